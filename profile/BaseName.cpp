@@ -1,0 +1,31 @@
+#include "BaseName.h"
+
+#include "Districts.h"
+#include "Win1251.h"
+
+QString FileNamePart(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (c.unicode() >= 32 && c.unicode() != 127 && !forbidden.contains(c))
+            out += c;
+    auto edge = [](QChar c) { return c == u'.' || c == u' '; };
+    qsizetype b = 0, e = out.size();
+    while (b < e && edge(out[b]))
+        ++b;
+    while (e > b && edge(out[e - 1]))
+        --e;
+    out = out.mid(b, e - b);
+    return out.isEmpty() ? QStringLiteral("ОРГЛИСТ") : out;
+}
+
+QString ProfileBaseName(const TProfileRec& rec)
+{
+    const QString period = PeriodItems().at(rec.Period > 1 ? 1 : rec.Period);
+    // One-pass arg(): a "%1" inside the name stays text.
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(QString::number(rec.RnCode), FileNamePart(GetText(rec.Name)),
+             QString::number(rec.Year), period);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The items of CombRn; a profile stores position + 1.
+inline const QStringList& Districts()
+{
+    static const QStringList list{
+        QStringLiteral("Г. САЛЕХАРД"),
+        QStringLiteral("Г. ЛАБЫТНАНГИ"),
+        QStringLiteral("Г. НАДЫМ И НАДЫМСКИЙ Р-Н"),
+        QStringLiteral("Г. НОЯБРЬСК"),
+        QStringLiteral("Г. НОВЫЙ УРЕНГОЙ"),
+        QStringLiteral("Г. МУРАВЛЕНКО"),
+        QStringLiteral("К-СЕЛЬКУПСКИЙ Р-Н"),
+        QStringLiteral("ПРИУРАЛЬСКИЙ Р-Н"),
+        QStringLiteral("ПУРОВСКИЙ Р-Н"),
+        QStringLiteral("ТАЗОВСКИЙ Р-Н"),
+        QStringLiteral("ШУРЫШКАРСКИЙ Р-Н"),
+        QStringLiteral("ЯМАЛЬСКИЙ Р-Н"),
+        QStringLiteral("Г. ГУБКИНСКИЙ"),
+    };
+    return list;
+}
+
+// Stored code → position in CombRn; 14 is an old code of the last district. −1: none.
+inline int DistrictIndexFromCode(int code)
+{
+    if (code == 14)
+        return 12;
+    if (code >= 1 && code <= 13)
+        return code - 1;
+    return -1;
+}
+
+// District name of a stored code, empty when the code names none.
+inline QString DistrictName(int code)
+{
+    const int i = DistrictIndexFromCode(code);
+    return i < 0 ? QString() : Districts().at(i);
+}
+
+// Items of RGrpPeriod, indexed by the stored Period byte.
+inline const QStringList& PeriodItems()
+{
+    static const QStringList items{QStringLiteral("1 полугодие "), QStringLiteral("Годовой")};
+    return items;
+}

@@ -1,0 +1,302 @@
+#include "ProfileForm.h"
+
+#include "Districts.h"
+#include "Win1251.h"
+
+#include <QLocale>
+#include <cstring>
+
+// Text fields that pass unchanged between an edit and the record, in both layouts.
+#define ORGLIST_COMMON_TEXTS(X) \
+    X(Opf, Ed_opf)              \
+    X(Name, Ed_name)            \
+    X(Inn, Ed_inn)              \
+    X(Doljn, Ed_doljn)          \
+    X(Fio, Ed_fio)              \
+    X(Np, Ed_np)                \
+    X(Adr, Ed_adr)              \
+    X(Sredstv, EdSredstv)       \
+    X(NPrikaza, EdNPrikaza)     \
+    X(NZaklExp, EdNZaklExp)
+
+// Whole-number edits stored as int32 (the 70 counts are walked apart).
+#define ORGLIST_NUMBERS(X) \
+    X(Year, EdYear)        \
+    X(Srsp, Edsrsp)        \
+    X(Den1, Ed1den)        \
+    X(Den1Dead, Ed1den_Dead) \
+    X(Dney, Eddney)        \
+    X(Educ, EdEduc)
+
+// Two-item radio groups stored as their item index.
+#define ORGLIST_RADIOS(X)          \
+    X(Sot, RGrpSot)                \
+    X(Period, RGrpPeriod)          \
+    X(Dog, RGRpDog)                \
+    X(Ulutshenie, RGrpUlutshenie)  \
+    X(AttRuk, RGrpAttRuk)          \
+    X(Komissia, RGrpKomissia)      \
+    X(KabOT, RGrpKabOT)            \
+    X(Ocenka, RGrpOcenka)          \
+    X(Expertiza, RGrpExpertiza)
+
+ProfileForm::Counts ProfileForm::ZeroCounts()
+{
+    Counts c;
+    for (auto& cls : c)
+        for (auto& col : cls)
+            col.fill(QStringLiteral("0"));
+    return c;
+}
+
+std::optional<int32_t> ParseInt32(const QString& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == text.size())
+        return std::nullopt;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > int64_t(INT32_MAX) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return std::nullopt;
+    return static_cast<int32_t>(v);
+}
+
+namespace {
+
+ConversionError notANumber(const QString& control, const QString& text)
+{
+    return {control, text, QStringLiteral("«%1» не является допустимым целым числом").arg(text)};
+}
+
+std::optional<ConversionError> toInt(const QString& control, const QString& text, int32_t& out)
+{
+    const auto v = ParseInt32(text);
+    if (!v)
+        return notANumber(control, text);
+    out = *v;
+    return std::nullopt;
+}
+
+std::optional<ConversionError> tooManyRows(const QString& control, int rows, int max, const char* what)
+{
+    return ConversionError{
+        control, QString::number(rows),
+        QStringLiteral("В списке %1 %2 строк, а в профиле помещается не более %3. Удалите лишние строки.")
+            .arg(QString::fromUtf8(what))
+            .arg(rows)
+            .arg(max)};
+}
+
+template <int Rows, int Cols>
+void storeRows(const QList<QStringList>& grid, ShortString<100> (&rows)[Rows][Cols])
+{
+    for (int k = 0; k < grid.size(); ++k)
+        for (int c = 0; c < Cols; ++c)
+            SetText(rows[k][c], grid[k].value(c));
+}
+
+uint8_t itemByte(int index) { return static_cast<uint8_t>(index); }
+
+// A byte above the last item selects the last item.
+int itemIndex(uint8_t b) { return b > 1 ? 1 : b; }
+
+QString dateText(const QString& stored, const QDate& today)
+{
+    const QLocale locale;
+    QDate d = locale.toDate(stored, QLocale::ShortFormat);
+    if (!d.isValid())
+        d = today;
+    return locale.toString(d, QLocale::ShortFormat);
+}
+
+template <int Cols>
+QStringList rowTexts(const ShortString<100> (&row)[Cols])
+{
+    QStringList cells;
+    for (int c = 0; c < Cols; ++c)
+        cells << GetText(row[c]);
+    return cells;
+}
+
+// Older layout: a row is in use when its first cell is not empty. Used rows are
+// taken in order, without gaps.
+template <int Rows, int Cols>
+QList<QStringList> usedRowsOld(const ShortString<100> (&rows)[Rows][Cols])
+{
+    QList<QStringList> grid;
+    for (int k = 0; k < Rows; ++k)
+        if (rows[k][0].len != 0)
+            grid << rowTexts(rows[k]);
+    return grid;
+}
+
+template <int Rows, int Cols>
+QList<QStringList> usedRows(const ShortString<100> (&rows)[Rows][Cols], int count)
+{
+    QList<QStringList> grid;
+    for (int k = 0; k < count; ++k)
+        grid << rowTexts(rows[k]);
+    return grid;
+}
+
+int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? max : count; }
+
+// What both layouts share, in the order the load visits it.
+template <class Rec>
+void commonToForm(const Rec& rec, ProfileForm& f, const QDate& today)
+{
+#define X(field, control) f.control = GetText(rec.field);
+    ORGLIST_COMMON_TEXTS(X)
+#undef X
+#define X(field, control) f.control = QString::number(rec.field);
+    ORGLIST_NUMBERS(X)
+#undef X
+#define X(field, control) f.control = itemIndex(rec.field);
+    ORGLIST_RADIOS(X)
+#undef X
+    f.CombRn = DistrictIndexFromCode(rec.RnCode);
+    // One full stop may have been dropped on save: the code is shown as stored.
+    f.Ed_okved = GetText(rec.Okved);
+    if (f.RGrpOcenka == 1)
+        f.DTPrikaza = dateText(GetText(rec.DPrikaza), today);
+    if (f.RGrpExpertiza == 1)
+        f.DTZaklExp = dateText(GetText(rec.DZaklExp), today);
+}
+
+}  // namespace
+
+std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& rec)
+{
+    if (f.StrGridKont.size() > kMaxKontRows)
+        return tooManyRows(QStringLiteral("StrGridKont"), f.StrGridKont.size(), kMaxKontRows, "контактов");
+    if (f.StrGridSOT.size() > kMaxSotrRows)
+        return tooManyRows(QStringLiteral("StrGridSOT"), f.StrGridSOT.size(), kMaxSotrRows,
+                           "работников службы охраны труда");
+
+    rec.Version = kProfileVersion;
+    SetText(rec.Signature, QStringLiteral("ОРГЛИСТ"));
+
+#define X(field, control) SetText(rec.field, f.control);
+    ORGLIST_COMMON_TEXTS(X)
+#undef X
+    SetText(rec.IspFio, f.Ed_isp_fio);
+    SetText(rec.IspTlf, f.Ed_isp_tlf);
+
+    QString okved = f.Ed_okved;
+    if (okved.endsWith(u'.'))
+        okved.chop(1);
+    SetText(rec.Okved, okved);
+
+    rec.RnCode = f.CombRn >= 0 && f.CombRn < Districts().size() ? f.CombRn + 1 : 0;
+
+#define X(field, control) rec.field = itemByte(f.control);
+    ORGLIST_RADIOS(X)
+#undef X
+
+#define X(field, control)                                          \
+    if (auto e = toInt(QStringLiteral(#control), f.control, rec.field)) \
+        return e;
+    ORGLIST_NUMBERS(X)
+#undef X
+
+    for (int b = 0; b < kClassCount; ++b) {
+        TClassCounts& block = rec.Classes[b];
+        block.ClassNo = b + 1;
+        for (int col = 0; col < 2; ++col) {
+            int32_t* values = col == ColTotal ? block.Total : block.InPeriod;
+            for (int r = 0; r < kCountRows; ++r)
+                if (auto e = toInt(CountEditName(b, col, r), f.count(b, col, r), values[r]))
+                    return e;
+        }
+    }
+
+    SetText(rec.Dur, f.RGRpDog == 1 ? f.DTDUR : QString());
+    SetText(rec.DPrikaza, f.DTPrikaza);
+    SetText(rec.DZaklExp, f.DTZaklExp);
+
+    rec.LongKolD = f.CBLongKolD ? 1 : 0;
+
+    std::memset(rec.FizMer, 0, sizeof rec.FizMer);
+    if (f.RGrpUlutshenie == 1 && f.CBFizMer) {
+        rec.FizMer[0] = 1;
+        for (int i = 0; i < 6; ++i)
+            rec.FizMer[i + 1] = f.*kFizMerSubBoxes[i] ? 1 : 0;
+    }
+    rec.FizMer[7] = f.CBFizMer_bisnes ? 1 : 0;
+
+    storeRows(f.StrGridKont, rec.KontRows);
+    rec.KontCount = f.StrGridKont.size();
+    storeRows(f.StrGridSOT, rec.SotrRows);
+    rec.SotrCount = f.StrGridSOT.size();
+    return std::nullopt;
+}
+
+int KontRowsInUse(const TProfileRec& rec) { return clampCount(rec.KontCount, kMaxKontRows); }
+int SotrRowsInUse(const TProfileRec& rec) { return clampCount(rec.SotrCount, kMaxSotrRows); }
+
+void RecordToForm(const TProfileRec& rec, ProfileForm& f, const QDate& today)
+{
+    commonToForm(rec, f, today);
+    f.Ed_isp_fio = GetText(rec.IspFio);
+    f.Ed_isp_tlf = GetText(rec.IspTlf);
+    f.StrGridKont = usedRows(rec.KontRows, KontRowsInUse(rec));
+    f.StrGridSOT = usedRows(rec.SotrRows, SotrRowsInUse(rec));
+
+    if (rec.LongKolD == 0 || rec.LongKolD == 1)
+        f.CBLongKolD = rec.LongKolD == 1;
+    if (rec.Dur.len != 0)
+        f.DTDUR = dateText(GetText(rec.Dur), today);
+
+    for (int b = 0; b < kClassCount; ++b)
+        for (int r = 0; r < kCountRows; ++r) {
+            f.count(b, ColTotal, r) = QString::number(rec.Classes[b].Total[r]);
+            f.count(b, ColInPeriod, r) = QString::number(rec.Classes[b].InPeriod[r]);
+        }
+
+    f.CBFizMer = rec.FizMer[0] == 1;
+    for (int i = 0; i < 6; ++i)
+        f.*kFizMerSubBoxes[i] = f.CBFizMer && rec.FizMer[i + 1] == 1;
+    f.CBFizMer_bisnes = rec.FizMer[7] == 1;
+}
+
+void RecordToForm(const TProfileRecOld& rec, ProfileForm& f, const QDate& today)
+{
+    // The older layout has none of these.
+    f.CBFizMer = false;
+    for (bool ProfileForm::*box : kFizMerSubBoxes)
+        f.*box = false;
+    f.CBFizMer_bisnes = false;
+    f.Ed_isp_fio.clear();
+    f.Ed_isp_tlf.clear();
+    f.CBLongKolD = false;
+
+    commonToForm(rec, f, today);
+    f.StrGridKont = usedRowsOld(rec.KontRows);
+    f.StrGridSOT = usedRowsOld(rec.SotrRows);
+    for (int b = 0; b < kClassCount; ++b)
+        for (int col = 0; col < 2; ++col)
+            for (int r = 0; r < kCountRows; ++r)
+                f.count(b, col, r) = QString::number(rec.Counts[b][col][r]);
+}
+
+void ClearListCells(TProfileRec& rec)
+{
+    for (int k = 0; k < KontRowsInUse(rec); ++k)
+        for (auto& cell : rec.KontRows[k])
+            cell.len = 0;
+    for (int k = 0; k < SotrRowsInUse(rec); ++k)
+        for (auto& cell : rec.SotrRows[k])
+            cell.len = 0;
+}

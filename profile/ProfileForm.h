@@ -1,0 +1,104 @@
+#pragma once
+// A plain snapshot of the main window's fields, named after their controls.
+// The window takes one before saving and applies one after loading; the record
+// conversions work on it, so they are testable without a window.
+
+#include "ClassLayout.h"
+#include "ProfileRec.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+struct ProfileForm {
+    // Page "Предприятие": texts exactly as the edits hold them.
+    QString Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio;
+    QString Ed_isp_fio, Ed_isp_tlf, Ed_np, Ed_adr;
+    int CombRn = 0;  // item index, −1 for none
+
+    // List rows without the header row: 2 cells per contact, 5 per staff member.
+    QList<QStringList> StrGridKont;
+    QList<QStringList> StrGridSOT;
+
+    // Radio groups: item index, −1 for none ("Нет" 0, "Да" 1).
+    int RGrpSot = 0;
+    int RGrpPeriod = 0;  // 0 "1 полугодие ", 1 "Годовой"
+    int RGRpDog = 0;
+    int RGrpUlutshenie = 0;
+    int RGrpAttRuk = 0;
+    int RGrpKomissia = 0;
+    int RGrpKabOT = 0;
+    int RGrpOcenka = 0;
+    int RGrpExpertiza = 0;
+
+    // Whole-number edits keep their text; the conversion reads it.
+    QString EdYear, Edsrsp = QStringLiteral("0"), Ed1den = QStringLiteral("0"),
+                    Ed1den_Dead = QStringLiteral("0"), Eddney = QStringLiteral("0");
+    QString EdSredstv = QStringLiteral("0,0");
+    QString EdNPrikaza, EdNZaklExp;
+    QString EdEduc = QStringLiteral("0");
+
+    // Date pickers: their date in the short date format of QLocale().
+    QString DTDUR, DTPrikaza, DTZaklExp;
+
+    bool CBLongKolD = false;
+
+    // [class][ColTotal | ColInPeriod][row M, W, J, 18, I]: texts of EdN14M1V …
+    using Counts = std::array<std::array<std::array<QString, kCountRows>, 2>, kClassCount>;
+    Counts counts = ZeroCounts();
+
+    bool CBFizMer = false;
+    bool CBFizMer_kompensacia = false;
+    bool CBFizMer_GTO = false;
+    bool CBFizMer_ozdorovlenie = false;
+    bool CBFizMer_inventar = false;
+    bool CBFizMer_ploshadka = false;
+    bool CBFizMer_club = false;
+    bool CBFizMer_bisnes = false;
+
+    QString& count(int cls, int column, int row) { return counts[cls][column][row]; }
+    const QString& count(int cls, int column, int row) const { return counts[cls][column][row]; }
+
+    static Counts ZeroCounts();
+    bool operator==(const ProfileForm&) const = default;
+};
+
+// The six sub-measure boxes in the order the window visits them, flags 1 to 6.
+inline constexpr std::array<bool ProfileForm::*, 6> kFizMerSubBoxes{
+    &ProfileForm::CBFizMer_kompensacia, &ProfileForm::CBFizMer_GTO,
+    &ProfileForm::CBFizMer_ozdorovlenie, &ProfileForm::CBFizMer_inventar,
+    &ProfileForm::CBFizMer_ploshadka, &ProfileForm::CBFizMer_club,
+};
+
+// A text that had to be a whole number and is not; `text` is the text as typed.
+struct ConversionError {
+    QString control;  // name of the edit, e.g. "EdYear"; empty for list sizes
+    QString text;
+    QString message;  // what the user is shown
+};
+
+// Reads a signed 32-bit decimal number: optional sign, digits, nothing else.
+std::optional<int32_t> ParseInt32(const QString& text);
+
+// Window → record. Fills every field that carries meaning; other bytes stay as they are.
+// Fails on a number text that is no 32-bit whole number, and on lists longer than the
+// record can hold; the record may then be partly filled.
+std::optional<ConversionError> FormToRecord(const ProfileForm& form, TProfileRec& rec);
+
+// Record → window, on a snapshot of the window as it is now: fields that the load
+// leaves alone (a LongKolD other than 0/1, an empty Dur, DPrikaza while Ocenka is 0 …)
+// keep the snapshot's values. A stored date that is no date in the short format
+// gives `today`.
+void RecordToForm(const TProfileRec& rec, ProfileForm& form, const QDate& today);
+void RecordToForm(const TProfileRecOld& rec, ProfileForm& form, const QDate& today);
+
+// Number of list rows the reader takes: the count clamped to what the record holds
+// (current layout), or the rows whose first cell is not empty (older layout).
+int KontRowsInUse(const TProfileRec& rec);
+int SotrRowsInUse(const TProfileRec& rec);
+
+// Empties the list cells after the load has copied them into the grids.
+void ClearListCells(TProfileRec& rec);
