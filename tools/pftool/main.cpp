@@ -1,2 +1,50 @@
+// pftool: the command-line companion for the authority that receives profile files.
+#include "Commands.h"
+
+#include <QCoreApplication>
 #include <cstdio>
-int main() { std::puts("pftool"); }
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&);
+};
+
+const Command kCommands[] = {
+    {"show", CmdShow},
+    {"report", CmdReport},
+};
+
+const char kHelp[] =
+    "pftool — работа с файлами профиля предприятия ОРГЛИСТ (.pf)\n"
+    "\n"
+    "Использование:\n"
+    "  pftool show ФАЙЛ.pf...\n"
+    "      вывести каждый профиль как объект JSON (UTF-8): все поля записи,\n"
+    "      название района и InnValid — результат проверки ИНН\n"
+    "  pftool report ФАЙЛ.pf [-o ВЫХОД.pdf] [--xlsx ВЫХОД.xlsx] [--template ШАБЛОН]\n"
+    "      сформировать документ для распечатки\n"
+    "  pftool --help\n"
+    "      эта справка\n"
+    "\n"
+    "Код возврата: 0 — всё прочитано, 1 — есть файлы, которые не являются профилями,\n"
+    "2 — ошибка в командной строке.\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        std::fputs(kHelp, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    std::fprintf(stderr, "pftool: неизвестная команда «%s». Справка: pftool --help\n", qPrintable(name));
+    return 2;
+}

@@ -1,0 +1,2 @@
+#include "Commands.h"
+int CmdShow(const QStringList&) { return 0; }

@@ -1,0 +1,6 @@
+#pragma once
+// pftool commands: each takes the arguments after its name and returns the exit status.
+#include <QStringList>
+
+int CmdShow(const QStringList& args);
+int CmdReport(const QStringList& args);
