@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
 QString ProfileReadResult::message() const
@@ -42,6 +43,7 @@ void check(ProfileReadResult& r, const Rec& rec)
 ProfileReadResult ParseProfile(const char* data, qint64 size)
 {
     ProfileReadResult r;
+    r.size = size;
     if (size >= qint64(sizeof(TProfileRec))) {
         r.layout = ProfileLayout::Current;
         std::memcpy(&r.rec, data, sizeof r.rec);
@@ -76,7 +78,9 @@ ProfileReadResult ReadProfileFile(const QString& path)
         r.status = ProfileReadResult::TooShort;
         return r;
     }
-    return ParseProfile(bytes.constData(), bytes.size());
+    ProfileReadResult r = ParseProfile(bytes.constData(), bytes.size());
+    r.size = std::max<qint64>(f.size(), bytes.size());
+    return r;
 }
 
 std::optional<QString> WriteProfileFile(const QString& path, const TProfileRec& rec)
@@ -86,8 +90,11 @@ std::optional<QString> WriteProfileFile(const QString& path, const TProfileRec& 
     QFileInfo info(path);
     if (info.exists()) {
         QFile probe(path);
-        if (info.isDir() || !probe.open(QIODevice::ReadWrite))
-            return failed.arg(path, info.isDir() ? QStringLiteral("Это папка.") : probe.errorString());
+        // Only a regular file is replaced: never a folder, a device or a pipe.
+        if (!info.isFile())
+            return failed.arg(path, QStringLiteral("Это не обычный файл."));
+        if (!probe.open(QIODevice::ReadWrite))
+            return failed.arg(path, probe.errorString());
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))

@@ -21,6 +21,9 @@ struct ProfileReadResult {
     ProfileLayout layout = ProfileLayout::Current;
     TProfileRec rec{};     // valid with the current layout
     TProfileRecOld old{};  // valid with the older layout
+    qint64 size = 0;       // bytes available (the file's size, or what could be read)
+
+    uint8_t version() const { return layout == ProfileLayout::Current ? rec.Version : old.Version; }
 
     bool ok() const { return status == Ok; }
     QString message() const;  // what the user is told; empty when ok

@@ -1,1 +1,188 @@
+#include "BaseName.h"
+#include "ProfileFile.h"
+#include "RawProfile.h"
+#include "Win1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ProfileFile, LayoutBySize)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int size;
+        ProfileReadResult::Status status;
+        ProfileLayout layout;
+    } cases[] = {
+        {100, ProfileReadResult::TooShort, ProfileLayout::Current},
+        {14399, ProfileReadResult::TooShort, ProfileLayout::Current},
+        {14400, ProfileReadResult::Ok, ProfileLayout::Old},
+        {14450, ProfileReadResult::Ok, ProfileLayout::Old},
+        {14531, ProfileReadResult::Ok, ProfileLayout::Old},
+        {14532, ProfileReadResult::Ok, ProfileLayout::Current},
+        {20000, ProfileReadResult::Ok, ProfileLayout::Current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        RawProfile raw(c.size);
+        if (c.size >= 22)
+            raw.sign(3);
+        if (c.size >= 14400)
+            raw.i32(c.size >= 14532 ? Cur::Year : Old::Year, 2020);
+        const ProfileReadResult r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
+        EXPECT_EQ(r.status, c.status);
+        if (r.ok()) {
+            EXPECT_EQ(r.layout, c.layout);
+            EXPECT_EQ(c.layout == ProfileLayout::Current ? r.rec.Year : r.old.Year, 2020);
+        }
+    }
+}
+
+TEST(ProfileFile, SignatureAndVersion)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        int size;
+        int version;
+        bool signedFile;
+        ProfileReadResult::Status status;
+    } cases[] = {
+        {"version 3", 14532, 3, true, ProfileReadResult::Ok},
+        {"version 2 in the current layout", 14532, 2, true, ProfileReadResult::Ok},
+        {"version 3 in the older layout", 14400, 3, true, ProfileReadResult::Ok},
+        {"version 4", 14532, 4, true, ProfileReadResult::BadVersion},
+        {"version 1 old", 14400, 1, true, ProfileReadResult::BadVersion},
+        {"unsigned", 14532, 3, false, ProfileReadResult::NotProfile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawProfile raw(c.size);
+        if (c.signedFile)
+            raw.sign(c.version);
+        const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
+        EXPECT_EQ(r.status, c.status);
+    }
+
+    // A text file longer than a record, named .pf.
+    const QByteArray text = QByteArray("Просто текст, не профиль.\n").repeated(1000);
+    const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("t.pf"), text));
+    EXPECT_EQ(r.status, ProfileReadResult::NotProfile);
+    EXPECT_EQ(r.message(), QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!"));
+
+    // Signature bytes compared exactly: "ОРГЛИСТ" followed by more text is not it.
+    RawProfile longer;
+    longer.u8(0, 3);
+    longer.text(1, ToWin1251(QStringLiteral("ОРГЛИСТЫ")));
+    EXPECT_EQ(ReadProfileFile(writeBytes(dir, QStringLiteral("l.pf"), longer.bytes)).status,
+              ProfileReadResult::NotProfile);
+}
+
+TEST(ProfileFile, MissingFileAndDirectory)
+{
+    QTemporaryDir dir;
+    auto r = ReadProfileFile(dir.filePath(QStringLiteral("нет такого.pf")));
+    EXPECT_EQ(r.status, ProfileReadResult::OpenFailed);
+    EXPECT_FALSE(r.message().isEmpty());
+    r = ReadProfileFile(dir.path());
+    EXPECT_EQ(r.status, ProfileReadResult::OpenFailed);
+}
+
+TEST(ProfileFile, WriteThenReadGivesTheSameBytes)
+{
+    QTemporaryDir dir;
+    TProfileRec rec{};
+    rec.Version = 3;
+    SetText(rec.Signature, QStringLiteral("ОРГЛИСТ"));
+    SetText(rec.Name, QStringLiteral("Ромашка"));
+    rec.Reserved2[5] = 0x5A;  // bytes we do not own go out as they are
+    const QString path = dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf"));
+    ASSERT_FALSE(WriteProfileFile(path, rec));
+    const QByteArray bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), 14532);
+    EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec));
+
+    // Replacing an existing, longer file leaves exactly one record.
+    writeBytes(dir, QStringLiteral("4_Ромашка_2019_Годовой.pf"), QByteArray(30000, 'x'));
+    ASSERT_FALSE(WriteProfileFile(path, rec));
+    EXPECT_EQ(readBytes(path).size(), 14532);
+    const auto r = ReadProfileFile(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(GetText(r.rec.Name), QStringLiteral("Ромашка"));
+}
+
+TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    TProfileRec rec{};
+    const QString path = dir.filePath(QStringLiteral("p.pf"));
+    const QByteArray previous(14532, 'p');
+    writeBytes(dir, QStringLiteral("p.pf"), previous);
+
+    // Into a folder that does not exist: an error, nothing written.
+    auto err = WriteProfileFile(dir.filePath(QStringLiteral("нет/p.pf")), rec);
+    EXPECT_TRUE(err);
+
+    // A directory of that name.
+    QDir(dir.path()).mkdir(QStringLiteral("d.pf"));
+    EXPECT_TRUE(WriteProfileFile(dir.filePath(QStringLiteral("d.pf")), rec));
+
+    if (geteuid() != 0) {  // root writes read-only files anyway
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        err = WriteProfileFile(path, rec);
+        EXPECT_TRUE(err);
+        EXPECT_EQ(readBytes(path), previous);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+}
+
+TEST(BaseName, FromTheRecord)
+{
+    struct Case {
+        int rn;
+        const char* name;
+        int year;
+        int period;
+        const char* expected;
+    } cases[] = {
+        {4, "Ромашка", 2019, 1, "4_Ромашка_2019_Годовой"},
+        {4, "Ромашка", 2019, 0, "4_Ромашка_2019_1 полугодие "},
+        {4, "\"Ромашка\"", 2019, 1, "4_Ромашка_2019_Годовой"},
+        {0, "Север", 2020, 1, "0_Север_2020_Годовой"},
+        {13, "Ромашка 中", 2019, 1, "13_Ромашка_2019_Годовой"},  // "?" cannot stand in a name
+        {1, "../../etc/passwd", 2019, 1, "1_etcpasswd_2019_Годовой"},
+        {1, "a\\b:c*d<e>f|g", 2019, 1, "1_abcdefg_2019_Годовой"},
+        {1, " .. ", 2019, 1, "1_ОРГЛИСТ_2019_Годовой"},
+        {1, "100%1 %2", 2019, 1, "1_100%1 %2_2019_Годовой"},
+    };
+    for (const Case& c : cases) {
+        TProfileRec rec{};
+        rec.RnCode = c.rn;
+        SetText(rec.Name, QString::fromUtf8(c.name));
+        rec.Year = c.year;
+        rec.Period = uint8_t(c.period);
+        EXPECT_EQ(ProfileBaseName(rec), QString::fromUtf8(c.expected)) << c.name;
+    }
+}

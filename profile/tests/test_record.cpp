@@ -1,1 +1,410 @@
+#include "ProfileForm.h"
+#include "RawProfile.h"
+#include "Win1251.h"
+
+#include <QLocale>
 #include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytesOf(const TProfileRec& rec) { return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec); }
+
+QByteArray cp(const char* utf8) { return ToWin1251(QString::fromUtf8(utf8)); }
+
+const QDate kToday(2019, 3, 15);
+
+// Dates in the Russian short format "dd.MM.yyyy", however the test is started.
+const bool kRussian = (QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)), true);
+
+QString dateText(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
+
+// A profile with every kind of field set to something other than its default.
+ProfileForm filledForm()
+{
+    ProfileForm f;
+    f.Ed_opf = QStringLiteral("ООО");
+    f.Ed_inn = QStringLiteral("1234567894");
+    f.Ed_name = QStringLiteral("Ромашка №1");
+    f.Ed_okved = QStringLiteral("01.11.11");
+    f.Ed_doljn = QStringLiteral("Директор");
+    f.Ed_fio = QStringLiteral("Иванов Иван Иванович");
+    f.Ed_isp_fio = QStringLiteral("Петрова Анна");
+    f.Ed_isp_tlf = QStringLiteral("+7 (34922) 1-23-45");
+    f.CombRn = 3;
+    f.Ed_np = QStringLiteral("Ноябрьск");
+    f.Ed_adr = QStringLiteral("629800, ул. Лесная, д. 1");
+    f.StrGridKont = {{QStringLiteral("Телефон"), QStringLiteral("8-800")},
+                     {QStringLiteral("E-mail"), QStringLiteral("a@b.ru")}};
+    f.RGrpSot = 1;
+    f.StrGridSOT = {{QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"),
+                     dateText(2018, 1, 2), QStringLiteral("УЦ")},
+                    {QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"),
+                     dateText(2018, 2, 3), QStringLiteral("УЦ")}};
+    f.EdYear = QStringLiteral("2019");
+    f.RGrpPeriod = 1;
+    f.Edsrsp = QStringLiteral("120");
+    f.Ed1den = QStringLiteral("3");
+    f.Ed1den_Dead = QStringLiteral("1");
+    f.Eddney = QStringLiteral("45");
+    f.EdSredstv = QStringLiteral("15,6");
+    f.RGRpDog = 1;
+    f.DTDUR = dateText(2018, 11, 27);
+    f.CBLongKolD = true;
+    f.RGrpUlutshenie = 1;
+    f.RGrpAttRuk = 1;
+    f.RGrpKomissia = 0;
+    f.RGrpKabOT = 1;
+    f.RGrpOcenka = 1;
+    f.DTPrikaza = dateText(2019, 2, 1);
+    f.EdNPrikaza = QStringLiteral("17-п");
+    f.RGrpExpertiza = 1;
+    f.EdNZaklExp = QStringLiteral("5");
+    f.DTZaklExp = dateText(2019, 2, 10);
+    for (int b = 0; b < kClassCount; ++b)
+        for (int col = 0; col < 2; ++col)
+            for (int r = 0; r < kCountRows; ++r)
+                f.count(b, col, r) = QString::number(b * 100 + col * 10 + r);
+    f.EdEduc = QStringLiteral("7");
+    f.CBFizMer = true;
+    f.CBFizMer_kompensacia = true;
+    f.CBFizMer_ozdorovlenie = true;
+    f.CBFizMer_club = true;
+    f.CBFizMer_bisnes = true;
+    return f;
+}
+
+}  // namespace
+
+TEST(FormToRecord, FieldsLandAtTheirOffsets)
+{
+    TProfileRec rec{};
+    ASSERT_FALSE(FormToRecord(filledForm(), rec));
+    RawProfile raw;
+    raw.bytes = bytesOf(rec);
+
+    EXPECT_EQ(raw.u8At(0), 3);
+    EXPECT_EQ(raw.textAt(1), cp("ОРГЛИСТ"));
+    EXPECT_EQ(raw.i32At(Cur::RnCode), 4);
+    EXPECT_EQ(raw.textAt(Cur::Opf), cp("ООО"));
+    EXPECT_EQ(raw.textAt(Cur::Name), cp("Ромашка №1"));
+    EXPECT_EQ(raw.textAt(Cur::Okved), QByteArray("01.11.11"));
+    EXPECT_EQ(raw.textAt(Cur::Inn), QByteArray("1234567894"));
+    EXPECT_EQ(raw.textAt(Cur::Adr), cp("629800, ул. Лесная, д. 1"));
+    EXPECT_EQ(raw.textAt(Cur::kontCell(1, 1)), QByteArray("a@b.ru"));
+    EXPECT_EQ(raw.i32At(Cur::KontCount), 2);
+    EXPECT_EQ(raw.u8At(Cur::Sot), 1);
+    EXPECT_EQ(raw.textAt(Cur::sotrCell(1, 0)), cp("Специалист"));
+    EXPECT_EQ(raw.textAt(Cur::sotrCell(1, 4)), cp("УЦ"));
+    EXPECT_EQ(raw.i32At(Cur::SotrCount), 2);
+    EXPECT_EQ(raw.i32At(Cur::Year), 2019);
+    EXPECT_EQ(raw.u8At(Cur::Period), 1);
+    EXPECT_EQ(raw.i32At(Cur::Srsp), 120);
+    EXPECT_EQ(raw.i32At(Cur::Den1Dead), 1);
+    EXPECT_EQ(raw.i32At(Cur::Dney), 45);
+    EXPECT_EQ(raw.textAt(Cur::Sredstv), QByteArray("15,6"));
+    EXPECT_EQ(raw.u8At(Cur::Dog), 1);
+    EXPECT_EQ(raw.textAt(Cur::Dur), ToWin1251(dateText(2018, 11, 27)));
+    EXPECT_EQ(raw.u8At(Cur::Komissia), 0);
+    EXPECT_EQ(raw.u8At(Cur::KabOT), 1);
+    EXPECT_EQ(raw.textAt(Cur::NPrikaza), cp("17-п"));
+    EXPECT_EQ(raw.textAt(Cur::DZaklExp), ToWin1251(dateText(2019, 2, 10)));
+    for (int b = 0; b < 7; ++b) {
+        EXPECT_EQ(raw.i32At(Cur::classNo(b)), b + 1);
+        EXPECT_EQ(raw.i32At(Cur::total(b, 4)), b * 100 + 4);
+        EXPECT_EQ(raw.i32At(Cur::inPeriod(b, 0)), b * 100 + 10);
+    }
+    EXPECT_EQ(raw.i32At(Cur::Educ), 7);
+    EXPECT_EQ(raw.i32At(Cur::LongKolD), 1);
+    EXPECT_EQ(raw.bytes.mid(Cur::FizMer, 8), QByteArray("\1\1\0\1\0\0\1\1", 8));
+    EXPECT_EQ(raw.textAt(Cur::IspFio), cp("Петрова Анна"));
+    EXPECT_EQ(raw.textAt(Cur::IspTlf), QByteArray("+7 (34922) 1-23-45"));
+}
+
+TEST(FormToRecord, FreshProfileHasEmptyLists)
+{
+    ProfileForm f;
+    f.EdYear = QStringLiteral("2019");
+    TProfileRec rec{};
+    ASSERT_FALSE(FormToRecord(f, rec));
+    EXPECT_EQ(rec.KontCount, 0);
+    EXPECT_EQ(rec.SotrCount, 0);
+    const QByteArray lists = bytesOf(rec).mid(Cur::KontRows, 2222);
+    EXPECT_EQ(lists.count('\0'), lists.size());
+}
+
+TEST(FormToRecord, FieldRules)
+{
+    struct Case {
+        const char* what;
+        void (*set)(ProfileForm&);
+        void (*check)(const TProfileRec&);
+    } cases[] = {
+        {"one trailing full stop dropped", [](ProfileForm& f) { f.Ed_okved = QStringLiteral("01.1."); },
+         [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.1")); }},
+        {"only one of two full stops", [](ProfileForm& f) { f.Ed_okved = QStringLiteral("01.."); },
+         [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.")); }},
+        {"Dur empty on Нет", [](ProfileForm& f) { f.RGRpDog = 0; },
+         [](const TProfileRec& r) { EXPECT_EQ(r.Dur.len, 0); }},
+        {"no flags 0-6 without improvement measures", [](ProfileForm& f) { f.RGrpUlutshenie = 0; },
+         [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
+        {"no flags 0-6 without CBFizMer", [](ProfileForm& f) { f.CBFizMer = false; },
+         [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
+        {"flag 7 follows its box alone", [](ProfileForm& f) { f.CBFizMer_bisnes = false; },
+         [](const TProfileRec& r) { EXPECT_EQ(r.FizMer[7], 0); }},
+        {"Губкинский is 13", [](ProfileForm& f) { f.CombRn = 12; },
+         [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 13); }},
+        {"no district is 0", [](ProfileForm& f) { f.CombRn = -1; },
+         [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 0); }},
+        {"money cut to 10", [](ProfileForm& f) { f.EdSredstv = QStringLiteral("12345678,91"); },
+         [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Sredstv), QStringLiteral("12345678,9")); }},
+        {"contact cell cut to 100", [](ProfileForm& f) { f.StrGridKont = {{QString(120, u'x'), QString()}}; },
+         [](const TProfileRec& r) { EXPECT_EQ(GetText(r.KontRows[0][0]), QString(100, u'x')); }},
+        {"phone cut to 20", [](ProfileForm& f) { f.Ed_isp_tlf = QString(25, u'1'); },
+         [](const TProfileRec& r) { EXPECT_EQ(r.IspTlf.len, 20); }},
+        {"spaces kept", [](ProfileForm& f) { f.Ed_adr = QStringLiteral("  а "); },
+         [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Adr), QStringLiteral("  а ")); }},
+        {"3.3 and 3.4 at their own places", [](ProfileForm& f) {
+             f.count(4, ColInPeriod, 4) = QStringLiteral("33");
+             f.count(5, ColInPeriod, 4) = QStringLiteral("34"); },
+         [](const TProfileRec& r) {
+             EXPECT_EQ(r.Classes[4].InPeriod[4], 33);
+             EXPECT_EQ(r.Classes[5].InPeriod[4], 34); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileForm f = filledForm();
+        c.set(f);
+        TProfileRec rec{};
+        ASSERT_FALSE(FormToRecord(f, rec));
+        c.check(rec);
+    }
+}
+
+TEST(FormToRecord, NumberTextsThatAreNoInt32)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},          {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
+        {"+5", true, 5},         {"007", true, 7},                {"", false, 0},
+        {"2147483648", false, 0}, {"99999999999", false, 0},      {"-", false, 0},
+        {" 5", false, 0},        {"5 ", false, 0},                {"1,5", false, 0},
+        {"٣", false, 0},         {"0x10", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = ParseInt32(QString::fromUtf8(c.text));
+        EXPECT_EQ(v.has_value(), c.ok);
+        if (c.ok)
+            EXPECT_EQ(*v, c.value);
+    }
+
+    ProfileForm f = filledForm();
+    f.count(3, ColTotal, 1) = QStringLiteral("12345678901");
+    TProfileRec rec{};
+    const auto err = FormToRecord(f, rec);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->control, QStringLiteral("EdN16W3_2V"));
+    EXPECT_EQ(err->text, QStringLiteral("12345678901"));
+    EXPECT_TRUE(err->message.contains(QStringLiteral("12345678901")));
+
+    f = filledForm();
+    f.EdYear.clear();
+    ASSERT_TRUE(FormToRecord(f, rec));
+}
+
+TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
+{
+    ProfileForm f = filledForm();
+    f.StrGridKont = QList<QStringList>(12, {QStringLiteral("a"), QStringLiteral("b")});
+    TProfileRec rec{};
+    auto err = FormToRecord(f, rec);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->control, QStringLiteral("StrGridKont"));
+
+    f = filledForm();
+    f.StrGridSOT = QList<QStringList>(22, QStringList(5, QStringLiteral("x")));
+    err = FormToRecord(f, rec);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->control, QStringLiteral("StrGridSOT"));
+
+    f.StrGridSOT = QList<QStringList>(21, QStringList(5, QStringLiteral("x")));
+    f.StrGridKont = QList<QStringList>(11, {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_FALSE(FormToRecord(f, rec));
+    EXPECT_EQ(rec.SotrCount, 21);
+    EXPECT_EQ(rec.KontCount, 11);
+}
+
+TEST(RecordToForm, CurrentLayoutRoundTrip)
+{
+    const ProfileForm saved = filledForm();
+    TProfileRec rec{};
+    ASSERT_FALSE(FormToRecord(saved, rec));
+    const QByteArray first = bytesOf(rec);
+
+    ProfileForm shown;  // a fresh window
+    RecordToForm(rec, shown, kToday);
+    EXPECT_EQ(shown, saved);
+
+    TProfileRec again{};
+    ASSERT_FALSE(FormToRecord(shown, again));
+    EXPECT_EQ(bytesOf(again), first);
+}
+
+TEST(RecordToForm, LoadRules)
+{
+    TProfileRec base{};
+    ASSERT_FALSE(FormToRecord(filledForm(), base));
+
+    struct Case {
+        const char* what;
+        void (*set)(TProfileRec&);
+        void (*check)(const ProfileForm&);
+    } cases[] = {
+        {"district 14 is Губкинский", [](TProfileRec& r) { r.RnCode = 14; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, 12); }},
+        {"district 0 is none", [](TProfileRec& r) { r.RnCode = 0; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, -1); }},
+        {"district 15 is none", [](TProfileRec& r) { r.RnCode = 15; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, -1); }},
+        {"radio byte above the last item", [](TProfileRec& r) { r.Komissia = 7; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.RGrpKomissia, 1); }},
+        {"LongKolD 0 unticks", [](TProfileRec& r) { r.LongKolD = 0; },
+         [](const ProfileForm& f) { EXPECT_FALSE(f.CBLongKolD); }},
+        {"LongKolD 2 leaves the tick", [](TProfileRec& r) { r.LongKolD = 2; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.CBLongKolD, ProfileForm().CBLongKolD); }},
+        {"empty Dur keeps the picker", [](TProfileRec& r) { r.Dur.len = 0; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, ProfileForm().DTDUR); }},
+        {"Dur that is no date gives today", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, QLocale().toString(kToday, QLocale::ShortFormat)); }},
+        {"Ocenka 0 keeps DTPrikaza", [](TProfileRec& r) { r.Ocenka = 0; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTPrikaza, ProfileForm().DTPrikaza); }},
+        {"Expertiza 0 keeps DTZaklExp", [](TProfileRec& r) { r.Expertiza = 0; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTZaklExp, ProfileForm().DTZaklExp); }},
+        {"sub-measures only under CBFizMer", [](TProfileRec& r) { r.FizMer[0] = 0; },
+         [](const ProfileForm& f) {
+             EXPECT_FALSE(f.CBFizMer);
+             EXPECT_FALSE(f.CBFizMer_kompensacia);
+             EXPECT_FALSE(f.CBFizMer_club);
+             EXPECT_TRUE(f.CBFizMer_bisnes); }},
+        {"KontCount 0 leaves no rows", [](TProfileRec& r) { r.KontCount = 0; },
+         [](const ProfileForm& f) { EXPECT_TRUE(f.StrGridKont.isEmpty()); }},
+        {"KontCount above 11 is clamped", [](TProfileRec& r) { r.KontCount = 1000; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.StrGridKont.size(), 11); }},
+        {"negative SotrCount is 0", [](TProfileRec& r) { r.SotrCount = -3; },
+         [](const ProfileForm& f) { EXPECT_TRUE(f.StrGridSOT.isEmpty()); }},
+        {"length byte above the width", [](TProfileRec& r) { r.Okved.len = 255; },
+         [](const ProfileForm& f) { EXPECT_EQ(f.Ed_okved.size(), 8); }},
+        {"Chinese stored as ?", [](TProfileRec& r) { SetText(r.Name, QStringLiteral("Ромашка 中")); },
+         [](const ProfileForm& f) { EXPECT_EQ(f.Ed_name, QStringLiteral("Ромашка ?")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TProfileRec rec = base;
+        c.set(rec);
+        ProfileForm f;
+        RecordToForm(rec, f, kToday);
+        c.check(f);
+    }
+}
+
+TEST(RecordToForm, OlderLayout)
+{
+    RawProfile raw(14400);
+    raw.sign(2);
+    raw.i32(Old::RnCode, 5);
+    raw.text(Old::Opf, cp("АО"));
+    raw.text(Old::Name, cp("Север"));
+    raw.text(Old::Okved, "01.11");
+    raw.text(Old::Inn, "3333333330");
+    raw.text(Old::Fio, cp("Иванов"));
+    raw.text(Old::Adr, cp("ул. Мира"));
+    // Contact rows 1, 2 and 4 have a first cell; row 3 is a gap.
+    raw.text(Old::kontCell(0, 0), cp("Тел"));
+    raw.text(Old::kontCell(0, 1), "1");
+    raw.text(Old::kontCell(1, 0), cp("Факс"));
+    raw.text(Old::kontCell(3, 0), "Email");
+    raw.text(Old::kontCell(3, 1), "x@y");
+    raw.u8(Old::Sot, 1);
+    raw.text(Old::sotrCell(0, 1), cp("Без должности"));  // no first cell: not in use
+    raw.text(Old::sotrCell(1, 0), cp("Инженер"));
+    raw.i32(Old::Year, 2016);
+    raw.u8(Old::Period, 0);
+    raw.i32(Old::Srsp, 50);
+    raw.i32(Old::Den1, 2);
+    raw.i32(Old::Den1Dead, 1);
+    raw.i32(Old::Dney, 30);
+    raw.text(Old::Sredstv, "1,5");
+    raw.u8(Old::Dog, 1);
+    raw.text(Old::Dur, ToWin1251(dateText(2015, 1, 1)));  // not read
+    raw.u8(Old::Ocenka, 1);
+    raw.text(Old::DPrikaza, ToWin1251(dateText(2016, 5, 6)));
+    raw.text(Old::NPrikaza, "9");
+    raw.u8(Old::Expertiza, 0);
+    raw.text(Old::DZaklExp, ToWin1251(dateText(2016, 7, 8)));
+    for (int b = 0; b < 7; ++b)
+        for (int r = 0; r < 5; ++r) {
+            raw.i32(Old::total(b, r), 1000 + b * 10 + r);
+            raw.i32(Old::inPeriod(b, r), 2000 + b * 10 + r);
+        }
+    raw.i32(Old::Educ, 4);
+
+    TProfileRecOld rec;
+    std::memcpy(&rec, raw.bytes.constData(), sizeof rec);
+    ProfileForm f = filledForm();  // what the window showed before
+    const ProfileForm before = f;
+    RecordToForm(rec, f, kToday);
+
+    EXPECT_EQ(f.CombRn, 4);
+    EXPECT_EQ(f.Ed_opf, QStringLiteral("АО"));
+    EXPECT_EQ(f.Ed_name, QStringLiteral("Север"));
+    EXPECT_EQ(f.Ed_okved, QStringLiteral("01.11"));
+    EXPECT_EQ(f.Ed_inn, QStringLiteral("3333333330"));
+    EXPECT_EQ(f.Ed_fio, QStringLiteral("Иванов"));
+    EXPECT_EQ(f.Ed_doljn, QString());
+    EXPECT_EQ(f.Ed_adr, QStringLiteral("ул. Мира"));
+    EXPECT_EQ(f.StrGridKont, (QList<QStringList>{{QStringLiteral("Тел"), QStringLiteral("1")},
+                                                 {QStringLiteral("Факс"), QString()},
+                                                 {QStringLiteral("Email"), QStringLiteral("x@y")}}));
+    ASSERT_EQ(f.StrGridSOT.size(), 1);
+    EXPECT_EQ(f.StrGridSOT[0][0], QStringLiteral("Инженер"));
+    EXPECT_EQ(f.RGrpSot, 1);
+    EXPECT_EQ(f.EdYear, QStringLiteral("2016"));
+    EXPECT_EQ(f.RGrpPeriod, 0);
+    EXPECT_EQ(f.Edsrsp, QStringLiteral("50"));
+    EXPECT_EQ(f.Ed1den_Dead, QStringLiteral("1"));
+    EXPECT_EQ(f.Eddney, QStringLiteral("30"));
+    EXPECT_EQ(f.EdSredstv, QStringLiteral("1,5"));
+    EXPECT_EQ(f.RGRpDog, 1);
+    EXPECT_EQ(f.DTDUR, before.DTDUR);
+    EXPECT_EQ(f.RGrpOcenka, 1);
+    EXPECT_EQ(f.DTPrikaza, dateText(2016, 5, 6));
+    EXPECT_EQ(f.EdNPrikaza, QStringLiteral("9"));
+    EXPECT_EQ(f.RGrpExpertiza, 0);
+    EXPECT_EQ(f.DTZaklExp, before.DTZaklExp);
+    EXPECT_EQ(f.count(0, ColTotal, 0), QStringLiteral("1000"));
+    EXPECT_EQ(f.count(6, ColInPeriod, 4), QStringLiteral("2064"));
+    EXPECT_EQ(f.count(4, ColInPeriod, 3), QStringLiteral("2043"));
+    EXPECT_EQ(f.EdEduc, QStringLiteral("4"));
+    EXPECT_FALSE(f.CBLongKolD);
+    EXPECT_FALSE(f.CBFizMer);
+    EXPECT_FALSE(f.CBFizMer_kompensacia);
+    EXPECT_FALSE(f.CBFizMer_club);
+    EXPECT_FALSE(f.CBFizMer_bisnes);
+    EXPECT_TRUE(f.Ed_isp_fio.isEmpty());
+    EXPECT_TRUE(f.Ed_isp_tlf.isEmpty());
+}
+
+TEST(ClearListCells, EmptiesOnlyTheRowsInUse)
+{
+    TProfileRec rec{};
+    ASSERT_FALSE(FormToRecord(filledForm(), rec));
+    SetText(rec.KontRows[5][0], QStringLiteral("past the count"));
+    ClearListCells(rec);
+    EXPECT_EQ(rec.KontRows[0][0].len, 0);
+    EXPECT_EQ(rec.KontRows[1][1].len, 0);
+    EXPECT_EQ(rec.SotrRows[1][4].len, 0);
+    EXPECT_NE(rec.KontRows[5][0].len, 0);
+}

@@ -1,2 +1,121 @@
+// pftool show: every field of each profile as one JSON object.
 #include "Commands.h"
-int CmdShow(const QStringList&) { return 0; }
+#include "Json.h"
+#include "Messages.h"
+
+#include "Districts.h"
+#include "Inn.h"
+#include "ProfileFile.h"
+#include "RecordFields.h"
+
+#include <cstdio>
+
+namespace {
+
+struct JsonFields {
+    JsonWriter& w;
+
+    void text(const char* name, const QString& value)
+    {
+        w.key(QString::fromLatin1(name));
+        w.value(value);
+    }
+    void number(const char* name, qint64 value)
+    {
+        w.key(QString::fromLatin1(name));
+        w.value(value);
+    }
+    void bytes(const char* name, const QList<int64_t>& values)
+    {
+        w.key(QString::fromLatin1(name));
+        w.beginArray();
+        for (int64_t v : values)
+            w.value(qint64(v));
+        w.endArray();
+    }
+    void rows(const char* name, const QList<QStringList>& rows)
+    {
+        w.key(QString::fromLatin1(name));
+        w.beginArray();
+        for (const QStringList& row : rows) {
+            w.beginArray();
+            for (const QString& cell : row)
+                w.value(cell);
+            w.endArray();
+        }
+        w.endArray();
+    }
+    void classes(const char* name, const QList<ClassRow>& classes)
+    {
+        w.key(QString::fromLatin1(name));
+        w.beginArray();
+        for (const ClassRow& c : classes) {
+            w.beginObject();
+            w.key(u"ClassNo");
+            w.value(qint64(c.classNo));
+            for (auto [key, values] : {std::pair{u"Total", c.total}, std::pair{u"InPeriod", c.inPeriod}}) {
+                w.key(key);
+                w.beginArray();
+                for (int r = 0; r < kCountRows; ++r)
+                    w.value(qint64(values[r]));
+                w.endArray();
+            }
+            w.endObject();
+        }
+        w.endArray();
+    }
+};
+
+template <class Rec>
+void writeRecord(JsonWriter& w, const Rec& rec)
+{
+    VisitRecord(rec, JsonFields{w});
+    w.key(u"District");
+    w.value(DistrictName(rec.RnCode));
+    w.key(u"InnValid");
+    w.value(CheckInn(GetText(rec.Inn)));
+}
+
+}  // namespace
+
+int CmdShow(const QStringList& args)
+{
+    bool compact = false;
+    QStringList files;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--compact"))
+            compact = true;
+        else if (a.startsWith(u'-') && a.size() > 1)
+            return UsageError(QStringLiteral("show: неизвестный ключ «%1»").arg(a));
+        else
+            files << a;
+    }
+    if (files.isEmpty())
+        return UsageError(QStringLiteral("show: не указан ни один файл"));
+
+    int status = 0;
+    for (const QString& file : files) {
+        const ProfileReadResult r = ReadProfileFile(file);
+        if (!r.ok()) {
+            PrintProblem(file, ReadFailureReason(r));
+            status = 1;
+            continue;
+        }
+        JsonWriter w(!compact);
+        w.beginObject();
+        w.key(u"File");
+        w.value(file);
+        w.key(u"Layout");
+        w.value(r.layout == ProfileLayout::Current ? u"current" : u"old");
+        if (r.layout == ProfileLayout::Current)
+            writeRecord(w, r.rec);
+        else
+            writeRecord(w, r.old);
+        w.endObject();
+        QByteArray out = w.bytes();
+        out += '\n';
+        std::fwrite(out.constData(), 1, out.size(), stdout);
+    }
+    std::fflush(stdout);
+    return status;
+}
