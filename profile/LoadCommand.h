@@ -1,0 +1,17 @@
+#pragma once
+// "Загрузить" up to the point where the window takes over: choosing the file,
+// reading it and accepting it. Nothing here touches the window.
+
+#include "ProfileFile.h"
+#include "UserDialogs.h"
+
+#include <optional>
+
+// Shows the open dialog in the current directory; a chosen file makes its folder
+// the current directory (also when the file is then rejected). Returns the accepted
+// profile, or nothing when the dialog was cancelled or the file rejected, in which
+// case the reason has been shown.
+std::optional<ProfileReadResult> RunLoadCommand(UserDialogs& dialogs);
+
+// The INN message of the load, shown when the loaded INN fails the check.
+inline const QString kMsgLoadedInnInvalid = QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!");

@@ -1,0 +1,158 @@
+#include "SaveCommand.h"
+
+#include "BaseName.h"
+#include "Inn.h"
+#include "ProfileFile.h"
+
+#include <array>
+
+namespace {
+
+struct RequiredText {
+    QString ProfileForm::*field;
+    const char* message;
+};
+
+// Checks 2 to 8: a field of spaces alone is empty.
+const std::array<RequiredText, 7> kRequired{{
+    {&ProfileForm::Ed_opf, "Не заполнена организационно-правовая форма! Сохранение невозможно!"},
+    {&ProfileForm::Ed_okved, "Не заполнен ОКВЭД! Сохранение невозможно!"},
+    {&ProfileForm::Ed_name, "Не заполнено название предприятия! Сохранение невозможно!"},
+    {&ProfileForm::Ed_doljn, "Не заполнена должность руководителя! Сохранение невозможно!"},
+    {&ProfileForm::Ed_fio, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
+    {&ProfileForm::Ed_np, "Не заполнен населенный пункт! Сохранение невозможно!"},
+    {&ProfileForm::Ed_adr, "Не заполнен адрес! Сохранение невозможно!"},
+}};
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+// A text that must be a whole number; shows the conversion error when it is not.
+bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
+{
+    const auto v = ParseInt32(text);
+    if (!v) {
+        dialogs.error(QStringLiteral("«%1» не является допустимым целым числом").arg(text));
+        return false;
+    }
+    out = *v;
+    return true;
+}
+
+// Check 9. False stops the save.
+bool checkStaff(const ProfileForm& f, UserDialogs& dialogs, SaveResult& result)
+{
+    const auto n = f.StrGridSOT.size();
+    if (f.RGrpSot == 0 && n >= 1) {
+        if (!dialogs.question(QStringLiteral("Работников службы ОТ: %1 Действительно отсутствует служба ОТ?").arg(n))) {
+            dialogs.message(QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!"));
+            return false;
+        }
+    } else if (f.RGrpSot == 1 && n == 0) {
+        dialogs.message(QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!"));
+        result.showStaffPage = true;
+        return false;
+    } else if (f.RGrpSot == 1 && n == 1) {
+        const QString text = QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!");
+        dialogs.message(text);
+        if (!dialogs.question(text + QStringLiteral("\n\rПродолжить сохранение ОРГЛИСТ?"))) {
+            dialogs.message(QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!"));
+            result.showStaffPage = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Check 10: workplaces assessed in the period never above the total, class by class.
+bool checkClasses(const ProfileForm& f, UserDialogs& dialogs)
+{
+    for (int b = 0; b < kClassCount; ++b) {
+        int32_t inPeriod = 0, total = 0;
+        if (!readInt(f.count(b, ColInPeriod, 0), dialogs, inPeriod) ||
+            !readInt(f.count(b, ColTotal, 0), dialogs, total))
+            return false;
+        if (inPeriod > total) {
+            dialogs.message(QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
+                                           " В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!")
+                                .arg(QLatin1String(kWorkClasses[b].label)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Checks 11 and 12. False stops the save.
+bool checkYearAndPeriod(const ProfileForm& f, UserDialogs& dialogs, const QDate& today)
+{
+    const QString cancelled = QStringLiteral("Сохранение отменено!");
+    int32_t year = 0;
+    if (!readInt(f.EdYear, dialogs, year))
+        return false;
+    if (year != today.year()) {
+        const QString q = QStringLiteral("Год отчета: ") + f.EdYear + u'\r' + QStringLiteral("отличается от текущего (") +
+                          QString::number(today.year()) + QStringLiteral(")!") + u'\r' + QStringLiteral("Вы уверены ?");
+        if (!dialogs.question(q)) {
+            dialogs.message(cancelled);
+            return false;
+        }
+    }
+    const int m = today.month();
+    const bool early = m <= 6 && f.RGrpPeriod == 0;  // the half-year is not over yet
+    const bool late = m >= 8 && f.RGrpPeriod == 1;   // the year is not over yet
+    if (early || late) {
+        const QString q = QStringLiteral("установлен период отчета: ") +
+                          (early ? QStringLiteral("1 полугодие") : QStringLiteral("годовой")) + u'\r' +
+                          QStringLiteral("Вы уверены ?");
+        if (!dialogs.question(q)) {
+            dialogs.message(cancelled);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& dialogs, const QDate& today,
+                          ReportHooks* report)
+{
+    SaveResult result;
+    result.innChecked = true;
+    result.innValid = CheckInn(f.Ed_inn);
+    if (!result.innValid) {
+        dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));
+        return result;
+    }
+    for (const RequiredText& r : kRequired)
+        if (StripSpaces(f.*r.field).isEmpty()) {
+            dialogs.message(u8(r.message));
+            return result;
+        }
+    if (!checkStaff(f, dialogs, result) || !checkClasses(f, dialogs) || !checkYearAndPeriod(f, dialogs, today))
+        return result;
+
+    if (report && !report->open(dialogs))
+        return result;
+
+    if (const auto err = FormToRecord(f, rec)) {
+        // Too many list rows is a refusal of ours; a bad number is a conversion failure.
+        if (err->control.startsWith(QLatin1String("StrGrid")))
+            dialogs.message(err->message);
+        else
+            dialogs.error(err->message);
+        return result;
+    }
+    const QString baseName = ProfileBaseName(rec);
+    if (report)
+        report->exportReport(f, baseName);
+
+    const QString fileName = baseName + QStringLiteral(".pf");
+    if (const auto err = WriteProfileFile(fileName, rec)) {
+        dialogs.error(*err);
+        return result;
+    }
+    result.saved = true;
+    result.fileName = fileName;
+    dialogs.message(QStringLiteral("Сохранен файл: \n\r") + fileName);
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// "Сохранить": the checks on the window's fields, the report, the profile file.
+
+#include "ProfileForm.h"
+#include "ProfileRec.h"
+#include "UserDialogs.h"
+
+#include <QDate>
+#include <QString>
+
+// The printable report as the save sees it; the window supplies the real one.
+class ReportHooks {
+public:
+    virtual ~ReportHooks() = default;
+    // Opens the template. False ends the save (the reason has been shown); a missing
+    // template is not such a failure: it shows its message and returns true.
+    virtual bool open(UserDialogs& dialogs) = 0;
+    // Fills the template and writes baseName + ".pdf"; never fails towards the save.
+    virtual void exportReport(const ProfileForm& form, const QString& baseName) = 0;
+};
+
+struct SaveResult {
+    bool innChecked = false;    // check 1 ran: Ed_inn gets the colour below
+    bool innValid = false;      // black when valid, red when not
+    bool showStaffPage = false; // the page "Служба ОТ" becomes active
+    bool saved = false;
+    QString fileName;           // base name + ".pf", in the current directory
+};
+
+// Runs the whole command on a snapshot of the window. `rec` is the program's one
+// record: filled here, written to the file. Files go to the current directory.
+SaveResult RunSaveCommand(const ProfileForm& form, TProfileRec& rec, UserDialogs& dialogs,
+                          const QDate& today, ReportHooks* report);

@@ -1,0 +1,349 @@
+// The save and load commands on snapshots of the window, with scripted dialogs.
+#include "LoadCommand.h"
+#include "RawProfile.h"
+#include "SaveCommand.h"
+#include "ScriptedDialogs.h"
+#include "Win1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Shown = ScriptedDialogs::Shown;
+
+struct FakeReport : ReportHooks {
+    bool openResult = true;
+    QStringList calls;
+    bool open(UserDialogs&) override
+    {
+        calls << QStringLiteral("open");
+        return openResult;
+    }
+    void exportReport(const ProfileForm&, const QString& baseName) override { calls << baseName; }
+};
+
+// Runs each test in a fresh current directory.
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+const QDate kToday(2019, 7, 15);  // no period question in July
+
+ProfileForm validForm()
+{
+    ProfileForm f;
+    f.Ed_opf = QStringLiteral("ООО");
+    f.Ed_inn = QStringLiteral("1234567894");
+    f.Ed_name = QStringLiteral("Ромашка");
+    f.Ed_okved = QStringLiteral("01.11.11");
+    f.Ed_doljn = QStringLiteral("Директор");
+    f.Ed_fio = QStringLiteral("Иванов");
+    f.Ed_np = QStringLiteral("Ноябрьск");
+    f.Ed_adr = QStringLiteral("ул. Лесная, 1");
+    f.CombRn = 3;
+    f.EdYear = QStringLiteral("2019");
+    f.RGrpPeriod = 1;
+    return f;
+}
+
+}  // namespace
+
+TEST_F(Commands, SavesBothFilesUnderTheBaseName)
+{
+    ScriptedDialogs d;
+    FakeReport report;
+    TProfileRec rec{};
+    const SaveResult r = RunSaveCommand(validForm(), rec, d, kToday, &report);
+    EXPECT_TRUE(r.saved);
+    EXPECT_TRUE(r.innValid);
+    EXPECT_EQ(r.fileName, QStringLiteral("4_Ромашка_2019_Годовой.pf"));
+    EXPECT_EQ(report.calls, (QStringList{QStringLiteral("open"), QStringLiteral("4_Ромашка_2019_Годовой")}));
+    EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("4_Ромашка_2019_Годовой.pf")});
+    QFile f(r.fileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), 14532);
+
+    // Saving again replaces without a question.
+    d.clear();
+    EXPECT_TRUE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved);
+    EXPECT_EQ(d.shown.size(), 1);
+
+    // Half-year: the trailing space of the period stays in the name.
+    ProfileForm half = validForm();
+    half.RGrpPeriod = 0;
+    EXPECT_EQ(RunSaveCommand(half, rec, d, kToday, nullptr).fileName, QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
+}
+
+TEST_F(Commands, StopsOfTheChecks)
+{
+    struct Case {
+        const char* what;
+        void (*set)(ProfileForm&);
+        const char* message;
+    } cases[] = {
+        {"9 digits", [](ProfileForm& f) { f.Ed_inn = QStringLiteral("123456789"); },
+         "Проверьте правильность ИНН! Сохранение невозможно!"},
+        {"opf", [](ProfileForm& f) { f.Ed_opf = QStringLiteral("  "); },
+         "Не заполнена организационно-правовая форма! Сохранение невозможно!"},
+        {"okved", [](ProfileForm& f) { f.Ed_okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
+        {"name", [](ProfileForm& f) { f.Ed_name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
+        {"doljn", [](ProfileForm& f) { f.Ed_doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
+        {"fio", [](ProfileForm& f) { f.Ed_fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
+        {"np", [](ProfileForm& f) { f.Ed_np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
+        {"adr of three spaces", [](ProfileForm& f) { f.Ed_adr = QStringLiteral("   "); },
+         "Не заполнен адрес! Сохранение невозможно!"},
+        {"class 3.2: 5 in the period, 3 in all", [](ProfileForm& f) {
+             f.count(3, ColInPeriod, 0) = QStringLiteral("5");
+             f.count(3, ColTotal, 0) = QStringLiteral("3"); },
+         "Количество рабочих мест, оценённых с классом условий труда 3.2 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
+        {"class 4", [](ProfileForm& f) { f.count(6, ColInPeriod, 0) = QStringLiteral("1"); },
+         "Количество рабочих мест, оценённых с классом условий труда 4 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileForm f = validForm();
+        c.set(f);
+        ScriptedDialogs d;
+        TProfileRec rec{};
+        FakeReport report;
+        const SaveResult r = RunSaveCommand(f, rec, d, kToday, &report);
+        EXPECT_FALSE(r.saved);
+        EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Message, QString::fromUtf8(c.message)}}));
+        EXPECT_TRUE(report.calls.isEmpty());
+        EXPECT_TRUE(files().isEmpty());
+    }
+    // A valid INN is black even when a later check stops.
+    ProfileForm f = validForm();
+    f.Ed_adr.clear();
+    ScriptedDialogs d;
+    TProfileRec rec{};
+    const SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
+    EXPECT_TRUE(r.innChecked && r.innValid);
+}
+
+TEST_F(Commands, PassingComparisons)
+{
+    ProfileForm f = validForm();
+    f.count(3, ColInPeriod, 0) = QStringLiteral("3");
+    f.count(3, ColTotal, 0) = QStringLiteral("3");
+    f.count(0, ColInPeriod, 1) = QStringLiteral("5");  // workers are not compared
+    ScriptedDialogs d;
+    TProfileRec rec{};
+    EXPECT_TRUE(RunSaveCommand(f, rec, d, kToday, nullptr).saved);
+}
+
+TEST_F(Commands, StaffListAgainstTheService)
+{
+    const QStringList member(5, QStringLiteral("x"));
+    struct Case {
+        const char* what;
+        int sot;
+        int rows;
+        QList<bool> answers;
+        QList<Shown> shown;
+        bool saved;
+        bool staffPage;
+    } cases[] = {
+        {"Нет with two rows, Yes", 0, 2, {true},
+         {{Shown::Question, QStringLiteral("Работников службы ОТ: 2 Действительно отсутствует служба ОТ?")}}, true, false},
+        {"Нет with two rows, No", 0, 2, {false},
+         {{Shown::Question, QStringLiteral("Работников службы ОТ: 2 Действительно отсутствует служба ОТ?")},
+          {Shown::Message, QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!")}}, false, false},
+        {"Да with none", 1, 0, {},
+         {{Shown::Message, QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")}}, false, true},
+        {"Да with one, Yes", 1, 1, {true},
+         {{Shown::Message, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!")},
+          {Shown::Question, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")}},
+         true, false},
+        {"Да with one, No", 1, 1, {false},
+         {{Shown::Message, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!")},
+          {Shown::Question, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")},
+          {Shown::Message, QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!")}}, false, true},
+        {"Да with two", 1, 2, {}, {}, true, false},
+        {"Нет with none", 0, 0, {}, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileForm f = validForm();
+        f.RGrpSot = c.sot;
+        f.StrGridSOT = QList<QStringList>(c.rows, member);
+        ScriptedDialogs d;
+        d.answers = c.answers;
+        TProfileRec rec{};
+        const SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
+        EXPECT_EQ(r.saved, c.saved);
+        EXPECT_EQ(r.showStaffPage, c.staffPage);
+        QList<Shown> shown = d.shown;
+        if (r.saved)
+            shown.removeLast();  // the final message
+        EXPECT_EQ(shown, c.shown);
+        if (r.saved && c.sot == 0 && c.rows == 2)
+            EXPECT_EQ(rec.Sot, 0);
+    }
+}
+
+TEST_F(Commands, YearAndPeriodQuestions)
+{
+    struct Case {
+        const char* what;
+        QDate today;
+        const char* year;
+        int period;
+        QList<bool> answers;
+        QStringList questions;
+        bool saved;
+    } cases[] = {
+        {"2018 on a date in 2019, No", QDate(2019, 7, 1), "2018", 1, {false},
+         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")}, false},
+        {"2018 on a date in 2019, Yes", QDate(2019, 7, 1), "2018", 1, {true},
+         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")}, true},
+        {"15 March, half-year", QDate(2019, 3, 15), "2019", 0, {true},
+         {QStringLiteral("установлен период отчета: 1 полугодие\rВы уверены ?")}, true},
+        {"15 March, annual", QDate(2019, 3, 15), "2019", 1, {}, {}, true},
+        {"15 July, half-year", QDate(2019, 7, 15), "2019", 0, {}, {}, true},
+        {"15 July, annual", QDate(2019, 7, 15), "2019", 1, {}, {}, true},
+        {"1 August, annual, No", QDate(2019, 8, 1), "2019", 1, {false},
+         {QStringLiteral("установлен период отчета: годовой\rВы уверены ?")}, false},
+        {"1 August, half-year", QDate(2019, 8, 1), "2019", 0, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileForm f = validForm();
+        f.EdYear = QString::fromUtf8(c.year);
+        f.RGrpPeriod = c.period;
+        ScriptedDialogs d;
+        d.answers = c.answers;
+        TProfileRec rec{};
+        const SaveResult r = RunSaveCommand(f, rec, d, c.today, nullptr);
+        EXPECT_EQ(r.saved, c.saved);
+        QStringList questions;
+        for (const Shown& s : d.shown)
+            if (s.kind == Shown::Question)
+                questions << s.text;
+        EXPECT_EQ(questions, c.questions);
+        if (!c.saved)
+            EXPECT_EQ(d.shown.last(), (Shown{Shown::Message, QStringLiteral("Сохранение отменено!")}));
+    }
+}
+
+TEST_F(Commands, FailuresThatWriteNothing)
+{
+    struct Case {
+        const char* what;
+        void (*set)(ProfileForm&);
+        Shown::Kind kind;
+        const char* contains;
+    } cases[] = {
+        {"empty year", [](ProfileForm& f) { f.EdYear.clear(); }, Shown::Error, "«»"},
+        {"count of eleven digits", [](ProfileForm& f) { f.count(1, ColTotal, 2) = QStringLiteral("12345678901"); },
+         Shown::Error, "12345678901"},
+        {"in-period count that is no number", [](ProfileForm& f) { f.count(0, ColInPeriod, 0) = QStringLiteral("x"); },
+         Shown::Error, "«x»"},
+        {"twelve contacts", [](ProfileForm& f) { f.StrGridKont = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
+         Shown::Message, "не более 11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileForm f = validForm();
+        c.set(f);
+        ScriptedDialogs d;
+        TProfileRec rec{};
+        EXPECT_FALSE(RunSaveCommand(f, rec, d, kToday, nullptr).saved);
+        ASSERT_EQ(d.shown.size(), 1);
+        EXPECT_EQ(d.shown[0].kind, c.kind);
+        EXPECT_TRUE(d.shown[0].text.contains(QString::fromUtf8(c.contains))) << d.shown[0].text.toStdString();
+        EXPECT_TRUE(files().isEmpty());
+    }
+
+    // An unreadable template ends the save before anything is written.
+    FakeReport report;
+    report.openResult = false;
+    ScriptedDialogs d;
+    TProfileRec rec{};
+    EXPECT_FALSE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(Commands, NameWithQuotesAndSystemErrors)
+{
+    ProfileForm f = validForm();
+    f.Ed_name = QStringLiteral("\"Ромашка\"");
+    ScriptedDialogs d;
+    TProfileRec rec{};
+    SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
+    EXPECT_EQ(r.fileName, QStringLiteral("4_Ромашка_2019_Годовой.pf"));
+    EXPECT_EQ(GetText(rec.Name), QStringLiteral("\"Ромашка\""));  // the record keeps the marks
+
+    // A folder where the file should go: the system's error, no final message.
+    QDir().mkdir(QStringLiteral("4_Север_2019_Годовой.pf"));
+    f.Ed_name = QStringLiteral("Север");
+    d.clear();
+    r = RunSaveCommand(f, rec, d, kToday, nullptr);
+    EXPECT_FALSE(r.saved);
+    ASSERT_EQ(d.shown.size(), 1);
+    EXPECT_EQ(d.shown[0].kind, Shown::Error);
+}
+
+TEST_F(Commands, LoadChoosesReadsAndRejects)
+{
+    QDir().mkdir(QStringLiteral("other"));
+    RawProfile good;
+    good.sign(3);
+    good.text(Cur::Name, ToWin1251(QStringLiteral("Север")));
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString goodFile = put(QStringLiteral("other/good.pf"), good.bytes);
+    RawProfile v4;
+    v4.sign(4);
+
+    struct Case {
+        std::optional<QString> chosen;
+        QList<Shown> shown;
+        bool accepted;
+    } cases[] = {
+        {std::nullopt, {}, false},
+        {put(QStringLiteral("short.pf"), QByteArray(100, '\0')), {{Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}}, false},
+        {put(QStringLiteral("text.pf"), QByteArray("text ").repeated(4000)), {{Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}}, false},
+        {put(QStringLiteral("v4.pf"), v4.bytes), {{Shown::Message, QStringLiteral("Неверная версия файла!")}}, false},
+        {goodFile, {}, true},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs d;
+        d.openFiles = {c.chosen};
+        QDir::setCurrent(dir.path());
+        const auto r = RunLoadCommand(d);
+        EXPECT_EQ(d.lastOpenFolder, dir.path());
+        ASSERT_FALSE(d.shown.isEmpty());
+        EXPECT_EQ(d.shown[0], (Shown{Shown::OpenFile, QStringLiteral("Загрузка данных ОРГЛИСТ")}));
+        EXPECT_EQ(d.shown.mid(1), c.shown);
+        EXPECT_EQ(r.has_value(), c.accepted);
+    }
+    // The chosen file's folder is now the current directory.
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath(QStringLiteral("other"))).absolutePath());
+
+    // A file that vanished: the system's reason in an error box.
+    ScriptedDialogs d;
+    d.openFiles = {dir.filePath(QStringLiteral("gone.pf"))};
+    EXPECT_FALSE(RunLoadCommand(d));
+    ASSERT_EQ(d.shown.size(), 2);
+    EXPECT_EQ(d.shown[1].kind, Shown::Error);
+}
