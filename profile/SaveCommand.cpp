@@ -4,25 +4,8 @@
 #include "Inn.h"
 #include "ProfileFile.h"
 
-#include <array>
 
 namespace {
-
-struct RequiredText {
-    QString ProfileForm::*field;
-    const char* message;
-};
-
-// Checks 2 to 8: a field of spaces alone is empty.
-const std::array<RequiredText, 7> kRequired{{
-    {&ProfileForm::Ed_opf, "Не заполнена организационно-правовая форма! Сохранение невозможно!"},
-    {&ProfileForm::Ed_okved, "Не заполнен ОКВЭД! Сохранение невозможно!"},
-    {&ProfileForm::Ed_name, "Не заполнено название предприятия! Сохранение невозможно!"},
-    {&ProfileForm::Ed_doljn, "Не заполнена должность руководителя! Сохранение невозможно!"},
-    {&ProfileForm::Ed_fio, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
-    {&ProfileForm::Ed_np, "Не заполнен населенный пункт! Сохранение невозможно!"},
-    {&ProfileForm::Ed_adr, "Не заполнен адрес! Сохранение невозможно!"},
-}};
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
@@ -123,8 +106,8 @@ SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& d
         dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));
         return result;
     }
-    for (const RequiredText& r : kRequired)
-        if (StripSpaces(f.*r.field).isEmpty()) {
+    for (const RequiredField& r : kRequiredFields)
+        if (StripSpaces(f.*r.control).isEmpty()) {
             dialogs.message(u8(r.message));
             return result;
         }

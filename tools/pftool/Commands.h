@@ -3,4 +3,6 @@
 #include <QStringList>
 
 int CmdShow(const QStringList& args);
+int CmdCheck(const QStringList& args);
+int CmdSummary(const QStringList& args);
 int CmdReport(const QStringList& args);

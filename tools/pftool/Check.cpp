@@ -1,0 +1,114 @@
+#include "Check.h"
+
+#include "ClassLayout.h"
+#include "Inn.h"
+#include "ProfileForm.h"
+#include "SaveCommand.h"
+#include "Win1251.h"
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+struct Checker {
+    QList<Problem> out;
+    void add(const QString& field, const QString& reason) { out.append({field, reason}); }
+
+    void yesNo(const char* field, uint8_t v)
+    {
+        if (v > 1)
+            add(QLatin1String(field), QStringLiteral("недопустимое значение %1 (ожидается 0 «Нет» или 1 «Да»)").arg(v));
+    }
+    void notNegative(const QString& field, int32_t v)
+    {
+        if (v < 0)
+            add(field, QStringLiteral("отрицательное число %1").arg(v));
+    }
+};
+
+}  // namespace
+
+QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const QDate& today,
+                           const std::function<bool(const QString&)>& knownCode)
+{
+    Checker c;
+    ProfileForm form;
+    RecordToForm(rec, form, today);
+
+    const QString inn = GetText(rec.Inn);
+    if (!CheckInn(inn))
+        c.add(QStringLiteral("Inn"), inn.isEmpty() ? QStringLiteral("ИНН не заполнен")
+                                                   : QStringLiteral("ИНН «%1» не проходит проверку контрольных цифр").arg(inn));
+    for (const RequiredField& r : kRequiredFields)
+        if (StripSpaces(form.*r.control).isEmpty())
+            c.add(QLatin1String(r.recordField), QStringLiteral("не заполнено: %1").arg(u8(r.label)));
+
+    const QString okved = GetText(rec.Okved);
+    if (knownCode && !StripSpaces(okved).isEmpty() && !knownCode(okved))
+        c.add(QStringLiteral("Okved"), QStringLiteral("код «%1» не найден в классификаторе ОКВЭД2").arg(okved));
+
+    if (rec.RnCode < 1 || rec.RnCode > 14)
+        c.add(QStringLiteral("RnCode"), QStringLiteral("неизвестный код района %1").arg(rec.RnCode));
+    if (rec.Year < 2000 || rec.Year > today.year() + 1)
+        c.add(QStringLiteral("Year"), QStringLiteral("год отчета %1 вне допустимого диапазона").arg(rec.Year));
+    if (rec.Period > 1)
+        c.add(QStringLiteral("Period"), QStringLiteral("недопустимый период %1 (ожидается 0 или 1)").arg(rec.Period));
+
+    const bool current = layout == ProfileLayout::Current;
+    if (current && (rec.KontCount < 0 || rec.KontCount > kMaxKontRows))
+        c.add(QStringLiteral("KontCount"), QStringLiteral("число контактов %1 вне диапазона 0–11").arg(rec.KontCount));
+    if (current && (rec.SotrCount < 0 || rec.SotrCount > kMaxSotrRows))
+        c.add(QStringLiteral("SotrCount"), QStringLiteral("число работников службы ОТ %1 вне диапазона 0–21").arg(rec.SotrCount));
+
+    const int staff = SotrRowsInUse(rec);
+    if (rec.Sot == 1 && staff == 0)
+        c.add(QStringLiteral("SotrRows"), QStringLiteral("служба ОТ есть, но её работники не указаны"));
+    else if (rec.Sot == 1 && staff == 1)
+        c.add(QStringLiteral("SotrRows"), QStringLiteral("в службе ОТ указан один работник, а нужно не менее двух"));
+    else if (rec.Sot == 0 && staff > 0)
+        c.add(QStringLiteral("Sot"), QStringLiteral("служба ОТ отмечена как отсутствующая, но указано работников: %1").arg(staff));
+    c.yesNo("Sot", rec.Sot);
+
+    c.notNegative(QStringLiteral("Srsp"), rec.Srsp);
+    c.notNegative(QStringLiteral("Den1"), rec.Den1);
+    c.notNegative(QStringLiteral("Den1Dead"), rec.Den1Dead);
+    c.notNegative(QStringLiteral("Dney"), rec.Dney);
+    c.notNegative(QStringLiteral("Educ"), rec.Educ);
+    if (rec.Den1Dead > rec.Den1)
+        c.add(QStringLiteral("Den1Dead"),
+              QStringLiteral("погибших (%1) больше, чем всех пострадавших (%2)").arg(rec.Den1Dead).arg(rec.Den1));
+
+    c.yesNo("Dog", rec.Dog);
+    c.yesNo("Ulutshenie", rec.Ulutshenie);
+    c.yesNo("AttRuk", rec.AttRuk);
+    c.yesNo("Komissia", rec.Komissia);
+    c.yesNo("KabOT", rec.KabOT);
+    c.yesNo("Ocenka", rec.Ocenka);
+    c.yesNo("Expertiza", rec.Expertiza);
+
+    for (int b = 0; b < kClassCount; ++b) {
+        const TClassCounts& k = rec.Classes[b];
+        const QString cls = QLatin1String(kWorkClasses[b].label);
+        for (int r = 0; r < kCountRows; ++r) {
+            const QString row = QLatin1String(kCountRowLetters[r]);
+            c.notNegative(QStringLiteral("Classes %1 Total %2").arg(cls, row), k.Total[r]);
+            c.notNegative(QStringLiteral("Classes %1 InPeriod %2").arg(cls, row), k.InPeriod[r]);
+        }
+        if (k.InPeriod[0] > k.Total[0])
+            c.add(QStringLiteral("Classes %1 M").arg(cls),
+                  QStringLiteral("рабочих мест класса %1 за отчетный период (%2) больше, чем всего (%3)")
+                      .arg(cls)
+                      .arg(k.InPeriod[0])
+                      .arg(k.Total[0]));
+    }
+
+    if (current) {
+        if (rec.LongKolD != 0 && rec.LongKolD != 1)
+            c.add(QStringLiteral("LongKolD"), QStringLiteral("недопустимое значение %1 (ожидается 0 или 1)").arg(rec.LongKolD));
+        for (int i = 0; i < kFizMerFlags; ++i)
+            if (rec.FizMer[i] > 1)
+                c.add(QStringLiteral("FizMer %1").arg(i),
+                      QStringLiteral("недопустимое значение %1 (ожидается 0 или 1)").arg(rec.FizMer[i]));
+    }
+    return c.out;
+}

@@ -1,0 +1,69 @@
+// pftool summary: one table of many profiles, as CSV or XLSX.
+#include "Batch.h"
+#include "Commands.h"
+#include "Messages.h"
+#include "Summary.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+std::optional<QString> writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
+    return std::nullopt;
+}
+
+}  // namespace
+
+int CmdSummary(const QStringList& args)
+{
+    BatchOptions o;
+    if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
+        return UsageError(QStringLiteral("summary: ") + *err);
+    const bool xlsx = o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    if (!o.output.isEmpty() && !xlsx && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return UsageError(QStringLiteral("summary: после -o нужен файл .csv или .xlsx"));
+
+    const Inputs in = CollectInputs(o.paths);
+    for (const QString& p : in.problems)
+        std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
+
+    const int n = in.files.size();
+    const auto read = ParallelMap<ReadProfile>(n, JobCount(o), [&](int i) { return ReadAnyProfile(in.files[i]); },
+                                               ProgressReporter(n));
+    FinishProgress(n);
+
+    std::vector<SummaryInput> profiles;
+    int skipped = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!read[i].ok) {
+            PrintProblem(in.files[i], read[i].reason + QStringLiteral(" — пропущен"));
+            ++skipped;
+            continue;
+        }
+        profiles.push_back(SummaryInput{in.files[i], read[i].rec});
+    }
+    const SummaryTable table = BuildSummary(profiles);
+
+    if (xlsx) {
+        if (const auto err = WriteSummaryXlsx(table, o.output)) {
+            std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(*err));
+            return 1;
+        }
+    } else if (!o.output.isEmpty()) {
+        if (const auto err = writeFile(o.output, SummaryCsv(table))) {
+            std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(*err));
+            return 1;
+        }
+    } else {
+        const QByteArray csv = SummaryCsv(table);
+        std::fwrite(csv.constData(), 1, csv.size(), stdout);
+    }
+    std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", int(profiles.size()), skipped);
+    return skipped > 0 || !in.problems.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,3 @@
+#include "Batch.h"
+
+std::function<bool(const QString&)> KnownActivityCode() { return {}; }

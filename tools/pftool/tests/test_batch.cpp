@@ -1,0 +1,217 @@
+// pftool check and summary over folders of generated profiles.
+#include "../../../profile/tests/RawProfile.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray cp(const QString& s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        out += u >= 0x410 && u <= 0x44F ? char(0xC0 + (u - 0x410)) : char(u);
+    }
+    return out;
+}
+
+// A profile that passes every check.
+RawProfile goodProfile(int rn, const QString& name, int srsp)
+{
+    RawProfile p;
+    p.sign(3);
+    p.i32(Cur::RnCode, rn);
+    p.text(Cur::Opf, cp(QStringLiteral("ООО")));
+    p.text(Cur::Name, cp(name));
+    p.text(Cur::Okved, "01.11.11");
+    p.text(Cur::Inn, "1234567894");
+    p.text(Cur::Doljn, cp(QStringLiteral("Директор")));
+    p.text(Cur::Fio, cp(QStringLiteral("Иванов")));
+    p.text(Cur::Np, cp(QStringLiteral("Ноябрьск")));
+    p.text(Cur::Adr, cp(QStringLiteral("Лесная 1")));
+    p.i32(Cur::Year, 2019);
+    p.u8(Cur::Period, 1);
+    p.i32(Cur::Srsp, srsp);
+    p.i32(Cur::Den1, 2);
+    p.i32(Cur::Den1Dead, 1);
+    p.text(Cur::Sredstv, "15,6");
+    for (int b = 0; b < 7; ++b) {
+        p.i32(Cur::classNo(b), b + 1);
+        p.i32(Cur::total(b, 0), 5);
+        p.i32(Cur::inPeriod(b, 0), 2);
+    }
+    return p;
+}
+
+struct Result {
+    int status;
+    QByteArray out;
+    QString err;
+};
+
+Result pftool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Batch : public ::testing::Test {
+protected:
+    QString put(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(Batch, CheckNamesEveryProblem)
+{
+    put(QStringLiteral("good.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    struct Case {
+        const char* file;
+        void (*damage)(RawProfile&);
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"inn.pf", [](RawProfile& p) { p.text(Cur::Inn, "1234567895"); }, "Inn", "контрольных цифр"},
+        {"adr.pf", [](RawProfile& p) { p.text(Cur::Adr, "   "); }, "Adr", "не заполнено: адрес"},
+        {"class.pf", [](RawProfile& p) { p.i32(Cur::inPeriod(3, 0), 9); }, "Classes 3.2 M", "больше, чем всего"},
+        {"dead.pf", [](RawProfile& p) { p.i32(Cur::Den1Dead, 3); }, "Den1Dead", "больше, чем всех пострадавших"},
+        {"staff.pf", [](RawProfile& p) { p.u8(Cur::Sot, 1); }, "SotrRows", "не указаны"},
+        {"kont.pf", [](RawProfile& p) { p.i32(Cur::KontCount, 50); }, "KontCount", "вне диапазона"},
+        {"district.pf", [](RawProfile& p) { p.i32(Cur::RnCode, 99); }, "RnCode", "неизвестный код района"},
+        {"negative.pf", [](RawProfile& p) { p.i32(Cur::Srsp, -1); }, "Srsp", "отрицательное"},
+        {"radio.pf", [](RawProfile& p) { p.u8(Cur::KabOT, 7); }, "KabOT", "недопустимое значение 7"},
+        {"v4.pf", [](RawProfile& p) { p.u8(0, 4); }, "Файл", "неверная версия файла: 4"},
+    };
+    for (const Case& c : cases) {
+        RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
+        c.damage(p);
+        put(QStringLiteral("bad/") + QLatin1String(c.file), p.bytes);
+    }
+    put(QStringLiteral("bad/short.pf"), QByteArray(14399, '\0'));
+    put(QStringLiteral("bad/notes.txt"), QByteArray("not looked at"));
+
+    Result r = pftool({QStringLiteral("check"), dir.filePath(QStringLiteral("good.pf"))});
+    EXPECT_EQ(r.status, 0) << r.out.constData();
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = pftool({QStringLiteral("check"), dir.path()});
+    EXPECT_EQ(r.status, 1);
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    for (const Case& c : cases) {
+        const QString prefix = dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file)) + QStringLiteral(": ") +
+                               QString::fromUtf8(c.field) + QStringLiteral(": ");
+        const auto hit = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.startsWith(prefix) && l.contains(QString::fromUtf8(c.reason));
+        });
+        EXPECT_NE(hit, lines.end()) << c.file << "\n" << r.out.constData();
+    }
+    EXPECT_TRUE(r.out.contains("short.pf: Файл: файл слишком короткий"));
+    EXPECT_FALSE(r.out.contains("good.pf"));
+    EXPECT_FALSE(r.out.contains("notes.txt"));
+
+    r = pftool({QStringLiteral("check"), QStringLiteral("--json"), dir.path()});
+    const QJsonArray files = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(files.size(), int(std::size(cases)) + 2);
+    int okCount = 0;
+    for (const QJsonValue& f : files)
+        okCount += f.toObject()[u"ok"].toBool();
+    EXPECT_EQ(okCount, 1);
+}
+
+TEST_F(Batch, SummaryTotalsPerDistrict)
+{
+    put(QStringLiteral("a/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    put(QStringLiteral("a/2.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
+    put(QStringLiteral("b/3.pf"), goodProfile(4, QStringLiteral("Лютик; \"и\" К"), 30).bytes);
+    RawProfile old(14400);  // older layout, district 14
+    old.sign(2);
+    old.i32(Old::RnCode, 14);
+    old.text(Old::Name, cp(QStringLiteral("Старый")));
+    old.i32(Old::Srsp, 40);
+    old.text(Old::Sredstv, "1,4");
+    put(QStringLiteral("b/old.pf"), old.bytes);
+    put(QStringLiteral("b/broken.pf"), QByteArray("broken"));
+
+    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    EXPECT_EQ(r.status, 1);  // one file skipped
+    EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf")));
+    ASSERT_TRUE(r.out.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 4 + 3 + 1);  // header, profiles, three districts, overall
+    const QStringList header = lines[0].split(u';');
+    const int srsp = header.indexOf(QStringLiteral("Среднесписочная численность"));
+    const int money = header.indexOf(QStringLiteral("Израсходовано, тыс. руб"));
+    ASSERT_GE(srsp, 0);
+    ASSERT_GE(money, 0);
+    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8);  // identity, figures, service, answers, counts, training, flags
+
+    // Салехард first, then Ноябрьск (its two rows in input order), then Губкинский.
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Север")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Итого: Г. САЛЕХАРД (профилей: 1)")));
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("Ромашка")));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("\"Лютик; \"\"и\"\" К\"")));  // quoted cell
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Итого: Г. НОЯБРЬСК (профилей: 2)")));
+    EXPECT_EQ(lines[5].split(u';')[srsp], QStringLiteral("40"));
+    EXPECT_TRUE(lines[6].contains(QStringLiteral("Старый")));
+    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("Итого: Г. ГУБКИНСКИЙ")));
+    const QStringList overall = lines[8].split(u';');
+    EXPECT_TRUE(overall[0].startsWith(QStringLiteral("Итого по всем районам (профилей: 4)")));
+    EXPECT_EQ(overall[srsp], QStringLiteral("100"));
+    EXPECT_EQ(overall[money], QStringLiteral("48,2"));
+
+    // The same bytes whatever the number of threads; and -o writes only there.
+    const QString out = dir.filePath(QStringLiteral("out/s.csv"));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("1"), dir.path()}).out, r.out);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("7"), QStringLiteral("-o"), out,
+                      dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b"))}).status, 1);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), r.out);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Batch, BadInputGoesOn)
+{
+    put(QStringLiteral("ok one.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    const QString odd = put(QStringLiteral("стр\"анное; имя.pf"), goodProfile(4, QStringLiteral("Север"), 10).bytes);
+    put(QStringLiteral("big.pf"), goodProfile(4, QStringLiteral("Большой"), 1).bytes + QByteArray(1 << 20, 'x'));
+    put(QStringLiteral("empty.pf"), QByteArray());
+    QDir(dir.path()).mkdir(QStringLiteral("folder.pf"));
+    if (geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        QDir().mkdir(locked);
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+    }
+    const Result r = pftool({QStringLiteral("check"), dir.path(), dir.filePath(QStringLiteral("missing"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("missing: нет такого файла или папки")));
+    EXPECT_TRUE(r.out.contains("empty.pf: Файл:"));
+    EXPECT_FALSE(r.out.contains("big.pf"));
+    EXPECT_FALSE(r.out.contains(odd.toUtf8()));
+    if (geteuid() != 0)
+        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
+
+    EXPECT_EQ(pftool({QStringLiteral("check")}).status, 2);
+    EXPECT_EQ(pftool({QStringLiteral("check"), QStringLiteral("--bogus"), dir.path()}).status, 2);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("-o"), QStringLiteral("x.txt"), dir.path()}).status, 2);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("0"), dir.path()}).status, 2);
+}
