@@ -1,0 +1,66 @@
+// Any bytes as a profile file: the reader, both record → window conversions, the
+// way back, and what pftool derives from a record.
+#include "BaseName.h"
+#include "Inn.h"
+#include "ProfileFile.h"
+#include "ProfileForm.h"
+#include "RecordFields.h"
+#include "Upgrade.h"
+
+#include <QDate>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Sink {
+    size_t n = 0;
+    void text(const char*, const QString& v) { n += v.size(); }
+    void number(const char*, qint64 v) { n += size_t(v); }
+    void bytes(const char*, const QList<int64_t>& v) { n += v.size(); }
+    void rows(const char*, const QList<QStringList>& v) { n += v.size(); }
+    void classes(const char*, const QList<ClassRow>& v) { n += v.size(); }
+};
+
+template <class Rec>
+void exercise(const Rec& rec)
+{
+    ProfileForm form;
+    RecordToForm(rec, form, QDate(2020, 1, 1));
+    if (form.StrGridKont.size() > kMaxKontRows || form.StrGridSOT.size() > kMaxSotrRows)
+        std::abort();
+    for (const QStringList& row : form.StrGridKont)
+        for (const QString& cell : row)
+            if (cell.size() > 100)
+                std::abort();
+    TProfileRec back{};
+    if (FormToRecord(form, back))  // numbers written by the reader always read back
+        std::abort();
+    ProfileForm again;
+    RecordToForm(back, again, QDate(2020, 1, 1));
+    Sink sink;
+    VisitRecord(rec, sink);
+    (void)CheckInn(form.Ed_inn);
+    (void)ProfileBaseName(back);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const ProfileReadResult r = ParseProfile(reinterpret_cast<const char*>(data), qint64(size));
+    (void)r.message();
+    // The checks of signature and version decide acceptance; the conversions must
+    // survive any record, so exercise them on every record that could be read.
+    if (size >= sizeof(TProfileRec)) {
+        TProfileRec rec;
+        std::memcpy(&rec, data, sizeof rec);
+        exercise(rec);
+    } else if (size >= sizeof(TProfileRecOld)) {
+        TProfileRecOld old;
+        std::memcpy(&old, data, sizeof old);
+        exercise(old);
+        exercise(ToCurrentLayout(old));
+    }
+    return 0;
+}
