@@ -1,0 +1,11 @@
+# orglist_windows_version(<target> <name>): the version resource of a Windows
+# executable (Russian, code page 1251, FileVersion = the project version).
+function(orglist_windows_version target name)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(ORGLIST_RC_NAME ${name})
+  configure_file(${CMAKE_SOURCE_DIR}/dist/orglist.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/dist/orglist.ico ${CMAKE_CURRENT_BINARY_DIR}/orglist.ico COPYONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+endfunction()
