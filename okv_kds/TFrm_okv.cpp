@@ -62,7 +62,7 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     // click is a click and an accept.
     connect(grid, &QTableView::activated, this, &TFrm_okv::dbgrd1CellClick);
     connect(grid, &QTableView::doubleClicked, this, &TFrm_okv::bitbtn_OkClick);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old == ui->dbgrd1 && now && now->window() == this)
             dbgrd1Exit();
     });
@@ -109,7 +109,15 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     currentRowChanged(cldtset_kdes2.currentRow());
 }
 
-TFrm_okv::~TFrm_okv() = default;
+TFrm_okv::~TFrm_okv()
+{
+    // The child widgets outlive this object's members: unhook everything that
+    // reads the members before the widgets go.
+    disconnect(focusWatch_);
+    ui->edt_eh_locate->removeEventFilter(this);
+    ui->edt_word->removeEventFilter(this);
+    ui->dbgrd1->setModel(nullptr);
+}
 
 void TFrm_okv::Execute(QLineEdit& Ed_okved, UserDialogs& dialogs)
 {

@@ -62,6 +62,7 @@ private:
     OkvCodeTable cldtset_kdes2;
     OkvCodeModel* ds_kdes2;
     OkvWordSearch wordSearch_;
+    QMetaObject::Connection focusWatch_;
 };
 
 // Key filter of the search box: what a typed character does. Backspace and the
