@@ -6,7 +6,9 @@
 // The main window opens it for its field Ed_okved with
 //     TFrm_okv::Execute(*Ed_okved, dialogs);
 // which returns when the picker has closed, Ed_okved holding the accepted code or,
-// after "Закрыть", its old text.
+// after "Закрыть", its old text. When the picker closes, the main window gets the
+// focus back with Qt::ActiveWindowFocusReason: entering the field for that reason
+// must not open the picker again.
 
 #include "OkvData.h"
 #include "OkvWordSearch.h"

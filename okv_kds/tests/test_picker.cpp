@@ -422,3 +422,64 @@ TEST(TFrm_okv, ExecuteWritesTheAcceptedCodeIntoTheField)
         EXPECT_TRUE(main.findChildren<TFrm_okv*>().isEmpty()); // not kept after closing
     }
 }
+
+namespace {
+
+// What the main window does with its field: entering it opens the picker, except
+// when the focus only comes back to it because the picker has closed.
+struct OpenOnEnter : QObject {
+    QLineEdit& field;
+    UserDialogs& dialogs;
+    int opened = 0;
+    OpenOnEnter(QLineEdit& f, UserDialogs& d) : field(f), dialogs(d) { field.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                ++opened;
+                TFrm_okv::Execute(field, dialogs);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(TFrm_okv, TabbingIntoTheFieldTypingAndAccepting)
+{
+    QWidget main;
+    QLineEdit Ed_name(&main);
+    QLineEdit Ed_okved(&main);
+    Ed_okved.move(0, 40);
+    Ed_okved.setReadOnly(true);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Ed_name.setFocus();
+    ScriptedDialogs dialogs;
+    OpenOnEnter opener(Ed_okved, dialogs);
+
+    QString name, section;
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<TFrm_okv*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        TypeText(picker->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate")), QStringLiteral("011111"));
+        name = picker->codes().current().description.toString();
+        section = picker->findChild<QLabel*>(QStringLiteral("DBText1"))->text();
+        QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("bitbtn_Ok")), Qt::LeftButton);
+    });
+    QTest::keyClick(&Ed_name, Qt::Key_Tab); // returns when the picker has closed
+    // The main window becomes active again and gives the field its focus back.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    Ed_okved.setFocus(Qt::ActiveWindowFocusReason);
+
+    EXPECT_EQ(name, QStringLiteral("Выращивание пшеницы"));
+    EXPECT_EQ(section, QStringLiteral("РАЗДЕЛ A"));
+    EXPECT_EQ(Ed_okved.text(), QStringLiteral("01.11.11"));
+    EXPECT_EQ(opener.opened, 1);
+    EXPECT_TRUE(Ed_okved.hasFocus());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
