@@ -67,7 +67,6 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
             dbgrd1Exit();
     });
 
-    ui->lbl_2->setStyleSheet(QString());
     QPalette red = ui->lbl_2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     ui->lbl_2->setPalette(red);

@@ -104,8 +104,9 @@ TEST(OkvCodeForm, Cases)
     for (const auto& c : cases) {
         const QString code = QString::fromUtf16(c.code);
         EXPECT_EQ(IsOkvCodeForm(code), c.ok) << code.toStdString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(OkvParentCode(code), QString::fromUtf16(c.parent)) << code.toStdString();
+        }
     }
 }
 
