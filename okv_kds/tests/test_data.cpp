@@ -2,6 +2,8 @@
 #include "OkvData.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -229,4 +231,37 @@ TEST(OkvCodeTable, NavigatorStopsAtBothEnds)
     t.first();
     EXPECT_TRUE(t.isFirst());
     EXPECT_EQ(moved.count(), 4);
+}
+
+// The build stops on a broken table instead of embedding it.
+TEST(OkvCheck, BuildStepRefusesBrokenTables)
+{
+    const QString gen = qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/okv_kds/okv_gen");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("sections.tsv"), SourceFile("sections.tsv"));
+    QByteArray codes = SourceFile("codes.tsv");
+    write(QStringLiteral("good.tsv"), codes);
+    codes.replace("\t01.11.11\t", "\t01.11.1\t");
+    write(QStringLiteral("bad.tsv"), codes);
+
+    const auto run = [&](const char* input, const char* output, QString* err) {
+        QProcess p;
+        p.start(gen, {dir.filePath(QLatin1String(input)), dir.filePath(QStringLiteral("sections.tsv")),
+                      dir.filePath(QLatin1String(output))});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString err;
+    EXPECT_EQ(run("bad.tsv", "bad.cpp", &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("код \"01.11.1\" повторяется"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.cpp"))));
+    EXPECT_EQ(run("good.tsv", "good.cpp", &err), 0) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("good.cpp"))));
 }
