@@ -1,0 +1,78 @@
+// Build step: checks the classifier's source tables and writes them as C++ constants,
+// so that the program carries them itself and loads them without reading any file.
+//   okv_gen codes.tsv sections.tsv OkvTables.cpp
+
+#include "OkvCheck.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+QByteArray ReadAll(const char* path)
+{
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "okv_gen: cannot read %s\n", path);
+        std::exit(1);
+    }
+    return f.readAll();
+}
+
+// A UTF-16 literal; the source is UTF-8, so only quotes, backslashes and control
+// characters need escapes.
+QByteArray Literal(QStringView text)
+{
+    QByteArray out = "u\"";
+    for (QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += '\\' + QString(c).toUtf8();
+        else if (c.unicode() < 0x20)
+            out += QByteArray("\\x") + QByteArray::number(c.unicode(), 16).rightJustified(2, '0') + "\"u\"";
+        else
+            out += QString(c).toUtf8();
+    }
+    return out + '"';
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: okv_gen codes.tsv sections.tsv out.cpp\n");
+        return 2;
+    }
+    const QByteArray codesTsv = ReadAll(argv[1]);
+    const QByteArray sectionsTsv = ReadAll(argv[2]);
+    const OkvSourceTables t = ReadOkvSource(codesTsv, sectionsTsv);
+    const QStringList errors = t.errors + CheckOkvTables(t.codes, t.sections);
+    if (!errors.isEmpty()) {
+        for (const QString& e : errors)
+            std::fprintf(stderr, "okv_gen: %s\n", e.toUtf8().constData());
+        return 1;
+    }
+
+    QByteArray out;
+    out += "// Generated from okv_kds/data/codes.tsv and sections.tsv by okv_gen. Do not edit.\n"
+           "#include \"OkvData.h\"\n\n"
+           "namespace {\n\n"
+           "constexpr OkvCodeRow kCodes[] = {\n";
+    for (const OkvCodeRow& r : t.codes)
+        out += "    {" + QByteArray::number(r.id) + ", " + QByteArray::number(r.razdelId) + ", "
+               + Literal(r.code) + ", " + Literal(r.description) + "},\n";
+    out += "};\n\nconstexpr OkvSectionRow kSections[] = {\n";
+    for (const OkvSectionRow& s : t.sections)
+        out += "    {" + QByteArray::number(s.id) + ", " + Literal(s.code) + ", " + Literal(s.description) + "},\n";
+    out += "};\n\n} // namespace\n\n"
+           "std::span<const OkvCodeRow> OkvCodeRows() { return kCodes; }\n"
+           "std::span<const OkvSectionRow> OkvSectionRows() { return kSections; }\n";
+
+    QSaveFile file(QString::fromLocal8Bit(argv[3]));
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+        std::fprintf(stderr, "okv_gen: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
