@@ -1,3 +1,8 @@
 #include "Batch.h"
 
-std::function<bool(const QString&)> KnownActivityCode() { return {}; }
+#include "OkvData.h"
+
+std::function<bool(const QString&)> KnownActivityCode()
+{
+    return [](const QString& code) { return IsKnownOkvCode(code); };
+}

@@ -99,6 +99,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
         {"negative.pf", [](RawProfile& p) { p.i32(Cur::Srsp, -1); }, "Srsp", "отрицательное"},
         {"radio.pf", [](RawProfile& p) { p.u8(Cur::KabOT, 7); }, "KabOT", "недопустимое значение 7"},
         {"v4.pf", [](RawProfile& p) { p.u8(0, 4); }, "Файл", "неверная версия файла: 4"},
+        {"okved.pf", [](RawProfile& p) { p.text(Cur::Okved, "99.99.99"); }, "Okved", "не найден в классификаторе"},
     };
     for (const Case& c : cases) {
         RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
