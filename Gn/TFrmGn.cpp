@@ -109,6 +109,10 @@ void TFrmGn::bindRules()
     filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
     for (QLineEdit* e : {EdYear, Edsrsp, Ed1den, Ed1den_Dead, Eddney, EdEduc})
         filter(e, &TFrmGn::EdN14M1VKeyPress);
+    for (const auto& cls : countEdits)
+        for (const auto& col : cls)
+            for (QLineEdit* e : col)
+                filter(e, &TFrmGn::EdN14M1VKeyPress);
     filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
     filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
     filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
