@@ -35,6 +35,18 @@ QChar TypedChar(const QKeyEvent* ke)
 
 }  // namespace
 
+QAction* InputFilter::PasteAction(QMenu* menu)
+{
+    if (auto* a = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
+        return a;
+    // The edit names its actions by their translated texts with the shortcut after a tab.
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* a : menu->actions())
+        if (a->text().section(u'\t', 0, 0) == paste)
+            return a;
+    return nullptr;
+}
+
 void InputFilter::attach(QLineEdit* edit, Filter filter)
 {
     filters_.insert(edit, std::move(filter));
@@ -103,12 +115,13 @@ bool InputFilter::lineEditEvent(QLineEdit* edit, const Filter& filter, QEvent* e
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(event);
         std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-        if (auto* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-            pasteAction->disconnect();
-            connect(pasteAction, &QAction::triggered, edit, [this, edit, filter] {
-                paste(edit, filter, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
-            });
-        }
+        QAction* pasteAction = PasteAction(menu.get());
+        if (!pasteAction)
+            return true;  // rather no menu than an unfiltered paste
+        pasteAction->disconnect();
+        connect(pasteAction, &QAction::triggered, edit, [this, edit, filter] {
+            paste(edit, filter, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        });
         menu->exec(ce->globalPos());
         return true;
     }

@@ -8,8 +8,10 @@
 #include <QObject>
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 
 class InputFilter : public QObject {
 public:
@@ -26,6 +28,9 @@ public:
     // at a time; control characters of pasted text are dropped.
     static QString Accepted(const QString& text, int cursor, const QString& input,
                             const Filter& filter);
+
+    // The paste entry of an edit's standard context menu.
+    static QAction* PasteAction(QMenu* menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

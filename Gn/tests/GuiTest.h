@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "StringGrid.h"
 #include "TFrmGn.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,8 +32,10 @@ inline void EnsureApp()
     static int argc = 1;
     static char arg0[] = "gn_tests";
     static char* argv[] = {arg0, nullptr};
-    if (!qApp)
+    if (!qApp) {
         new QApplication(argc, argv);
+        InstallRussianTranslations();  // as the program runs
+    }
     // Russian regional settings whatever the environment says.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }

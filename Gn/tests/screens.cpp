@@ -5,6 +5,7 @@
 #include "TFrmGn.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@ void Save(QWidget* w, const QString& folder, const QString& name)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InstallRussianTranslations();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
     QDir().mkpath(folder);
     ScriptedDialogs dialogs;

@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 namespace {
 
@@ -476,6 +478,40 @@ TEST_F(Window, WrappedCaptionsTickTheirBoxes)
     QTest::mouseClick(caption, Qt::LeftButton);
     EXPECT_TRUE(w->CBFizMer_GTO->isChecked());
     EXPECT_TRUE(w->snapshot().CBFizMer_GTO);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Window, ArrowKeysMoveWithinARadioGroup)
+{
+    Open();
+    Focus(w->RGrpOcenka->item(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(w->RGrpOcenka->itemIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w->RGrpOcenka->item(1));
+    // Tab now leaves the group from its checked item.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->DTPrikaza);
+}
+
+TEST_F(Window, ContextMenuPasteIsFiltered)
+{
+    Open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12a3"));
+    w->Edsrsp->clear();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* paste = InputFilter::PasteAction(menu);
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->Edsrsp->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w->Edsrsp, &event);
+    EXPECT_EQ(w->Edsrsp->text(), QStringLiteral("123"));
 }
 
 }  // namespace
