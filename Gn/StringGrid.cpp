@@ -38,7 +38,13 @@ void StringGrid::setCell(int column, int row, const QString& text)
         it->setText(text);
         return;
     }
-    setItem(row, column, new QTableWidgetItem(text));
+    auto* it = new QTableWidgetItem(text);
+    if (row == 0) {  // the header row, drawn as one
+        QFont f = font();
+        f.setBold(true);
+        it->setFont(f);
+    }
+    setItem(row, column, it);
 }
 
 void StringGrid::setRows(int count)

@@ -158,14 +158,19 @@ void TFrmGn::onLeave(QWidget* control, std::function<void()> rule)
 void TFrmGn::onFocusChanged(QWidget* old, QWidget* now)
 {
     // Only moves between two controls of this window are leaves; a dialog or
-    // another program taking the focus is not.
-    if (!old || !now || old->window() != this || now->window() != this)
+    // another program taking the focus is not. Coming back from one, the control
+    // that last had the focus here is the one being left.
+    if (!now || now->window() != this)
+        return;
+    QWidget* left = old && old->window() == this ? old : lastFocus_.data();
+    lastFocus_ = now;
+    if (!left || left == now)
         return;
     const auto inside = [](QWidget* control, QWidget* w) {
         return w == control || control->isAncestorOf(w);
     };
     for (const auto& [control, rule] : leaveRules_)
-        if (inside(control, old) && !inside(control, now))
+        if (inside(control, left) && !inside(control, now))
             rule();
 }
 

@@ -6,6 +6,7 @@
 #include "ProfileForm.h"
 #include "QtUserDialogs.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -146,5 +147,6 @@ private:
     UserDialogs& dialogs_;
     InputFilter input_;
     QList<QPair<QWidget*, std::function<void()>>> leaveRules_;
+    QPointer<QWidget> lastFocus_;  // the control of this window that has or last had the focus
     bool shown_ = false;
 };

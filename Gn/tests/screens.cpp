@@ -1,5 +1,6 @@
 // Saves a picture of every page of the main window and of both list dialogs:
-//   gn_screens <folder>
+//   gn_screens <folder>            pages and dialogs of a window made here
+//   gn_screens <folder> --screen   the whole screen, e.g. with the program running
 #include "ScriptedDialogs.h"
 #include "StringGrid.h"
 #include "TFrmGn.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -26,6 +28,10 @@ int main(int argc, char* argv[])
     InstallRussianTranslations();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
     QDir().mkpath(folder);
+    if (argc > 2 && QByteArray(argv[2]) == "--screen") {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("screen.png")));
+        return 0;
+    }
     ScriptedDialogs dialogs;
     TFrmGn w(dialogs);
     w.show();

@@ -285,6 +285,25 @@ TEST_F(Window, ADialogTakingTheFocusIsNoLeave)
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
 }
 
+TEST_F(Window, ComingBackFromAnotherWindowLeavesTheControlThatHadTheFocus)
+{
+    Open();
+    Focus(w->Edsrsp);
+    w->Edsrsp->clear();
+    QWidget other;
+    auto* otherEdit = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    otherEdit->setFocus();
+    EXPECT_EQ(w->Edsrsp->text(), QString());  // another window taking the focus is no leave
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    Focus(w->Eddney);
+    EXPECT_EQ(w->Edsrsp->text(), QStringLiteral("0"));
+}
+
 TEST_F(Window, MoneyIsCompletedOnLeave)
 {
     Open();
