@@ -49,7 +49,11 @@ TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
     FormCreate();
 }
 
-TFrmGn::~TFrmGn() = default;
+TFrmGn::~TFrmGn()
+{
+    // Children lose the focus while they are destroyed; no rule may run then.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TFrmGn::FormCreate()
 {
