@@ -3,6 +3,7 @@
 #include "TFrmGn.h"
 
 #include "ClassLayout.h"
+#include "DatePicker.h"
 #include "Districts.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
@@ -96,13 +97,9 @@ QLineEdit* NumberEdit(const QString& name, QWidget* parent, const QString& text 
     return e;
 }
 
-QDateEdit* DatePicker(const QString& name, QWidget* parent)
+QDateEdit* Date(const QString& name, QWidget* parent)
 {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    d->setMinimumDate(QDate(1900, 1, 1));
+    auto* d = new DatePicker(name, parent);
     d->setFixedWidth(110);
     return d;
 }
@@ -381,7 +378,7 @@ void TFrmGn::buildUi()
         RGRpDog = new RadioGroup(QStringLiteral("RGRpDog"), QStringLiteral("Заключён коллективный договор"), kNoYes, 2, leftBox);
         RGRpDog->setItemIndex(0);
         wide(lg, lr, RGRpDog);
-        DTDUR = DatePicker(QStringLiteral("DTDUR"), leftBox);
+        DTDUR = Date(QStringLiteral("DTDUR"), leftBox);
         DTDUR->setDate(QDate(2018, 11, 27));
         lg->addWidget(Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox, true), lr, 0);
         lg->addWidget(DTDUR, lr++, 1, 1, 2);
@@ -405,7 +402,7 @@ void TFrmGn::buildUi()
         RGrpKomissia = yesNo("RGrpKomissia", QStringLiteral("создана комиссия (комитет) по охране труда"));
         RGrpKabOT = yesNo("RGrpKabOT", QStringLiteral("действует кабинет по охране труда"));
         RGrpOcenka = yesNo("RGrpOcenka", QStringLiteral("Завершена специальная оценка условий труда:"));
-        DTPrikaza = DatePicker(QStringLiteral("DTPrikaza"), rightBox);
+        DTPrikaza = Date(QStringLiteral("DTPrikaza"), rightBox);
         rightRow(Label(QStringLiteral("дата отчета (приказа) о завершении специальной оценки условий труда"), rightBox, true), DTPrikaza);
         EdNPrikaza = Edit(QStringLiteral("EdNPrikaza"), rightBox);
         EdNPrikaza->setFixedWidth(110);
@@ -420,7 +417,7 @@ void TFrmGn::buildUi()
         EdNZaklExp = Edit(QStringLiteral("EdNZaklExp"), rightBox);
         EdNZaklExp->setFixedWidth(110);
         rightRow(Label(QStringLiteral("№ заключения"), rightBox), EdNZaklExp);
-        DTZaklExp = DatePicker(QStringLiteral("DTZaklExp"), rightBox);
+        DTZaklExp = Date(QStringLiteral("DTZaklExp"), rightBox);
         rightRow(Label(QStringLiteral("дата заключения"), rightBox), DTZaklExp);
         rg->setRowStretch(rr, 1);
 

@@ -1,5 +1,6 @@
 #include "TFrmSotr.h"
 
+#include "DatePicker.h"
 #include "StringGrid.h"
 #include "UserDialogs.h"
 
@@ -38,10 +39,8 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
     EdDoljn = edit("EdDoljn");
     EdFIO = edit("EdFIO");
     EDNUd = edit("EDNUd");
-    DTUd = new QDateEdit(QDate(2014, 6, 3), this);
-    DTUd->setObjectName(QStringLiteral("DTUd"));
-    DTUd->setCalendarPopup(true);
-    DTUd->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    DTUd = new DatePicker(QStringLiteral("DTUd"), this);
+    DTUd->setDate(QDate(2014, 6, 3));
     EdOrg = edit("EdOrg");
     field(0, QStringLiteral("Должность работника"), EdDoljn, 169);
     field(1, QStringLiteral("Ф.И.О. работника"), EdFIO, 129);

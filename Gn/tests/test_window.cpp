@@ -132,6 +132,40 @@ TEST_F(Window, TabFollowsTheOrderOfThePageAndThenTheButtons)
     EXPECT_EQ(QApplication::focusWidget(), w->RGrpAttRuk->item(0));
 }
 
+TEST_F(Window, TabOrderOfTheOtherPages)
+{
+    Open();
+    Click(w->RGrpUlutshenie->item(1));
+    w->PCtrl->setCurrentWidget(w->TabSheet8);
+    Click(w->CBFizMer);  // enables the six, so that Tab visits them
+    Click(w->RGrpUlutshenie->item(1));
+    const auto& n = w->countEdits;
+    const QList<QList<QWidget*>> pages{
+        {w->EdYear, w->RGrpPeriod->item(1), w->Edsrsp, w->Ed1den, w->Ed1den_Dead, w->Eddney,
+         w->EdSredstv, w->CBLongKolD, w->RGrpUlutshenie->item(1), w->RGrpAttRuk->item(0),
+         w->RGrpKomissia->item(0), w->RGrpKabOT->item(0), w->RGrpOcenka->item(0), w->DTPrikaza,
+         w->RGrpExpertiza->item(0), w->EdNZaklExp, w->DTZaklExp, w->DTDUR, w->RGRpDog->item(0),
+         w->BitBtn5},
+        {n[0][0][0], n[0][0][1], n[0][0][2], n[0][0][3], n[0][0][4],
+         n[1][0][0], n[1][0][1], n[1][0][2], n[1][0][3], n[1][0][4],
+         n[0][1][0], n[0][1][1], n[0][1][2], n[0][1][3], n[0][1][4],
+         n[1][1][0], n[1][1][1], n[1][1][2], n[1][1][3], n[1][1][4], w->BitBtn5},
+        {n[6][0][0], n[6][0][1], n[6][0][2], n[6][0][3], n[6][0][4],
+         n[6][1][0], n[6][1][1], n[6][1][2], n[6][1][3], n[6][1][4], w->EdEduc, w->BitBtn5},
+        {w->CBFizMer_ozdorovlenie, w->CBFizMer_ploshadka, w->CBFizMer_bisnes, w->CBFizMer,
+         w->CBFizMer_inventar, w->CBFizMer_club, w->CBFizMer_kompensacia, w->CBFizMer_GTO,
+         w->BitBtn5},
+    };
+    for (const QList<QWidget*>& order : pages) {
+        Focus(order.front());
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), order[i]) << order[i]->objectName().toStdString() << " got " << QApplication::focusWidget()->objectName().toStdString() << " " << QApplication::focusWidget()->metaObject()->className();
+        }
+    }
+    dialogs.clear();
+}
+
 TEST_F(Window, CloseEndsWithoutAQuestion)
 {
     Open();
