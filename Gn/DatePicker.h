@@ -1,0 +1,20 @@
+#pragma once
+// A date field in the short date format with a drop-down calendar. Tab leaves it
+// like any other field instead of stepping through day, month and year.
+
+#include <QDateEdit>
+#include <QLocale>
+
+class DatePicker : public QDateEdit {
+public:
+    explicit DatePicker(const QString& name, QWidget* parent = nullptr) : QDateEdit(parent)
+    {
+        setObjectName(name);
+        setCalendarPopup(true);
+        setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        setMinimumDate(QDate(1900, 1, 1));
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};

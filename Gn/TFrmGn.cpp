@@ -1,0 +1,499 @@
+#include "TFrmGn.h"
+
+#include "Clock.h"
+#include "FileVersion.h"
+#include "Inn.h"
+#include "KeyFilters.h"
+#include "RadioGroup.h"
+#include "StringGrid.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+
+namespace {
+
+const QColor kFlagged = Qt::red;
+
+void SetFlagged(QLineEdit* edit, bool flagged)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, flagged ? kFlagged : QColor(Qt::black));
+    edit->setPalette(pal);
+}
+
+QString DateText(const QDateEdit* d)
+{
+    return QLocale().toString(d->date(), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+TFrmGn::TFrmGn(QWidget* parent) : TFrmGn(qtDialogs_, parent) {}
+
+TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), qtDialogs_(this), dialogs_(dialogs), input_(this)
+{
+    buildUi();
+    bindRules();
+    FormCreate();
+}
+
+TFrmGn::~TFrmGn()
+{
+    // Children lose the focus while they are destroyed; no rule may run then.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void TFrmGn::FormCreate()
+{
+    StrGridKont->setCell(0, 0, QStringLiteral("Тип контакта"));
+    StrGridKont->setCell(1, 0, QStringLiteral("Данные контакта"));
+    const QStringList sotr{QStringLiteral("Должность"), QStringLiteral("ФИО"),
+                           QStringLiteral("№ удостоверения"), QStringLiteral("Дата выдачи"),
+                           QStringLiteral("Кем выдано")};
+    for (int c = 0; c < sotr.size(); ++c)
+        StrGridSOT->setCell(c, 0, sotr[c]);
+    EditRowKont = 0;
+    EditRowSotr = 0;
+
+    const QDateTime now = Clock::now();
+    DTPrikaza->setDate(now.date());
+    DTZaklExp->setDate(now.date());
+    EdYear->setText(QString::number(now.date().year()));
+    RGrpPeriod->setItemIndex(now.date().month() <= 6 ? 1 : 0);
+}
+
+void TFrmGn::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TFrmGn::FormShow()
+{
+    setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия ")
+                   + GetFileVersionStr(QCoreApplication::applicationFilePath()));
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - frameGeometry().center() + pos());
+}
+
+void TFrmGn::bindRules()
+{
+    connect(BitBtn4, &QPushButton::clicked, this, &TFrmGn::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFrmGn::BitBtn5Click);
+    connect(BtnSavePr, &QPushButton::clicked, this, &TFrmGn::BtnSavePrClick);
+    connect(BtnLoadPr, &QPushButton::clicked, this, &TFrmGn::BtnLoadPrClick);
+    connect(BtnClose, &QPushButton::clicked, this, &TFrmGn::BtnCloseClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmGn::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFrmGn::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFrmGn::BitBtn3Click);
+    connect(BtnAddSotr, &QPushButton::clicked, this, &TFrmGn::BtnAddSotrClick);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFrmGn::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TFrmGn::BitBtn8Click);
+
+    // Key filters.
+    auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
+        input_.attach(e, [this, f](const QString& t, QChar k) { return (this->*f)(t, k); });
+    };
+    filter(Ed_name, &TFrmGn::Ed_nameKeyPress);
+    filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
+    for (QLineEdit* e : {EdYear, Edsrsp, Ed1den, Ed1den_Dead, Eddney, EdEduc})
+        filter(e, &TFrmGn::EdN14M1VKeyPress);
+    for (const auto& cls : countEdits)
+        for (const auto& col : cls)
+            for (QLineEdit* e : col)
+                filter(e, &TFrmGn::EdN14M1VKeyPress);
+    filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
+    filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
+    filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
+    input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
+
+    // Leave rules, in the order they run when one move leaves several controls.
+    auto zero = [this](QLineEdit* e) { onLeave(e, [e] { ZeroIfEmpty(e); }); };
+    zero(Edsrsp);
+    onLeave(Ed1den, [this] { Ed1denExit(); });
+    onLeave(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
+    zero(Eddney);
+    onLeave(EdSredstv, [this] { EdSredstvExit(); });
+    onLeave(Ed_inn, [this] { Ed_innExit(); });
+    onLeave(RGRpDog, [this] { RGRpDogExit(); });
+    onLeave(CBLongKolD, [this] { CBLongKolDExit(); });
+    onLeave(RGrpOcenka, [this] { EdNPrikazaExit(); });
+    onLeave(EdNPrikaza, [this] { EdNPrikazaExit(); });
+    onLeave(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
+    onLeave(EdNZaklExp, [this] { RGrpExpertizaExit(); });
+    for (const auto& cls : countEdits)
+        for (const auto& col : cls)
+            for (QLineEdit* e : col)
+                zero(e);
+    zero(EdEduc);
+    onLeave(TabSheet2, [this] { TabSheet2Exit(); });
+    connect(qApp, &QApplication::focusChanged, this, &TFrmGn::onFocusChanged);
+
+    // Change, click and show rules.
+    connect(Ed_inn, &QLineEdit::textChanged, this, &TFrmGn::Ed_innChange);
+    connect(CBLongKolD, &QCheckBox::toggled, this, &TFrmGn::CBLongKolDExit);
+    connect(CBFizMer, &QCheckBox::toggled, this, &TFrmGn::CBFizMerClick);
+    connect(PCtrl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PCtrl->widget(index) == TabSheet8)
+            TabSheet8Show();
+    });
+}
+
+void TFrmGn::onLeave(QWidget* control, std::function<void()> rule)
+{
+    leaveRules_.append({control, std::move(rule)});
+}
+
+void TFrmGn::onFocusChanged(QWidget* old, QWidget* now)
+{
+    // Only moves between two controls of this window are leaves; a dialog or
+    // another program taking the focus is not. Coming back from one, the control
+    // that last had the focus here is the one being left.
+    if (!now || now->window() != this)
+        return;
+    QWidget* left = old && old->window() == this ? old : lastFocus_.data();
+    lastFocus_ = now;
+    if (!left || left == now)
+        return;
+    const auto inside = [](QWidget* control, QWidget* w) {
+        return w == control || control->isAncestorOf(w);
+    };
+    for (const auto& [control, rule] : leaveRules_)
+        if (inside(control, left) && !inside(control, now))
+            rule();
+}
+
+// ---- Commands of the window's buttons -------------------------------------------
+
+void TFrmGn::BitBtn4Click()
+{
+    if (PCtrl->currentIndex() > 0)
+        PCtrl->setCurrentIndex(PCtrl->currentIndex() - 1);
+}
+
+void TFrmGn::BitBtn5Click()
+{
+    if (PCtrl->currentIndex() < PCtrl->count() - 1)
+        PCtrl->setCurrentIndex(PCtrl->currentIndex() + 1);
+}
+
+void TFrmGn::BtnSavePrClick()
+{
+    // The save command is wired in with the profile writer.
+}
+
+void TFrmGn::BtnLoadPrClick()
+{
+    // The load command is wired in with the profile reader.
+}
+
+void TFrmGn::BtnCloseClick()
+{
+    close();
+}
+
+void TFrmGn::openOkvedPicker()
+{
+    // The activity-code picker connects here: entering or clicking Ed_okved opens it,
+    // and it writes the accepted code into Ed_okved.
+}
+
+// ---- Key filters --------------------------------------------------------------
+
+QChar TFrmGn::EdN14M1VKeyPress(const QString& text, QChar key) const { return DigitKey(text, key); }
+QChar TFrmGn::Ed_innKeyPress(const QString& text, QChar key) const { return InnKey(text, key); }
+QChar TFrmGn::EdSredstvKeyPress(const QString& text, QChar key) const { return MoneyKey(text, key); }
+QChar TFrmGn::Ed_nameKeyPress(const QString& text, QChar key) const { return NameKey(text, key); }
+QChar TFrmGn::CombRnKeyPress(const QString&, QChar key) const { return ListOnlyKey(key); }
+
+QChar TFrmGn::EdNPrikazaKeyPress(const QString&, QChar key) const
+{
+    return GovernedKey(RGrpOcenka->itemIndex() != 0, key);
+}
+
+QChar TFrmGn::EdNZaklExpKeyPress(const QString&, QChar key) const
+{
+    return GovernedKey(RGrpExpertiza->itemIndex() != 0, key);
+}
+
+// ---- Leave, change, click and show rules ----------------------------------------
+
+bool TFrmGn::IsFlagged(const QLineEdit* edit)
+{
+    return edit->palette().color(QPalette::Text) == kFlagged;
+}
+
+void TFrmGn::ZeroIfEmpty(QLineEdit* edit)
+{
+    if (edit->text().isEmpty())
+        edit->setText(QStringLiteral("0"));
+}
+
+void TFrmGn::Ed1denExit()
+{
+    ZeroIfEmpty(Ed1den);
+    compareInjuryCounts(true);
+}
+
+void TFrmGn::Ed1den_DeadExit()
+{
+    ZeroIfEmpty(Ed1den_Dead);
+    compareInjuryCounts(false);
+}
+
+void TFrmGn::compareInjuryCounts(bool reportFailure)
+{
+    const std::optional<int32_t> all = ParseInt32(Ed1den->text());
+    const std::optional<int32_t> dead = ParseInt32(Ed1den_Dead->text());
+    if (!all || !dead) {
+        if (reportFailure) {
+            const QString bad = all ? Ed1den_Dead->text() : Ed1den->text();
+            dialogs_.error(QStringLiteral("«%1» не является целым числом.").arg(bad));
+        }
+        return;
+    }
+    if (*all < *dead) {
+        dialogs_.message(QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!"));
+        SetFlagged(Ed1den_Dead, true);
+    } else {
+        SetFlagged(Ed1den_Dead, false);
+    }
+}
+
+void TFrmGn::EdSredstvExit()
+{
+    ZeroIfEmpty(EdSredstv);
+    if (!EdSredstv->text().contains(u','))
+        EdSredstv->setText(EdSredstv->text() + QStringLiteral(",0"));
+}
+
+void TFrmGn::Ed_innExit()
+{
+    if (!CheckInn(Ed_inn->text())) {
+        dialogs_.message(QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!"));
+        SetFlagged(Ed_inn, true);
+    } else {
+        SetFlagged(Ed_inn, false);
+    }
+}
+
+void TFrmGn::Ed_innChange()
+{
+    SetFlagged(Ed_inn, !CheckInn(Ed_inn->text()));
+}
+
+void TFrmGn::RGRpDogExit()
+{
+    if (RGRpDog->itemIndex() == 0) {
+        DTDUR->setEnabled(false);
+        CBLongKolD->setChecked(false);
+        CBLongKolD->setEnabled(false);
+    } else {
+        DTDUR->setEnabled(true);
+        CBLongKolD->setEnabled(true);
+    }
+}
+
+void TFrmGn::CBLongKolDExit()
+{
+    CBLongKolD->setText(CBLongKolD->isChecked() ? QStringLiteral("Продлен")
+                                                : QStringLiteral("Не продлен"));
+}
+
+void TFrmGn::EdNPrikazaExit()
+{
+    if (RGrpOcenka->itemIndex() == 0)
+        EdNPrikaza->clear();
+}
+
+void TFrmGn::RGrpExpertizaExit()
+{
+    if (RGrpExpertiza->itemIndex() == 0)
+        EdNZaklExp->clear();
+}
+
+std::array<QCheckBox*, 6> TFrmGn::fizMerSubBoxes() const
+{
+    return {CBFizMer_kompensacia, CBFizMer_GTO, CBFizMer_ozdorovlenie,
+            CBFizMer_inventar, CBFizMer_ploshadka, CBFizMer_club};
+}
+
+void TFrmGn::TabSheet8Show()
+{
+    if (RGrpUlutshenie->itemIndex() != 0) {
+        CBFizMer->setEnabled(true);
+        return;
+    }
+    CBFizMer->setEnabled(false);
+    CBFizMer->setChecked(false);
+    for (QCheckBox* b : fizMerSubBoxes()) {
+        b->setEnabled(false);
+        b->setChecked(false);
+    }
+}
+
+void TFrmGn::CBFizMerClick()
+{
+    if (RGrpUlutshenie->itemIndex() != 1) {
+        CBFizMer->setChecked(false);
+        return;
+    }
+    for (QCheckBox* b : fizMerSubBoxes()) {
+        b->setEnabled(CBFizMer->isChecked());
+        if (!CBFizMer->isChecked())
+            b->setChecked(false);
+    }
+}
+
+// ---- Lists --------------------------------------------------------------------
+
+namespace {
+const QString kTooManyKont = QStringLiteral("В профиль можно внести не более %1 контактов.");
+const QString kTooManySotr =
+    QStringLiteral("В профиль можно внести не более %1 работников службы охраны труда.");
+}  // namespace
+
+void TFrmGn::BitBtn1Click()
+{
+    AddMode = true;
+    if (StrGridKont->rowCount() - 1 >= kMaxKontRows) {
+        dialogs_.message(kTooManyKont.arg(kMaxKontRows));
+        return;
+    }
+    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    dlg.exec();
+}
+
+void TFrmGn::BitBtn2Click()
+{
+    AddMode = false;
+    if (StrGridKont->selectedRow() == 0)
+        return;
+    EditRowKont = StrGridKont->selectedRow();
+    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    dlg.exec();
+}
+
+void TFrmGn::BitBtn3Click()
+{
+    deleteSelectedRow(StrGridKont);
+}
+
+void TFrmGn::BtnAddSotrClick()
+{
+    AddMode = true;
+    if (StrGridSOT->rowCount() - 1 >= kMaxSotrRows) {
+        dialogs_.message(kTooManySotr.arg(kMaxSotrRows));
+        return;
+    }
+    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    dlg.exec();
+}
+
+void TFrmGn::BitBtn7Click()
+{
+    AddMode = false;
+    EditRowSotr = StrGridSOT->selectedRow();
+    if (EditRowSotr == 0)
+        return;
+    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    dlg.exec();
+}
+
+void TFrmGn::BitBtn8Click()
+{
+    deleteSelectedRow(StrGridSOT);
+}
+
+void TFrmGn::deleteSelectedRow(StringGrid* grid)
+{
+    if (grid->rowCount() < 2)
+        return;
+    const int r = grid->selectedRow();
+    if (r < 1)
+        return;
+    for (int k = r + 1; k < grid->rowCount(); ++k)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setCell(c, k - 1, grid->cell(c, k));
+    grid->setRows(grid->rowCount() - 1);
+}
+
+void TFrmGn::TabSheet2Exit()
+{
+    if (RGrpSot->itemIndex() != 1)
+        return;
+    if (StrGridSOT->rowCount() == 1)
+        dialogs_.message(QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!"));
+    else if (StrGridSOT->rowCount() == 2)
+        dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
+}
+
+// ---- Snapshot -----------------------------------------------------------------
+
+ProfileForm TFrmGn::snapshot() const
+{
+    ProfileForm f;
+    f.Ed_opf = Ed_opf->text();
+    f.Ed_inn = Ed_inn->text();
+    f.Ed_name = Ed_name->text();
+    f.Ed_okved = Ed_okved->text();
+    f.Ed_doljn = Ed_doljn->text();
+    f.Ed_fio = Ed_fio->text();
+    f.Ed_isp_fio = Ed_isp_fio->text();
+    f.Ed_isp_tlf = Ed_isp_tlf->text();
+    f.Ed_np = Ed_np->text();
+    f.Ed_adr = Ed_adr->text();
+    f.CombRn = CombRn->currentIndex();
+    f.StrGridKont = StrGridKont->listRows();
+    f.StrGridSOT = StrGridSOT->listRows();
+    f.RGrpSot = RGrpSot->itemIndex();
+    f.RGrpPeriod = RGrpPeriod->itemIndex();
+    f.RGRpDog = RGRpDog->itemIndex();
+    f.RGrpUlutshenie = RGrpUlutshenie->itemIndex();
+    f.RGrpAttRuk = RGrpAttRuk->itemIndex();
+    f.RGrpKomissia = RGrpKomissia->itemIndex();
+    f.RGrpKabOT = RGrpKabOT->itemIndex();
+    f.RGrpOcenka = RGrpOcenka->itemIndex();
+    f.RGrpExpertiza = RGrpExpertiza->itemIndex();
+    f.EdYear = EdYear->text();
+    f.Edsrsp = Edsrsp->text();
+    f.Ed1den = Ed1den->text();
+    f.Ed1den_Dead = Ed1den_Dead->text();
+    f.Eddney = Eddney->text();
+    f.EdSredstv = EdSredstv->text();
+    f.EdNPrikaza = EdNPrikaza->text();
+    f.EdNZaklExp = EdNZaklExp->text();
+    f.EdEduc = EdEduc->text();
+    f.DTDUR = DateText(DTDUR);
+    f.DTPrikaza = DateText(DTPrikaza);
+    f.DTZaklExp = DateText(DTZaklExp);
+    f.CBLongKolD = CBLongKolD->isChecked();
+    for (int cls = 0; cls < kClassCount; ++cls)
+        for (int col = 0; col < 2; ++col)
+            for (int row = 0; row < kCountRows; ++row)
+                f.count(cls, col, row) = countEdits[cls][col][row]->text();
+    f.CBFizMer = CBFizMer->isChecked();
+    f.CBFizMer_kompensacia = CBFizMer_kompensacia->isChecked();
+    f.CBFizMer_GTO = CBFizMer_GTO->isChecked();
+    f.CBFizMer_ozdorovlenie = CBFizMer_ozdorovlenie->isChecked();
+    f.CBFizMer_inventar = CBFizMer_inventar->isChecked();
+    f.CBFizMer_ploshadka = CBFizMer_ploshadka->isChecked();
+    f.CBFizMer_club = CBFizMer_club->isChecked();
+    f.CBFizMer_bisnes = CBFizMer_bisnes->isChecked();
+    return f;
+}

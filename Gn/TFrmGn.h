@@ -1,0 +1,152 @@
+#pragma once
+// The main window: the enterprise profile on eight pages, with the field rules and
+// the two lists. Its controls are the working copy of the profile.
+
+#include "InputFilter.h"
+#include "ProfileForm.h"
+#include "QtUserDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class RadioGroup;
+class StringGrid;
+
+class TFrmGn : public QWidget {
+    Q_OBJECT
+public:
+    // Talks to the user through Qt's message boxes.
+    explicit TFrmGn(QWidget* parent = nullptr);
+    // Talks to the user through `dialogs` (tests pass a scripted one).
+    explicit TFrmGn(UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~TFrmGn() override;
+
+    // Every field as the controls hold it now.
+    ProfileForm snapshot() const;
+
+    // Which list row a dialog is about to add or edit (set by the list buttons).
+    bool AddMode = false;
+    int EditRowKont = 0;
+    int EditRowSotr = 0;
+
+    // Pages and the window's buttons.
+    QTabWidget* PCtrl = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr,
+            *TabSheet4 = nullptr, *TabSheet5 = nullptr, *TabSheet6 = nullptr,
+            *TabSheet7 = nullptr, *TabSheet8 = nullptr;
+    QPushButton *BitBtn4 = nullptr, *BitBtn5 = nullptr;  // "<< Назад", "Далее >>"
+    QPushButton *BtnLoadPr = nullptr, *BtnSavePr = nullptr, *BtnClose = nullptr;
+
+    // "Предприятие".
+    QLineEdit *Ed_opf = nullptr, *Ed_inn = nullptr, *Ed_name = nullptr, *Ed_okved = nullptr,
+              *Ed_doljn = nullptr, *Ed_fio = nullptr, *Ed_isp_fio = nullptr,
+              *Ed_isp_tlf = nullptr, *Ed_np = nullptr, *Ed_adr = nullptr;
+    QComboBox* CombRn = nullptr;
+    StringGrid* StrGridKont = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
+
+    // "Служба ОТ".
+    RadioGroup* RGrpSot = nullptr;
+    QLabel* lbl_1 = nullptr;
+    StringGrid* StrGridSOT = nullptr;
+    QPushButton *BtnAddSotr = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr;
+
+    // "Состояние ОТ".
+    QLineEdit *EdYear = nullptr, *Edsrsp = nullptr, *Ed1den = nullptr, *Ed1den_Dead = nullptr,
+              *Eddney = nullptr, *EdSredstv = nullptr, *EdNPrikaza = nullptr,
+              *EdNZaklExp = nullptr;
+    QLabel* LblNPrikaza = nullptr;
+    RadioGroup *RGrpPeriod = nullptr, *RGRpDog = nullptr, *RGrpUlutshenie = nullptr,
+               *RGrpAttRuk = nullptr, *RGrpKomissia = nullptr, *RGrpKabOT = nullptr,
+               *RGrpOcenka = nullptr, *RGrpExpertiza = nullptr;
+    QDateEdit *DTDUR = nullptr, *DTPrikaza = nullptr, *DTZaklExp = nullptr;
+    QCheckBox* CBLongKolD = nullptr;
+
+    // Workplace counts: [class][ColTotal | ColInPeriod][row M, W, J, 18, I], and EdEduc.
+    std::array<std::array<std::array<QLineEdit*, kCountRows>, 2>, kClassCount> countEdits{};
+    QLineEdit* EdEduc = nullptr;
+
+    // "физ. культура".
+    QCheckBox *CBFizMer = nullptr, *CBFizMer_kompensacia = nullptr, *CBFizMer_GTO = nullptr,
+              *CBFizMer_ozdorovlenie = nullptr, *CBFizMer_inventar = nullptr,
+              *CBFizMer_ploshadka = nullptr, *CBFizMer_club = nullptr,
+              *CBFizMer_bisnes = nullptr;
+    // The six sub-measure boxes in the order the rules visit them.
+    std::array<QCheckBox*, 6> fizMerSubBoxes() const;
+
+    // Red marks a flagged field.
+    static bool IsFlagged(const QLineEdit* edit);
+
+    // Commands of the window's buttons.
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BtnSavePrClick();
+    void BtnLoadPrClick();
+    void BtnCloseClick();
+
+    // List buttons.
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BtnAddSotrClick();
+    void BitBtn7Click();
+    void BitBtn8Click();
+
+    // The activity-code picker, opened from Ed_okved; it comes with its own unit.
+    void openOkvedPicker();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildUi();  // TFrmGnLayout.cpp: controls, texts, layouts, focus order
+    void FormCreate();
+    void FormShow();
+    void bindRules();
+
+    // Key filters: the field's text and the typed character → what to insert.
+    QChar EdN14M1VKeyPress(const QString& text, QChar key) const;
+    QChar Ed_innKeyPress(const QString& text, QChar key) const;
+    QChar EdSredstvKeyPress(const QString& text, QChar key) const;
+    QChar Ed_nameKeyPress(const QString& text, QChar key) const;
+    QChar EdNPrikazaKeyPress(const QString& text, QChar key) const;
+    QChar EdNZaklExpKeyPress(const QString& text, QChar key) const;
+    QChar CombRnKeyPress(const QString& text, QChar key) const;
+
+    // Leave, change, click and show rules.
+    static void ZeroIfEmpty(QLineEdit* edit);
+    void Ed1denExit();
+    void Ed1den_DeadExit();
+    void compareInjuryCounts(bool reportFailure);
+    void EdSredstvExit();
+    void Ed_innExit();
+    void Ed_innChange();
+    void RGRpDogExit();
+    void CBLongKolDExit();
+    void EdNPrikazaExit();
+    void RGrpExpertizaExit();
+    void TabSheet8Show();
+    void CBFizMerClick();
+    void TabSheet2Exit();
+
+    // Runs the leave rules of the controls that `old` was in and `now` is not.
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void onLeave(QWidget* control, std::function<void()> rule);
+    void deleteSelectedRow(StringGrid* grid);
+
+    QtUserDialogs qtDialogs_;
+    UserDialogs& dialogs_;
+    InputFilter input_;
+    QList<QPair<QWidget*, std::function<void()>>> leaveRules_;
+    QPointer<QWidget> lastFocus_;  // the control of this window that has or last had the focus
+    bool shown_ = false;
+};

@@ -1,0 +1,68 @@
+// Saves a picture of every page of the main window and of both list dialogs:
+//   gn_screens <folder>            pages and dialogs of a window made here
+//   gn_screens <folder> --screen   the whole screen, e.g. with the program running
+#include "ScriptedDialogs.h"
+#include "StringGrid.h"
+#include "TFrmGn.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+#include "Translations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+void Save(QWidget* w, const QString& folder, const QString& name)
+{
+    QTest::qWait(50);
+    w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    InstallRussianTranslations();
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    if (argc > 2 && QByteArray(argv[2]) == "--screen") {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("screen.png")));
+        return 0;
+    }
+    ScriptedDialogs dialogs;
+    TFrmGn w(dialogs);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    const QStringList kont{QStringLiteral("Телефон"), QStringLiteral("8 (34922) 3-00-00"),
+                           QStringLiteral("Электронная почта"), QStringLiteral("info@example.ru")};
+    for (int i = 0; i < kont.size(); i += 2) {
+        const int r = w.StrGridKont->rowCount();
+        w.StrGridKont->setRows(r + 1);
+        w.StrGridKont->setCell(0, r, kont[i]);
+        w.StrGridKont->setCell(1, r, kont[i + 1]);
+    }
+    w.StrGridSOT->setRows(2);
+    const QStringList sotr{QStringLiteral("Специалист по охране труда"), QStringLiteral("Иванов И. И."),
+                           QStringLiteral("123-45"), QStringLiteral("03.06.2014"),
+                           QStringLiteral("Учебный центр")};
+    for (int c = 0; c < 5; ++c)
+        w.StrGridSOT->setCell(c, 1, sotr[c]);
+    for (int i = 0; i < w.PCtrl->count(); ++i) {
+        w.PCtrl->setCurrentIndex(i);
+        Save(&w, folder, QStringLiteral("page%1").arg(i + 1));
+    }
+    {
+        TFrmKontakt k(*w.StrGridKont, false, 1, &w);
+        k.show();
+        Save(&k, folder, QStringLiteral("kontakt"));
+    }
+    {
+        TFrmSotr s(*w.StrGridSOT, false, 1, dialogs, &w);
+        s.show();
+        Save(&s, folder, QStringLiteral("sotr"));
+    }
+    return 0;
+}

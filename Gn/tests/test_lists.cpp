@@ -1,0 +1,284 @@
+// The contact and staff lists, their buttons and both dialogs.
+
+#include "GuiTest.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+
+#include <QLocale>
+
+namespace {
+
+class Lists : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        Open();
+    }
+    QStringList Column(StringGrid* g, int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->cell(c, r);
+        return out;
+    }
+};
+
+TEST_F(Lists, DeletingMovesTheRowsBelowUp)
+{
+    for (const char* n : {"A", "B", "C"})
+        AddKontRow(QStringLiteral("Телефон"), QLatin1String(n));
+    w->StrGridKont->setSelectedRow(2);
+    Click(w->BitBtn3);
+    EXPECT_EQ(Column(w->StrGridKont, 1), (QStringList{"Данные контакта", "A", "C"}));
+    EXPECT_EQ(w->StrGridKont->selectedRow(), 2);
+
+    // The last row: the new last row is selected.
+    Click(w->BitBtn3);
+    EXPECT_EQ(Column(w->StrGridKont, 1), (QStringList{"Данные контакта", "A"}));
+    EXPECT_EQ(w->StrGridKont->selectedRow(), 1);
+
+    // The only row: back to the header.
+    Click(w->BitBtn3);
+    EXPECT_EQ(w->StrGridKont->rowCount(), 1);
+    EXPECT_EQ(w->StrGridKont->selectedRow(), 0);
+
+    // Header selected or list empty: nothing happens.
+    Click(w->BitBtn3);
+    EXPECT_EQ(Column(w->StrGridKont, 0), QStringList{"Тип контакта"});
+    AddKontRow(QStringLiteral("Факс"), QStringLiteral("1"));
+    w->StrGridKont->setSelectedRow(0);
+    Click(w->BitBtn3);
+    EXPECT_EQ(w->StrGridKont->rowCount(), 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(Lists, StaffDeletionTakesEveryColumn)
+{
+    AddSotrRow({"Инженер", "Петров", "1", "01.02.2020", "УЦ"});
+    AddSotrRow({"Специалист", "Сидоров", "2", "03.04.2021", "Центр"});
+    w->StrGridSOT->setSelectedRow(1);
+    Click(w->BitBtn8);
+    ASSERT_EQ(w->StrGridSOT->rowCount(), 2);
+    EXPECT_EQ(w->snapshot().StrGridSOT,
+              (QList<QStringList>{{"Специалист", "Сидоров", "2", "03.04.2021", "Центр"}}));
+}
+
+TEST_F(Lists, EditRightAfterStartOpensNothing)
+{
+    bool opened = false;
+    WhenDialogOpens([&](QDialog* d) {
+        opened = true;
+        d->reject();
+    });
+    Click(w->BitBtn2);
+    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    Click(w->BitBtn7);
+    QTest::qWait(20);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(w->AddMode);
+}
+
+TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
+{
+    AddKontRow(QStringLiteral("Факс"), QStringLiteral("111"));
+    w->StrGridKont->setSelectedRow(1);
+    WhenDialogOpens([](QDialog* d) {
+        auto* k = qobject_cast<TFrmKontakt*>(d);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->windowTitle(), QStringLiteral("Контактная информация"));
+        EXPECT_EQ(k->ComBTypeK->currentText(), QStringLiteral("Телефон"));
+        EXPECT_EQ(k->EdKontakt->text(), QString());
+        QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+    });
+    Click(w->BitBtn1);
+    EXPECT_TRUE(w->AddMode);
+    EXPECT_EQ(w->snapshot().StrGridKont,
+              (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
+    EXPECT_EQ(w->StrGridKont->selectedRow(), 1);
+
+    // "Редактировать" now opens row 1, not the new row.
+    QString shown;
+    WhenDialogOpens([&](QDialog* d) {
+        shown = qobject_cast<TFrmKontakt*>(d)->EdKontakt->text();
+        d->reject();
+    });
+    Click(w->BitBtn2);
+    EXPECT_EQ(shown, QStringLiteral("111"));
+    EXPECT_EQ(w->EditRowKont, 1);
+}
+
+TEST_F(Lists, EnterInTheContactDataAcceptsOnlyWithText)
+{
+    bool stillOpen = false;
+    WhenDialogOpens([&](QDialog* d) {
+        auto* k = qobject_cast<TFrmKontakt*>(d);
+        k->EdKontakt->setFocus();
+        QTest::keyClick(k->EdKontakt, Qt::Key_Return);
+        stillOpen = k->isVisible();
+        TypeText(k->EdKontakt, QStringLiteral("info@example.ru"));
+        QTest::keyClick(k->EdKontakt, Qt::Key_Return);
+    });
+    Click(w->BitBtn1);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{"Телефон", "info@example.ru"}}));
+}
+
+TEST_F(Lists, ContactDialogEditsTheChosenRow)
+{
+    struct Case {
+        QString type;
+        QString shownType;
+        int shownIndex;
+    };
+    const Case cases[] = {
+        {"сайт", "Сайт", 3},
+        {"ЭЛЕКТРОННАЯ ПОЧТА", "Электронная почта", 2},
+        {"Мессенджер", "", -1},
+    };
+    for (const Case& c : cases) {
+        w->StrGridKont->setRows(1);
+        AddKontRow(c.type, QStringLiteral("data"));
+        w->StrGridKont->setSelectedRow(1);
+        int index = -2;
+        WhenDialogOpens([&](QDialog* d) {
+            auto* k = qobject_cast<TFrmKontakt*>(d);
+            index = k->ComBTypeK->currentIndex();
+            EXPECT_EQ(k->EdKontakt->text(), QStringLiteral("data"));
+            k->EdKontakt->setText(QStringLiteral("new"));
+            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+        });
+        Click(w->BitBtn2);
+        EXPECT_EQ(index, c.shownIndex) << c.type.toStdString();
+        EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{c.shownType, "new"}}));
+    }
+}
+
+TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
+{
+    AddKontRow(QStringLiteral("Факс"), QStringLiteral("111"));
+    w->StrGridKont->setSelectedRow(1);
+    WhenDialogOpens([](QDialog* d) {
+        auto* k = qobject_cast<TFrmKontakt*>(d);
+        k->ComBTypeK->setFocus();
+        TypeText(k->ComBTypeK, QStringLiteral("Сайт1"));
+        QTest::keyClick(k->ComBTypeK, Qt::Key_Backspace);
+        EXPECT_EQ(k->ComBTypeK->currentText(), QStringLiteral("Факс"));
+        k->ComBTypeK->setCurrentIndex(3);
+        k->EdKontakt->setText(QStringLiteral("changed"));
+        QTest::mouseClick(k->BtnClose, Qt::LeftButton);
+    });
+    Click(w->BitBtn2);
+    EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{"Факс", "111"}}));
+}
+
+TEST_F(Lists, StaffDialogAddsAndEditsRows)
+{
+    const QString initialDate = QLocale().toString(QDate(2014, 6, 3), QLocale::ShortFormat);
+    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    WhenDialogOpens([](QDialog* d) {
+        auto* s = qobject_cast<TFrmSotr*>(d);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->windowTitle(), QStringLiteral("Сотрудники службы охраны труда"));
+        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+    });
+    Click(w->BtnAddSotr);
+    EXPECT_EQ(w->snapshot().StrGridSOT, (QList<QStringList>{{"", "", "", initialDate, ""}}));
+
+    // Editing and accepting unchanged writes the same texts, the date in the short format.
+    w->StrGridSOT->setRows(1);
+    AddSotrRow({"Инженер", "Петров П. П.", "№ 5", "01.02.2020", "УЦ «Охрана»"});
+    w->StrGridSOT->setSelectedRow(1);
+    WhenDialogOpens([](QDialog* d) {
+        auto* s = qobject_cast<TFrmSotr*>(d);
+        EXPECT_EQ(s->DTUd->date(), QDate(2020, 2, 1));
+        EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ «Охрана»"));
+        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+    });
+    Click(w->BitBtn7);
+    EXPECT_EQ(w->EditRowSotr, 1);
+    EXPECT_EQ(w->snapshot().StrGridSOT,
+              (QList<QStringList>{{"Инженер", "Петров П. П.", "№ 5",
+                                   QLocale().toString(QDate(2020, 2, 1), QLocale::ShortFormat),
+                                   "УЦ «Охрана»"}}));
+
+    // "Закрыть" after changes leaves the row as it was.
+    const QList<QStringList> before = w->snapshot().StrGridSOT;
+    WhenDialogOpens([](QDialog* d) {
+        auto* s = qobject_cast<TFrmSotr*>(d);
+        s->EdFIO->setText(QStringLiteral("Другой"));
+        s->DTUd->setDate(QDate(2001, 1, 1));
+        QTest::mouseClick(s->BtnClose, Qt::LeftButton);
+    });
+    Click(w->BitBtn7);
+    EXPECT_EQ(w->snapshot().StrGridSOT, before);
+}
+
+TEST_F(Lists, StaffRowWhoseDateIsNoDate)
+{
+    AddSotrRow({"Инженер", "Петров", "5", "02/01/2020", "УЦ"});
+    w->StrGridSOT->setSelectedRow(1);
+    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    WhenDialogOpens([](QDialog* d) {
+        auto* s = qobject_cast<TFrmSotr*>(d);
+        EXPECT_EQ(s->EdDoljn->text(), QStringLiteral("Инженер"));
+        EXPECT_EQ(s->EDNUd->text(), QStringLiteral("5"));
+        EXPECT_EQ(s->DTUd->date(), QDate(2014, 6, 3));
+        EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ"));  // kept, not lost on "Принять"
+        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+    });
+    Click(w->BitBtn7);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("02/01/2020")));
+    EXPECT_EQ(w->StrGridSOT->cell(4, 1), QStringLiteral("УЦ"));
+}
+
+TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
+{
+    for (int i = 0; i < kMaxKontRows; ++i)
+        AddKontRow(QStringLiteral("Телефон"), QString::number(i));
+    for (int i = 0; i < kMaxSotrRows; ++i)
+        AddSotrRow({QString::number(i)});
+    bool opened = false;
+    WhenDialogOpens([&](QDialog* d) {
+        opened = true;
+        d->reject();
+    });
+    Click(w->BitBtn1);
+    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    Click(w->BtnAddSotr);
+    QTest::qWait(20);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"В профиль можно внести не более 11 контактов.",
+                           "В профиль можно внести не более 21 работников службы охраны труда."}));
+    EXPECT_EQ(w->StrGridKont->rowCount(), 12);
+    EXPECT_EQ(w->StrGridSOT->rowCount(), 22);
+}
+
+TEST_F(Lists, LeavingTheStaffPageChecksTheServiceHasStaff)
+{
+    const QString none = QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!");
+    const QString one = QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!");
+    struct Case {
+        int service;
+        int rows;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {1, 0, {none}}, {1, 1, {one}}, {1, 2, {}}, {1, 3, {}}, {0, 0, {}}, {0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        w->StrGridSOT->setRows(1 + c.rows);
+        w->PCtrl->setCurrentWidget(w->TabSheet2);
+        Click(w->RGrpSot->item(c.service));
+        Focus(w->StrGridSOT);  // moving within the page is no leave
+        dialogs.clear();
+        Click(w->BitBtn5);
+        EXPECT_EQ(dialogs.texts(), c.expected) << c.service << " " << c.rows;
+        EXPECT_EQ(w->PCtrl->currentWidget(), w->TabSheet3);
+    }
+}
+
+}  // namespace
