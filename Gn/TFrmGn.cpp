@@ -4,12 +4,17 @@
 #include "FileVersion.h"
 #include "Inn.h"
 #include "KeyFilters.h"
+#include "LoadCommand.h"
+#include "SaveCommand.h"
+#include "TFrm_okv.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +40,14 @@ void SetFlagged(QLineEdit* edit, bool flagged)
 QString DateText(const QDateEdit* d)
 {
     return QLocale().toString(d->date(), QLocale::ShortFormat);
+}
+
+// The form's date texts are always dates in the short format.
+void SetDateText(QDateEdit* d, const QString& text)
+{
+    const QDate date = QLocale().toDate(text, QLocale::ShortFormat);
+    if (date.isValid())
+        d->setDate(date);
 }
 
 }  // namespace
@@ -142,10 +155,13 @@ void TFrmGn::bindRules()
                 zero(e);
     zero(EdEduc);
     onLeave(TabSheet2, [this] { TabSheet2Exit(); });
+    onLeave(Ed_okved, [this] { Ed_okvedExit(); });
     connect(qApp, &QApplication::focusChanged, this, &TFrmGn::onFocusChanged);
 
     // Change, click and show rules.
     connect(Ed_inn, &QLineEdit::textChanged, this, &TFrmGn::Ed_innChange);
+    connect(Ed_okved, &QLineEdit::textChanged, this, &TFrmGn::Ed_okvedChange);
+    Ed_okved->installEventFilter(this);
     connect(CBLongKolD, &QCheckBox::toggled, this, &TFrmGn::CBLongKolDExit);
     connect(CBFizMer, &QCheckBox::toggled, this, &TFrmGn::CBFizMerClick);
     connect(PCtrl, &QTabWidget::currentChanged, this, [this](int index) {
@@ -194,12 +210,26 @@ void TFrmGn::BitBtn5Click()
 
 void TFrmGn::BtnSavePrClick()
 {
-    // The save command is wired in with the profile writer.
+    const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), reportHooks());
+    if (r.innChecked)
+        SetFlagged(Ed_inn, !r.innValid);
+    if (r.showStaffPage)
+        PCtrl->setCurrentWidget(TabSheet2);
 }
 
 void TFrmGn::BtnLoadPrClick()
 {
-    // The load command is wired in with the profile reader.
+    const std::optional<ProfileReadResult> r = RunLoadCommand(dialogs_);
+    if (!r)
+        return;  // cancelled or rejected: the window is as it was
+    if (r->layout == ProfileLayout::Current) {
+        ProfileRec = r->rec;
+        applyRecord(ProfileRec);
+        ClearListCells(ProfileRec);
+    } else {
+        ProfileRecOld = r->old;
+        applyRecord(ProfileRecOld);
+    }
 }
 
 void TFrmGn::BtnCloseClick()
@@ -207,10 +237,69 @@ void TFrmGn::BtnCloseClick()
     close();
 }
 
+// ---- Activity code ---------------------------------------------------------------
+
+bool TFrmGn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Ed_okved)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // A click opens the picker through its press; the focus coming back when a
+        // window closes opens nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            Ed_okvedEnter();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            Ed_okvedClick();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress: {
+        // Ed_okvedKeyPress: the typed character goes nowhere, the picker opens.
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text[0].isPrint()) {
+            openOkvedPicker();
+            return true;
+        }
+        break;
+    }
+    case QEvent::InputMethod:
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmGn::Ed_okvedEnter() { openOkvedPicker(); }
+void TFrmGn::Ed_okvedClick() { openOkvedPicker(); }
+
 void TFrmGn::openOkvedPicker()
 {
-    // The activity-code picker connects here: entering or clicking Ed_okved opens it,
-    // and it writes the accepted code into Ed_okved.
+    if (pickerOpen_)
+        return;
+    pickerOpen_ = true;
+    TFrm_okv::Execute(*Ed_okved, dialogs_);
+    pickerOpen_ = false;
+}
+
+void TFrmGn::Ed_okvedChange()
+{
+    const QString t = Ed_okved->text();
+    if (t.size() == 3 || t.size() == 6) {
+        Ed_okved->setText(t.left(t.size() - 1) + u'.' + t.right(1));
+        Ed_okved->setCursorPosition(Ed_okved->text().size());
+    }
+}
+
+void TFrmGn::Ed_okvedExit()
+{
+    if (StripSpaces(Ed_okved->text()).isEmpty())
+        dialogs_.message(QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!"));
 }
 
 // ---- Key filters --------------------------------------------------------------
@@ -441,6 +530,134 @@ void TFrmGn::TabSheet2Exit()
         dialogs_.message(QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!"));
     else if (StrGridSOT->rowCount() == 2)
         dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
+}
+
+ReportHooks* TFrmGn::reportHooks() { return nullptr; }
+
+// ---- Load -----------------------------------------------------------------------
+
+void TFrmGn::applyLoadedInn(const QString& inn)
+{
+    Ed_inn->setText(inn);
+    const bool valid = CheckInn(Ed_inn->text());
+    if (!valid)
+        dialogs_.message(kMsgLoadedInnInvalid);
+    SetFlagged(Ed_inn, !valid);
+}
+
+namespace {
+
+void SetRows(StringGrid* grid, const QList<QStringList>& rows)
+{
+    grid->setRows(int(rows.size()) + 1);
+    for (int k = 0; k < rows.size(); ++k)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setCell(c, k + 1, rows[k].value(c));
+}
+
+}  // namespace
+
+// Steps shared by both layouts from the district on: district, code, INN, head,
+// figures, the collective agreement.
+void TFrmGn::applyCommon(const ProfileForm& f)
+{
+    CombRn->setCurrentIndex(f.CombRn);
+    Ed_okved->setText(f.Ed_okved);
+    applyLoadedInn(f.Ed_inn);
+    Ed_fio->setText(f.Ed_fio);
+    EdYear->setText(f.EdYear);
+    RGrpPeriod->setItemIndex(f.RGrpPeriod);
+    Edsrsp->setText(f.Edsrsp);
+    Ed1den->setText(f.Ed1den);
+    Ed1den_Dead->setText(f.Ed1den_Dead);
+    Eddney->setText(f.Eddney);
+    EdSredstv->setText(f.EdSredstv);
+    RGRpDog->setItemIndex(f.RGRpDog);
+}
+
+// The five answers, the order and the expert review, the 70 counts and training.
+void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
+{
+    RGrpUlutshenie->setItemIndex(f.RGrpUlutshenie);
+    RGrpAttRuk->setItemIndex(f.RGrpAttRuk);
+    RGrpKomissia->setItemIndex(f.RGrpKomissia);
+    RGrpKabOT->setItemIndex(f.RGrpKabOT);
+    RGrpOcenka->setItemIndex(f.RGrpOcenka);
+    EdNPrikaza->setText(f.EdNPrikaza);
+    if (RGrpOcenka->itemIndex() == 1)
+        SetDateText(DTPrikaza, f.DTPrikaza);
+    RGrpExpertiza->setItemIndex(f.RGrpExpertiza);
+    EdNZaklExp->setText(f.EdNZaklExp);
+    if (RGrpExpertiza->itemIndex() == 1)
+        SetDateText(DTZaklExp, f.DTZaklExp);
+    for (int cls = 0; cls < kClassCount; ++cls)
+        for (int col = 0; col < 2; ++col)
+            for (int row = 0; row < kCountRows; ++row)
+                countEdits[cls][col][row]->setText(f.count(cls, col, row));
+    EdEduc->setText(f.EdEduc);
+}
+
+void TFrmGn::applyRecord(const TProfileRec& rec)
+{
+    ProfileForm f = snapshot();
+    RecordToForm(rec, f, Clock::today());
+
+    Ed_opf->setText(f.Ed_opf);
+    Ed_name->setText(f.Ed_name);
+    Ed_doljn->setText(f.Ed_doljn);
+    Ed_np->setText(f.Ed_np);
+    Ed_adr->setText(f.Ed_adr);
+    Ed_isp_fio->setText(f.Ed_isp_fio);
+    Ed_isp_tlf->setText(f.Ed_isp_tlf);
+    SetRows(StrGridKont, f.StrGridKont);
+    RGrpSot->setItemIndex(f.RGrpSot);
+    SetRows(StrGridSOT, f.StrGridSOT);
+    applyCommon(f);
+
+    CBLongKolD->setChecked(f.CBLongKolD);
+    const bool dog = RGRpDog->itemIndex() == 1;
+    CBLongKolD->setEnabled(dog);
+    DTDUR->setEnabled(dog);
+    SetDateText(DTDUR, f.DTDUR);
+
+    applyAnswersAndCounts(f);
+
+    CBFizMer->setChecked(f.CBFizMer);  // its click rule may untick it again
+    const bool measures = CBFizMer->isChecked();
+    const auto boxes = fizMerSubBoxes();
+    for (int i = 0; i < 6; ++i) {
+        if (!measures)
+            boxes[i]->setEnabled(false);
+        boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
+    }
+    CBFizMer_bisnes->setChecked(f.CBFizMer_bisnes);
+}
+
+void TFrmGn::applyRecord(const TProfileRecOld& rec)
+{
+    ProfileForm f = snapshot();
+    RecordToForm(rec, f, Clock::today());
+
+    CBFizMer->setChecked(false);
+    for (QCheckBox* b : fizMerSubBoxes()) {
+        b->setEnabled(false);
+        b->setChecked(false);
+    }
+    CBFizMer_bisnes->setChecked(false);
+    Ed_isp_fio->clear();
+    Ed_isp_tlf->clear();
+
+    Ed_opf->setText(f.Ed_opf);
+    Ed_name->setText(f.Ed_name);
+    Ed_doljn->setText(f.Ed_doljn);
+    Ed_np->setText(f.Ed_np);
+    Ed_adr->setText(f.Ed_adr);
+    CBLongKolD->setChecked(false);
+    SetRows(StrGridKont, f.StrGridKont);
+    RGrpSot->setItemIndex(f.RGrpSot);
+    SetRows(StrGridSOT, f.StrGridSOT);
+    applyCommon(f);
+    applyAnswersAndCounts(f);
 }
 
 // ---- Snapshot -----------------------------------------------------------------

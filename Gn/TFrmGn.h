@@ -3,6 +3,7 @@
 // the two lists. Its controls are the working copy of the profile.
 
 #include "InputFilter.h"
+#include "ProfileRec.h"
 #include "ProfileForm.h"
 #include "QtUserDialogs.h"
 
@@ -20,6 +21,7 @@ class QPushButton;
 class QTabWidget;
 class RadioGroup;
 class StringGrid;
+class ReportHooks;
 
 class TFrmGn : public QWidget {
     Q_OBJECT
@@ -101,11 +103,20 @@ public:
     void BitBtn7Click();
     void BitBtn8Click();
 
-    // The activity-code picker, opened from Ed_okved; it comes with its own unit.
+    // Activity-code field: entering, clicking or typing into it opens the picker.
+    void Ed_okvedEnter();
+    void Ed_okvedClick();
+    void Ed_okvedChange();
+    void Ed_okvedExit();
     void openOkvedPicker();
+
+    // The program's one profile record: filled by the save, read into by the load.
+    TProfileRec ProfileRec{};
+    TProfileRecOld ProfileRecOld{};
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();  // TFrmGnLayout.cpp: controls, texts, layouts, focus order
@@ -142,6 +153,16 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void onLeave(QWidget* control, std::function<void()> rule);
     void deleteSelectedRow(StringGrid* grid);
+    // The printable report for the save; none while the report engine is not built in.
+    ReportHooks* reportHooks();
+
+    // The load: the record's values into the controls, in the order that lets the
+    // change and click rules run as they would for the user.
+    void applyCommon(const ProfileForm& f);
+    void applyRecord(const TProfileRec& rec);
+    void applyRecord(const TProfileRecOld& rec);
+    void applyLoadedInn(const QString& inn);
+    void applyAnswersAndCounts(const ProfileForm& f);
 
     QtUserDialogs qtDialogs_;
     UserDialogs& dialogs_;
@@ -149,4 +170,5 @@ private:
     QList<QPair<QWidget*, std::function<void()>>> leaveRules_;
     QPointer<QWidget> lastFocus_;  // the control of this window that has or last had the focus
     bool shown_ = false;
+    bool pickerOpen_ = false;
 };

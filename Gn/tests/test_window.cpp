@@ -120,7 +120,14 @@ TEST_F(Window, TabFollowsTheOrderOfThePageAndThenTheButtons)
                                    w->Ed_isp_fio, w->Ed_isp_tlf, w->BitBtn5,     w->BitBtn4,
                                    w->BtnSavePr, w->BtnLoadPr,   w->BtnClose};
     for (QWidget* next : expected) {
+        const bool picker = next == w->Ed_okved;  // tabbing in opens the activity-code picker
+        if (picker)
+            WhenDialogOpens([](QDialog* d) { d->reject(); });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (picker) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        }
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     // A radio group is one stop, at its checked item.
