@@ -1,0 +1,1 @@
+#include "PdfProbe.h"
