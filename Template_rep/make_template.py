@@ -77,6 +77,7 @@ STYLES = {
     "class": xf(font=1, border=1, h="center", wrap=True),
     "group": xf(border=1, h="center", wrap=True),
     "text": xf(v="bottom"),
+    "boldtext": xf(font=1, v="bottom"),
     "legend": xf(font=5, v="bottom"),
     "note": xf(font=6, v="bottom"),
     "line": xf(border=2, h="center", v="bottom"),
@@ -254,7 +255,7 @@ def sheet2():
            '<cols><col min="1" max="1" width="12.7109375" customWidth="1"/>'
            '<col min="2" max="2" width="40.7109375" customWidth="1"/></cols>',
            '<sheetData>',
-           '<row r="1">' + cell_xml("A1", "Служебный лист: в документ для распечатки не выводится", "period")
+           '<row r="1">' + cell_xml("A1", "Служебный лист: в документ для распечатки не выводится", "boldtext")
            + '</row>',
            '<row r="3">' + cell_xml("A3", "Ячейка", "thead") + cell_xml("B3", "Поле окна", "thead") + '</row>']
     for i, (ref, field) in enumerate(FIELDS):
@@ -264,6 +265,7 @@ def sheet2():
     out.append('</sheetData>')
     out.append('<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>')
     out.append('<pageSetup paperSize="9" orientation="portrait"/>')
+    out.append('<headerFooter><oddFooter>&amp;C&amp;8Страница &amp;P из &amp;N</oddFooter></headerFooter>')
     out.append('</worksheet>')
     return "\n".join(out)
 

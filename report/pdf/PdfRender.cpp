@@ -667,6 +667,20 @@ struct Painter {
         else
             y = y2 - th * fontScale - 1;
 
+        // Glyphs wholly past the right edge are left out, so that the document's
+        // text is what its reader sees.
+        if (!wrap && fontScale == 1 && x + tw > clipR && h != HAlign::Right && h != HAlign::Center) {
+            int index = 0, trailing = 0;
+            pango_layout_xy_to_index(layout, int((clipR - x) * PANGO_SCALE), 0, &index, &trailing);
+            const char* text = pango_layout_get_text(layout);
+            const char* next = g_utf8_next_char(text + index);
+            const int keep = int(next - text);
+            if (keep < int(utf8.size())) {
+                const QByteArray cut(text, keep);
+                pango_layout_set_text(layout, cut.constData(), int(cut.size()));
+            }
+        }
+
         cairo_save(cr);
         cairo_rectangle(cr, clipL, y1, clipR - clipL, y2 - y1);
         cairo_clip(cr);
