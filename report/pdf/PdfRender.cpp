@@ -681,9 +681,14 @@ struct Painter {
             }
         }
 
+        // Most texts fit their cell; clipping only the others keeps the pages small.
+        const double shownW = wrap ? inner : tw, shownH = th * fontScale;
+        const bool clip = x < clipL - 0.01 || x + shownW > clipR + 0.01 || y < y1 - 0.01 || y + shownH > y2 + 0.01;
         cairo_save(cr);
-        cairo_rectangle(cr, clipL, y1, clipR - clipL, y2 - y1);
-        cairo_clip(cr);
+        if (clip) {
+            cairo_rectangle(cr, clipL, y1, clipR - clipL, y2 - y1);
+            cairo_clip(cr);
+        }
         cairo_move_to(cr, x, y);
         if (fontScale != 1)
             cairo_scale(cr, fontScale, fontScale);
@@ -776,7 +781,8 @@ Result<QByteArray> Finish(const QByteArray& raw)
         QPDFWriter w(q);
         w.setOutputMemory();
         w.setDeterministicID(true);
-        w.setCompressStreams(true);
+        // cairo's streams are compressed already: copy them as they are.
+        w.setStreamDataMode(qpdf_s_preserve);
         w.write();
         std::shared_ptr<Buffer> buf = w.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
