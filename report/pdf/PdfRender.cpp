@@ -25,6 +25,7 @@ namespace {
 constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kPtPerInch = 72.0;
 constexpr double kPad = 1.0;  // points between a cell's edge and its text
+constexpr int kMaxPages = 5000;
 
 // Paper sizes by their spreadsheet code, in millimetres.
 struct Paper {
@@ -819,6 +820,11 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
     if (total == 0) {
         g_object_unref(ctx);
         return Error{QStringLiteral("В книге нет видимых листов с данными для печати")};
+    }
+    // A cell at the sheet's far corner would otherwise make a million empty pages.
+    if (total > kMaxPages) {
+        g_object_unref(ctx);
+        return Error{QStringLiteral("Книга дала бы %1 страниц; больше %2 не печатается").arg(total).arg(kMaxPages)};
     }
 
     QByteArray raw;

@@ -261,11 +261,15 @@ TEST_F(PdfTest, HeaderAndFooterCodes)
     EXPECT_GT(footer->y0, 280 * kMm);
 }
 
-TEST_F(PdfTest, NothingToPrintIsAnError)
+TEST_F(PdfTest, NothingOrTooMuchToPrintIsAnError)
 {
-    auto wb = OpenParts(BookParts({{QStringLiteral("Пусто"), "<sheetData/>"}}));
-    ASSERT_TRUE(wb);
-    auto r = pdf::RenderPdf(*wb);
-    ASSERT_FALSE(r.ok());
-    EXPECT_FALSE(r.error().message.isEmpty());
+    for (const QByteArray& body : {QByteArray("<sheetData/>"),
+                                   QByteArray("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                              "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>")}) {
+        auto wb = OpenParts(BookParts({{QStringLiteral("Л"), body}}));
+        ASSERT_TRUE(wb);
+        auto r = pdf::RenderPdf(*wb);
+        ASSERT_FALSE(r.ok());
+        EXPECT_FALSE(r.error().message.isEmpty());
+    }
 }

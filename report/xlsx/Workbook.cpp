@@ -585,11 +585,10 @@ struct Reader {
                 sheets[sheet].printArea = ParseAreaRef(QString::fromUtf8(n.child_value()));
         });
 
-        for (Sheet& sh : sheets) {
-            if (sh.state == SheetState::Visible || true)
-                if (auto e = readSheet(sh))
-                    return e;
-        }
+        // Hidden sheets are read too: a caller may show them.
+        for (Sheet& sh : sheets)
+            if (auto e = readSheet(sh))
+                return e;
         return std::nullopt;
     }
 
@@ -879,12 +878,11 @@ struct Reader {
             p.firstFooter = NodeText(Child(hf, "firstFooter"));
         }
         auto breaks = [&](const char* name, std::vector<int>& out) {
+            // Automatic breaks stored by some writers are honoured like manual ones.
             ForChildren(Child(ws, name), "brk", [&](pugi::xml_node b) {
-                if (AttrBool(b, "man", true) || true) {
-                    const int id = AttrInt(b, "id", 0);
-                    if (id > 0)
-                        out.push_back(id);
-                }
+                const int id = AttrInt(b, "id", 0);
+                if (id > 0)
+                    out.push_back(id);
             });
             std::sort(out.begin(), out.end());
             out.erase(std::unique(out.begin(), out.end()), out.end());
