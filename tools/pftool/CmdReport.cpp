@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 
 namespace {
@@ -58,6 +59,11 @@ int CmdReport(const QStringList& args)
     }
     if (templatePath.isEmpty())
         templatePath = ReportTemplatePath(QCoreApplication::applicationDirPath());
+
+    // Profiles hold their dates in the Russian short format; a server without a
+    // locale set would read them as no dates.
+    if (QLocale().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     const ProfileReadResult read = ReadProfileFile(input);
     if (!read.ok())
