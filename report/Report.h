@@ -1,0 +1,45 @@
+#pragma once
+// The printable report: the template beside the program, filled from the window's
+// fields and printed to PDF.
+
+#include "ProfileForm.h"
+#include "UserDialogs.h"
+#include "xlsx/Workbook.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+using ReportWorkbook = std::unique_ptr<xlsx::Workbook>;
+
+inline const QString kMsgNoTemplate = QStringLiteral(
+    "! Не найден файл < Template_rep.xltx >\n\rВ папке программы. Сохранение в документ для распечатки невозможно! ");
+
+// programFolder/Template_rep/Template_rep.xltx
+QString ReportTemplatePath(const QString& programFolder);
+
+// The template opened, or no workbook (after the missing-template message), or the
+// reason the template cannot be read, which the save shows.
+xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder);
+
+// One cell of the report: where, and the text or whole number written there.
+struct ReportCell {
+    int row, col;
+    std::variant<QString, qint64> value;
+    bool operator==(const ReportCell&) const = default;
+};
+
+// The values of the report in the order they are written; `today` fills the date line.
+// Fails when a class-3 count is no 32-bit whole number.
+xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& form, const QDate& today);
+
+// Writes the report's values into the active sheet.
+std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today);
+
+// Fills the workbook and writes baseName + ".pdf" in the current directory. Never fails
+// towards its caller; the workbook is released in every case.
+void ExportReport(ReportWorkbook workbook, const ProfileForm& form, const QString& baseName,
+                  const QDate& today = QDate::currentDate());

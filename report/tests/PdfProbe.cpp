@@ -1,0 +1,121 @@
+#include "PdfProbe.h"
+
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <map>
+
+namespace {
+
+PdfOutlineEntry Entry(QPDFOutlineObjectHelper& o, const std::map<QPDFObjGen, int>& pages)
+{
+    PdfOutlineEntry e;
+    e.title = QString::fromStdString(o.getTitle());
+    QPDFObjectHandle page = o.getDestPage();
+    if (page.isDictionary()) {
+        auto it = pages.find(page.getObjGen());
+        e.page = it == pages.end() ? 0 : it->second;
+    }
+    for (QPDFOutlineObjectHelper& kid : o.getKids())
+        e.kids.append(Entry(kid, pages));
+    return e;
+}
+
+void CollectFonts(QPDFObjectHandle fonts, PdfInfo& info)
+{
+    if (!fonts.isDictionary())
+        return;
+    for (const std::string& key : fonts.getKeys()) {
+        QPDFObjectHandle f = fonts.getKey(key);
+        info.fonts << QString::fromStdString(f.getKey("/BaseFont").isName() ? f.getKey("/BaseFont").getName() : "");
+        QPDFObjectHandle desc = f.getKey("/FontDescriptor");
+        if (f.getKey("/DescendantFonts").isArray())
+            desc = f.getKey("/DescendantFonts").getArrayItem(0).getKey("/FontDescriptor");
+        if (f.getKey("/Subtype").isName() && f.getKey("/Subtype").getName() == "/Type3")
+            continue;
+        const bool embedded = desc.isDictionary() && (desc.hasKey("/FontFile") || desc.hasKey("/FontFile2") ||
+                                                      desc.hasKey("/FontFile3"));
+        info.allFontsEmbedded = info.allFontsEmbedded && embedded;
+    }
+}
+
+}  // namespace
+
+PdfInfo ProbePdf(const QByteArray& pdf)
+{
+    PdfInfo info;
+    QPDF q;
+    q.processMemoryFile("probe.pdf", pdf.constData(), size_t(pdf.size()));
+    QPDFObjectHandle mode = q.getRoot().getKey("/PageMode");
+    info.pageMode = mode.isName() ? QString::fromStdString(mode.getName()) : QString();
+    std::map<QPDFObjGen, int> pages;
+    int n = 0;
+    for (QPDFPageObjectHelper& p : QPDFPageDocumentHelper(q).getAllPages()) {
+        pages[p.getObjectHandle().getObjGen()] = ++n;
+        QPDFObjectHandle box = p.getMediaBox();
+        info.sizes.append(QSizeF(box.getArrayItem(2).getNumericValue() - box.getArrayItem(0).getNumericValue(),
+                                 box.getArrayItem(3).getNumericValue() - box.getArrayItem(1).getNumericValue()));
+        CollectFonts(p.getObjectHandle().getKey("/Resources").getKey("/Font"), info);
+    }
+    info.pages = n;
+    QPDFOutlineDocumentHelper outlines(q);
+    for (QPDFOutlineObjectHelper& o : outlines.getTopLevelOutlines())
+        info.outline.append(Entry(o, pages));
+    info.fonts.removeDuplicates();
+    return info;
+}
+
+std::optional<QList<PdfWord>> PdfWords(const QByteArray& pdf)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return std::nullopt;
+    file.write(pdf);
+    file.flush();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.fileName(), QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return std::nullopt;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> out;
+    int page = 0;
+    for (const QString& line : html.split(u'\n')) {
+        if (line.contains(QLatin1String("<page ")))
+            ++page;
+        const auto m = word.match(line);
+        if (m.hasMatch()) {
+            QString text = m.captured(5);
+            text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            out.append({page, text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                        m.captured(4).toDouble()});
+        }
+    }
+    return out;
+}
+
+std::optional<PdfWord> FindWord(const QList<PdfWord>& words, const QString& text, int page)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text && (page == 0 || w.page == page))
+            return w;
+    return std::nullopt;
+}
+
+QString PageText(const QList<PdfWord>& words, int page)
+{
+    QStringList parts;
+    for (const PdfWord& w : words)
+        if (page == 0 || w.page == page)
+            parts << w.text;
+    return parts.join(u' ');
+}

@@ -1,0 +1,244 @@
+#pragma once
+// An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
+// parts kept as they are so that it can be filled and saved again.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace xlsx {
+
+struct Error {
+    QString message;
+};
+
+// A value or the reason there is none.
+template <class T>
+class Result {
+public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Error e) : v_(std::move(e)) {}
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(v_); }
+    const T& value() const { return std::get<0>(v_); }
+    T& operator*() { return value(); }
+    T* operator->() { return &value(); }
+    const Error& error() const { return std::get<1>(v_); }
+
+private:
+    std::variant<T, Error> v_;
+};
+
+// Colours are resolved while reading (theme, tint, palette) to 0xAARRGGBB.
+struct Color {
+    bool set = false;
+    uint32_t argb = 0xFF000000;
+    bool operator==(const Color&) const = default;
+};
+
+struct Font {
+    QString name = QStringLiteral("Calibri");
+    double size = 11;
+    bool bold = false, italic = false, strike = false;
+    int underline = 0;  // 0 none, 1 single, 2 double
+    Color color;
+    bool operator==(const Font&) const = default;
+};
+
+struct Fill {
+    bool solid = false;  // other patterns print as their foreground colour
+    Color color;
+};
+
+enum class BorderStyle {
+    None, Hair, Thin, Medium, Thick, Dashed, Dotted, Double,
+    MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+};
+
+struct BorderSide {
+    BorderStyle style = BorderStyle::None;
+    Color color;
+};
+
+struct Border {
+    BorderSide left, right, top, bottom;
+};
+
+enum class HAlign { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };
+enum class VAlign { Top, Center, Bottom, Justify, Distributed };
+
+struct CellStyle {
+    int font = 0, fill = 0, border = 0;
+    int numFmt = 0;
+    HAlign h = HAlign::General;
+    VAlign v = VAlign::Bottom;
+    bool wrap = false, shrink = false;
+    int indent = 0;
+    int rotation = 0;
+};
+
+struct Styles {
+    std::vector<Font> fonts{Font{}};
+    std::vector<Fill> fills{Fill{}};
+    std::vector<Border> borders{Border{}};
+    std::vector<CellStyle> cellStyles{CellStyle{}};
+    std::map<int, QString> numFmts;  // custom formats by id
+
+    const Font& font(int i) const { return fonts[i >= 0 && i < int(fonts.size()) ? i : 0]; }
+    const CellStyle& cellStyle(int i) const
+    {
+        return cellStyles[i >= 0 && i < int(cellStyles.size()) ? i : 0];
+    }
+    const Fill& fill(int i) const { return fills[i >= 0 && i < int(fills.size()) ? i : 0]; }
+    const Border& border(int i) const { return borders[i >= 0 && i < int(borders.size()) ? i : 0]; }
+    // The format code of a cell style: custom, built-in or "General".
+    QString formatCode(int numFmtId) const;
+};
+
+struct TextRun {
+    QString text;
+    std::optional<Font> font;  // none: the cell's font
+};
+
+struct CellValue {
+    enum Kind { Empty, Text, Number, Bool, ErrorValue } kind = Empty;
+    QString text;       // Text, ErrorValue; for rich text the runs joined
+    double number = 0;  // Number, Bool (0 or 1)
+    QList<TextRun> runs;  // rich text only
+};
+
+struct Cell {
+    CellValue value;
+    int style = 0;
+};
+
+struct ColInfo {
+    double width = -1;  // characters as stored; −1 for the sheet's default
+    bool hidden = false;
+    int style = 0;
+};
+
+struct RowInfo {
+    double height = -1;  // points; −1 for the sheet's default
+    bool hidden = false;
+    int style = -1;      // −1 unless the row has its own format
+};
+
+// 1-based, inclusive.
+struct Range {
+    int r1 = 1, c1 = 1, r2 = 1, c2 = 1;
+    bool contains(int r, int c) const { return r >= r1 && r <= r2 && c >= c1 && c <= c2; }
+    bool operator==(const Range&) const = default;
+};
+
+struct PageSetup {
+    int paperSize = 9;  // A4 unless the sheet says otherwise
+    double paperWidthMm = 0, paperHeightMm = 0;  // explicit size, when given
+    bool landscape = false;
+    int scale = 100;
+    bool fitToPage = false;
+    int fitToWidth = 1, fitToHeight = 1;  // 0: as many as needed
+    bool overThenDown = false;
+    std::optional<int> firstPageNumber;
+    double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;  // inches
+    bool hCentered = false, vCentered = false, gridLines = false;
+    QString oddHeader, oddFooter, evenHeader, evenFooter, firstHeader, firstFooter;
+    bool differentOddEven = false, differentFirst = false;
+    std::vector<int> rowBreaks, colBreaks;  // last row / column before each manual break
+};
+
+enum class SheetState { Visible, Hidden, VeryHidden };
+
+struct Sheet {
+    QString name;
+    SheetState state = SheetState::Visible;
+    QString partName;  // e.g. "xl/worksheets/sheet1.xml"
+
+    std::map<int, std::map<int, Cell>> rows;  // row → column → cell
+    std::map<int, RowInfo> rowInfo;
+    struct ColSpan {
+        int min, max;
+        ColInfo info;
+    };
+    std::vector<ColSpan> cols;
+    double defaultRowHeight = 15;   // points
+    double defaultColWidth = -1;    // characters incl. padding; −1: from baseColWidth
+    int baseColWidth = 8;
+    std::vector<Range> merges;
+    std::optional<Range> printArea;
+    PageSetup page;
+
+    const Cell* cell(int r, int c) const;
+    ColInfo col(int c) const;
+    RowInfo row(int r) const;
+    // The merged range that holds the cell, if any.
+    const Range* mergeAt(int r, int c) const;
+    // Cells with a value or a visible format, merged ranges included; none for an empty sheet.
+    std::optional<Range> usedRange(const Styles& styles) const;
+};
+
+class Workbook {
+public:
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // Opens a workbook or template; the sheet active when it was saved is active.
+    static Result<std::unique_ptr<Workbook>> open(const QString& path);
+    static Result<std::unique_ptr<Workbook>> fromBytes(const QByteArray& package,
+                                                       const QString& fileName = QString());
+
+    const std::vector<Sheet>& sheets() const { return sheets_; }
+    int activeSheet() const { return active_; }
+    const Styles& styles() const { return styles_; }
+    QString fileName() const { return fileName_; }  // without folder, for &F
+
+    // Values of the active sheet; the cell keeps its format (a new cell takes its
+    // row's or column's). Row and column count from 1.
+    std::optional<Error> setText(int row, int col, const QString& text);
+    std::optional<Error> setNumber(int row, int col, double value);
+    void setSheetState(int index, SheetState state);
+
+    // A valid .xlsx (a template is saved as a workbook).
+    Result<QByteArray> saveBytes() const;
+    std::optional<Error> save(const QString& path) const;
+
+    struct Impl;
+
+private:
+    Workbook();
+    std::optional<Error> setValue(int row, int col, const CellValue& v);
+
+    std::unique_ptr<Impl> d_;
+    std::vector<Sheet> sheets_;
+    Styles styles_;
+    int active_ = 0;
+    QString fileName_;
+};
+
+// "A1" ↔ (row, column); false / empty for a text that is no reference.
+bool ParseCellRef(QStringView ref, int& row, int& col);
+QString CellRef(int row, int col);
+QString ColumnName(int col);
+
+// Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
+struct SimpleSheet {
+    using Value = std::variant<QString, double>;
+    QString name;
+    QStringList header;
+    QList<QList<Value>> rows;
+    QList<double> columnWidths;  // characters; missing ones keep the default
+};
+Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
+std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);
+
+}  // namespace xlsx
