@@ -6,6 +6,7 @@
 #include "KeyFilters.h"
 #include "LoadCommand.h"
 #include "SaveCommand.h"
+#include "SaveReport.h"
 #include "TFrm_okv.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
@@ -210,7 +211,8 @@ void TFrmGn::BitBtn5Click()
 
 void TFrmGn::BtnSavePrClick()
 {
-    const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), reportHooks());
+    SaveReport report(QCoreApplication::applicationDirPath(), Clock::today());
+    const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), &report);
     if (r.innChecked)
         SetFlagged(Ed_inn, !r.innValid);
     if (r.showStaffPage)
@@ -531,8 +533,6 @@ void TFrmGn::TabSheet2Exit()
     else if (StrGridSOT->rowCount() == 2)
         dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
 }
-
-ReportHooks* TFrmGn::reportHooks() { return nullptr; }
 
 // ---- Load -----------------------------------------------------------------------
 

@@ -21,7 +21,6 @@ class QPushButton;
 class QTabWidget;
 class RadioGroup;
 class StringGrid;
-class ReportHooks;
 
 class TFrmGn : public QWidget {
     Q_OBJECT
@@ -153,8 +152,6 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     void onLeave(QWidget* control, std::function<void()> rule);
     void deleteSelectedRow(StringGrid* grid);
-    // The printable report for the save; none while the report engine is not built in.
-    ReportHooks* reportHooks();
 
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.

@@ -22,7 +22,14 @@ std::optional<qint64> Count(const QString& text)
 
 QString ReportTemplatePath(const QString& programFolder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("Template_rep/Template_rep.xltx"));
+    const QDir dir(programFolder);
+    const QString beside = dir.filePath(QStringLiteral("Template_rep/Template_rep.xltx"));
+    if (QFileInfo(beside).isFile())
+        return beside;
+    // An installed program: <prefix>/bin/orglist and <prefix>/share/orglist/Template_rep/.
+    const QString installed =
+        QDir::cleanPath(dir.filePath(QStringLiteral("../share/orglist/Template_rep/Template_rep.xltx")));
+    return QFileInfo(installed).isFile() ? installed : beside;
 }
 
 xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder)

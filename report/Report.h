@@ -18,7 +18,9 @@ using ReportWorkbook = std::unique_ptr<xlsx::Workbook>;
 inline const QString kMsgNoTemplate = QStringLiteral(
     "! Не найден файл < Template_rep.xltx >\n\rВ папке программы. Сохранение в документ для распечатки невозможно! ");
 
-// programFolder/Template_rep/Template_rep.xltx
+// programFolder/Template_rep/Template_rep.xltx, the template beside the program; for an
+// installed program, programFolder/../share/orglist/Template_rep/Template_rep.xltx when
+// there is none beside it.
 QString ReportTemplatePath(const QString& programFolder);
 
 // The template opened, or no workbook (after the missing-template message), or the

@@ -1,0 +1,34 @@
+#pragma once
+// The printable report as the save command uses it: the template beside the
+// program, filled from the window and printed to PDF.
+
+#include "Report.h"
+#include "SaveCommand.h"
+
+#include <QDate>
+
+class SaveReport : public ReportHooks {
+public:
+    SaveReport(QString programFolder, QDate today) : folder_(std::move(programFolder)), today_(today) {}
+
+    bool open(UserDialogs& dialogs) override
+    {
+        auto wb = OpenReportTemplate(dialogs, folder_);
+        if (!wb.ok()) {
+            dialogs.error(wb.error().message);
+            return false;
+        }
+        workbook_ = std::move(wb.value());
+        return true;
+    }
+
+    void exportReport(const ProfileForm& form, const QString& baseName) override
+    {
+        ExportReport(std::move(workbook_), form, baseName, today_);
+    }
+
+private:
+    QString folder_;
+    QDate today_;
+    ReportWorkbook workbook_;
+};
