@@ -56,7 +56,8 @@ void SetDateText(QDateEdit* d, const QString& text)
 TFrmGn::TFrmGn(QWidget* parent) : TFrmGn(qtDialogs_, parent) {}
 
 TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), qtDialogs_(this), dialogs_(dialogs), input_(this)
+    : QWidget(parent), ProgramFolder(QCoreApplication::applicationDirPath()), qtDialogs_(this),
+      dialogs_(dialogs), input_(this)
 {
     buildUi();
     bindRules();
@@ -211,7 +212,7 @@ void TFrmGn::BitBtn5Click()
 
 void TFrmGn::BtnSavePrClick()
 {
-    SaveReport report(QCoreApplication::applicationDirPath(), Clock::today());
+    SaveReport report(ProgramFolder, Clock::today());
     const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), &report);
     if (r.innChecked)
         SetFlagged(Ed_inn, !r.innValid);

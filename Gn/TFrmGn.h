@@ -109,6 +109,9 @@ public:
     void Ed_okvedExit();
     void openOkvedPicker();
 
+    // Where the report template is looked for: the program's folder (tests set another).
+    QString ProgramFolder;
+
     // The program's one profile record: filled by the save, read into by the load.
     TProfileRec ProfileRec{};
     TProfileRecOld ProfileRecOld{};

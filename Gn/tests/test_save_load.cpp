@@ -1,0 +1,456 @@
+// "Сохранить" and "Загрузить" on the real window, driven as a user would.
+#include "GuiTest.h"
+
+#include "../../profile/tests/RawProfile.h"
+#include "ProfileFile.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+#include "TFrm_okv.h"
+#include "Win1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using Shown = ScriptedDialogs::Shown;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString date(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
+
+class SaveLoad : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        today = QDate(2019, 7, 15);  // July: no period question either way
+    }
+    void TearDown() override
+    {
+        GuiTest::TearDown();
+        QDir::setCurrent(previous);
+    }
+
+    void OpenWindow()
+    {
+        Open();
+        w->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);  // the shipped template
+    }
+
+    // A click on the box itself: a wide check box takes clicks on its indicator and text only.
+    void Tick(QCheckBox* b)
+    {
+        if (!b->isVisible())
+            w->PCtrl->setCurrentWidget(PageOf(b));
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+
+    void Type(QLineEdit* e, const QString& text)
+    {
+        Focus(e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        TypeText(e, text);
+    }
+
+    void AddContact(int type, const QString& data)
+    {
+        WhenDialogOpens([type, data](QDialog* d) {
+            auto* k = qobject_cast<TFrmKontakt*>(d);
+            k->ComBTypeK->setCurrentIndex(type);
+            TypeText(k->EdKontakt, data);
+            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+        });
+        Click(w->BitBtn1);
+    }
+
+    void AddStaff(const QStringList& cells, const QDate& issued)
+    {
+        WhenDialogOpens([cells, issued](QDialog* d) {
+            auto* s = qobject_cast<TFrmSotr*>(d);
+            TypeText(s->EdDoljn, cells[0]);
+            TypeText(s->EdFIO, cells[1]);
+            TypeText(s->EDNUd, cells[2]);
+            s->DTUd->setDate(issued);
+            TypeText(s->EdOrg, cells[3]);
+            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        });
+        Click(w->BtnAddSotr);
+    }
+
+    // Every page filled in through its controls.
+    void FillEverything()
+    {
+        Type(w->Ed_opf, QStringLiteral("ООО"));
+        Type(w->Ed_inn, QStringLiteral("1234567894"));
+        Type(w->Ed_name, QStringLiteral("Ромашка"));
+        WhenDialogOpens([](QDialog* d) {  // the picker opens as Tab reaches the code
+            TypeText(d->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate")), QStringLiteral("011111"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bitbtn_Ok")), Qt::LeftButton);
+        });
+        QTest::keyClick(w->Ed_name, Qt::Key_Tab);
+        Type(w->Ed_doljn, QStringLiteral("Директор"));
+        Type(w->Ed_fio, QStringLiteral("Иванов Иван Иванович"));
+        Focus(w->CombRn);
+        w->CombRn->setCurrentIndex(3);  // "Г. НОЯБРЬСК"
+        Type(w->Ed_np, QStringLiteral("Ноябрьск"));
+        Type(w->Ed_adr, QStringLiteral("629800, ул. Лесная, д. 1"));
+        Type(w->Ed_isp_fio, QStringLiteral("Петрова Анна"));
+        Type(w->Ed_isp_tlf, QStringLiteral("8-34922-12345"));
+        AddContact(0, QStringLiteral("8-800-100"));
+        AddContact(1, QStringLiteral("a@romashka.ru"));
+
+        Click(w->RGrpSot->item(1));
+        AddStaff({QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"), QStringLiteral("УЦ")},
+                 QDate(2018, 1, 2));
+        AddStaff({QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"), QStringLiteral("УЦ")},
+                 QDate(2018, 2, 3));
+
+        Click(w->RGrpPeriod->item(0));
+        Type(w->Edsrsp, QStringLiteral("120"));
+        Type(w->Ed1den, QStringLiteral("3"));
+        Type(w->Ed1den_Dead, QStringLiteral("1"));
+        Type(w->Eddney, QStringLiteral("45"));
+        Type(w->EdSredstv, QStringLiteral("15.6"));  // the full stop becomes a comma
+        Click(w->RGRpDog->item(1));
+        Focus(w->DTDUR);
+        w->DTDUR->setDate(QDate(2018, 11, 20));
+        Tick(w->CBLongKolD);
+        Click(w->RGrpUlutshenie->item(1));
+        Click(w->RGrpAttRuk->item(1));
+        Click(w->RGrpKabOT->item(1));
+        Click(w->RGrpOcenka->item(1));
+        Focus(w->DTPrikaza);
+        w->DTPrikaza->setDate(QDate(2019, 2, 1));
+        Click(w->RGrpExpertiza->item(1));
+        Type(w->EdNZaklExp, QStringLiteral("5"));
+        Focus(w->DTZaklExp);
+        w->DTZaklExp->setDate(QDate(2019, 2, 10));
+        for (int b = 0; b < kClassCount; ++b)
+            for (int r = 0; r < kCountRows; ++r) {
+                Type(w->countEdits[b][ColTotal][r], QString::number(10 * b + r + 5));
+                Type(w->countEdits[b][ColInPeriod][r], QString::number(b + r));
+            }
+        Type(w->EdEduc, QStringLiteral("7"));
+        w->PCtrl->setCurrentWidget(w->TabSheet8);
+        Tick(w->CBFizMer);
+        Tick(w->CBFizMer_GTO);
+        Tick(w->CBFizMer_club);
+        Tick(w->CBFizMer_bisnes);
+    }
+
+    // A second window, as after a restart, loading `file`.
+    std::unique_ptr<TFrmGn> Reopen(ScriptedDialogs& d, const QString& file)
+    {
+        auto fresh = std::make_unique<TFrmGn>(d);
+        fresh->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);
+        fresh->show();
+        d.openFiles = {file};
+        fresh->BtnLoadPr->click();
+        return fresh;
+    }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+}  // namespace
+
+TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
+{
+    OpenWindow();
+    FillEverything();
+    ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(w->Ed_okved->text(), QStringLiteral("01.11.11"));
+    const ProfileForm entered = w->snapshot();
+
+    Click(w->BtnSavePr);
+    const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
+    ASSERT_EQ(dialogs.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r") + name}}));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("4_Ромашка_2019_1 полугодие .pdf")));
+
+    RawProfile raw;
+    raw.bytes = readAll(name);
+    ASSERT_EQ(raw.bytes.size(), 14532);
+    EXPECT_EQ(raw.u8At(0), 3);
+    EXPECT_EQ(raw.i32At(Cur::RnCode), 4);
+    EXPECT_EQ(raw.textAt(Cur::Okved), QByteArray("01.11.11"));
+    EXPECT_EQ(raw.textAt(Cur::Name), ToWin1251(QStringLiteral("Ромашка")));
+    EXPECT_EQ(raw.i32At(Cur::KontCount), 2);
+    EXPECT_EQ(raw.textAt(Cur::kontCell(1, 1)), QByteArray("a@romashka.ru"));
+    EXPECT_EQ(raw.u8At(Cur::Sot), 1);
+    EXPECT_EQ(raw.i32At(Cur::SotrCount), 2);
+    EXPECT_EQ(raw.textAt(Cur::sotrCell(1, 3)), ToWin1251(date(2018, 2, 3)));
+    EXPECT_EQ(raw.i32At(Cur::Year), 2019);
+    EXPECT_EQ(raw.u8At(Cur::Period), 0);
+    EXPECT_EQ(raw.i32At(Cur::Den1Dead), 1);
+    EXPECT_EQ(raw.textAt(Cur::Sredstv), QByteArray("15,6"));
+    EXPECT_EQ(raw.textAt(Cur::Dur), ToWin1251(date(2018, 11, 20)));
+    EXPECT_EQ(raw.textAt(Cur::DPrikaza), ToWin1251(date(2019, 2, 1)));
+    EXPECT_EQ(raw.textAt(Cur::NZaklExp), QByteArray("5"));
+    EXPECT_EQ(raw.i32At(Cur::total(5, 2)), 57);
+    EXPECT_EQ(raw.i32At(Cur::inPeriod(6, 4)), 10);
+    EXPECT_EQ(raw.i32At(Cur::LongKolD), 1);
+    EXPECT_EQ(raw.bytes.mid(Cur::FizMer, 8), QByteArray("\1\0\1\0\0\0\1\1", 8));
+    EXPECT_EQ(raw.textAt(Cur::IspTlf), QByteArray("8-34922-12345"));
+
+    // Started again, the file loaded: every field as it was, and saving gives the same bytes.
+    w.reset();
+    ScriptedDialogs d2;
+    auto w2 = Reopen(d2, QDir(dir.path()).filePath(name));
+    EXPECT_EQ(d2.shown.size(), 1);  // the open dialog alone
+    EXPECT_EQ(w2->snapshot(), entered);
+    EXPECT_TRUE(w2->DTDUR->isEnabled());
+    EXPECT_TRUE(w2->CBFizMer_GTO->isEnabled());
+    d2.clear();
+    w2->BtnSavePr->click();
+    EXPECT_EQ(d2.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
+    EXPECT_EQ(readAll(name), raw.bytes);
+}
+
+TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
+{
+    OpenWindow();
+    Type(w->Ed_name, QStringLiteral("Не трогать"));
+    const ProfileForm before = w->snapshot();
+    auto put = [&](const QString& n, const QByteArray& b) {
+        QFile f(dir.filePath(n));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        return f.fileName();
+    };
+    RawProfile v4;
+    v4.sign(4);
+    struct Case {
+        QString file;
+        Shown expected;
+    } cases[] = {
+        {put(QStringLiteral("short.pf"), QByteArray(100, 'x')), {Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}},
+        {put(QStringLiteral("text.pf"), QByteArray("text\n").repeated(4000)), {Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}},
+        {put(QStringLiteral("v4.pf"), v4.bytes), {Shown::Message, QStringLiteral("Неверная версия файла!")}},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        dialogs.openFiles = {c.file};
+        Click(w->BtnLoadPr);
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[1], c.expected);
+        EXPECT_EQ(w->snapshot(), before);
+    }
+    dialogs.clear();
+    dialogs.openFiles = {dir.filePath(QStringLiteral("gone.pf"))};
+    Click(w->BtnLoadPr);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].kind, Shown::Error);
+    EXPECT_EQ(w->snapshot(), before);
+
+    dialogs.clear();  // cancelled
+    Click(w->BtnLoadPr);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(w->snapshot(), before);
+}
+
+TEST_F(SaveLoad, LoadRulesOnTheWindow)
+{
+    OpenWindow();
+    RawProfile base;
+    base.sign(3);
+    base.text(Cur::Inn, "1234567894");
+    base.text(Cur::Okved, "011");  // the full-stop rule turns it into 01.1
+    base.i32(Cur::Year, 2019);
+    base.text(Cur::Dur, ToWin1251(date(2017, 5, 6)));
+    base.text(Cur::DPrikaza, ToWin1251(date(2016, 1, 2)));
+    auto load = [&](RawProfile p, const QString& name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.bytes);
+        f.close();
+        dialogs.clear();
+        dialogs.openFiles = {f.fileName()};
+        Click(w->BtnLoadPr);
+    };
+
+    // Five contacts, then two: exactly two rows stay.
+    RawProfile five = base;
+    five.i32(Cur::KontCount, 5);
+    load(five, QStringLiteral("five.pf"));
+    EXPECT_EQ(w->StrGridKont->rowCount(), 6);
+    RawProfile two = base;
+    two.i32(Cur::KontCount, 2);
+    two.text(Cur::kontCell(1, 0), "x");
+    load(two, QStringLiteral("two.pf"));
+    EXPECT_EQ(w->StrGridKont->rowCount(), 3);
+    EXPECT_EQ(w->StrGridKont->cell(0, 2), QStringLiteral("x"));
+    EXPECT_EQ(w->ProfileRec.KontRows[1][0].len, 0);  // emptied in the record after copying
+    EXPECT_EQ(w->Ed_okved->text(), QStringLiteral("01.1"));
+
+    // District 14 and 0; Dog 0 and 1; Ocenka 0 keeps the picker's date.
+    RawProfile p = base;
+    p.i32(Cur::RnCode, 14);
+    p.u8(Cur::Dog, 1);
+    load(p, QStringLiteral("d14.pf"));
+    EXPECT_EQ(w->CombRn->currentText(), QStringLiteral("Г. ГУБКИНСКИЙ"));
+    EXPECT_TRUE(w->DTDUR->isEnabled());
+    EXPECT_TRUE(w->CBLongKolD->isEnabled());
+    EXPECT_EQ(w->DTDUR->date(), QDate(2017, 5, 6));
+    EXPECT_EQ(w->DTPrikaza->date(), today);
+    p.i32(Cur::RnCode, 0);
+    p.u8(Cur::Dog, 0);
+    load(p, QStringLiteral("d0.pf"));
+    EXPECT_EQ(w->CombRn->currentIndex(), -1);
+    EXPECT_FALSE(w->DTDUR->isEnabled());
+    EXPECT_FALSE(w->CBLongKolD->isEnabled());
+
+    // Physical culture ticked in the file without improvement measures: unticked at once.
+    p.u8(Cur::FizMer, 1);
+    p.u8(Cur::FizMer + 2, 1);
+    load(p, QStringLiteral("fiz.pf"));
+    EXPECT_FALSE(w->CBFizMer->isChecked());
+    for (QCheckBox* b : w->fizMerSubBoxes()) {
+        EXPECT_FALSE(b->isChecked());
+        EXPECT_FALSE(b->isEnabled());
+    }
+
+    // An invalid INN: the message once, red, the rest loaded.
+    p.text(Cur::Inn, "1234567895");
+    p.text(Cur::Fio, ToWin1251(QStringLiteral("Петров")));
+    load(p, QStringLiteral("inn.pf"));
+    EXPECT_EQ(dialogs.texts().mid(1), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
+    EXPECT_TRUE(TFrmGn::IsFlagged(w->Ed_inn));
+    EXPECT_EQ(w->Ed_fio->text(), QStringLiteral("Петров"));
+
+    // A date written under another short format gives today.
+    RawProfile us = base;
+    us.u8(Cur::Dog, 1);
+    us.text(Cur::Dur, "11/27/2018");
+    load(us, QStringLiteral("us.pf"));
+    EXPECT_EQ(w->DTDUR->date(), today);
+}
+
+TEST_F(SaveLoad, OlderLayout)
+{
+    OpenWindow();
+    Type(w->Ed_isp_fio, QStringLiteral("был"));
+    Focus(w->DTDUR);
+    const QDate dur = w->DTDUR->date();
+    RawProfile old(14400);
+    old.sign(2);
+    old.i32(Old::RnCode, 2);
+    old.text(Old::Inn, "1234567894");
+    old.text(Old::kontCell(0, 0), "a");
+    old.text(Old::kontCell(1, 0), "b");
+    old.text(Old::kontCell(2, 0), "c");
+    old.i32(Old::Year, 2016);
+    old.i32(Old::total(4, 0), 9);
+    QFile f(dir.filePath(QStringLiteral("old.pf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old.bytes);
+    f.close();
+    dialogs.openFiles = {f.fileName()};
+    Click(w->BtnLoadPr);
+    EXPECT_EQ(w->StrGridKont->rowCount(), 4);
+    EXPECT_EQ(w->CombRn->currentIndex(), 1);
+    EXPECT_EQ(w->EdYear->text(), QStringLiteral("2016"));
+    EXPECT_EQ(w->countEdits[4][ColTotal][0]->text(), QStringLiteral("9"));
+    EXPECT_TRUE(w->Ed_isp_fio->text().isEmpty());
+    EXPECT_FALSE(w->CBLongKolD->isChecked());
+    EXPECT_EQ(w->DTDUR->date(), dur);
+    for (QCheckBox* b : w->fizMerSubBoxes())
+        EXPECT_FALSE(b->isEnabled());
+}
+
+TEST_F(SaveLoad, ChecksOnTheWindowAndTheMissingTemplate)
+{
+    OpenWindow();
+    Type(w->Ed_inn, QStringLiteral("123456789"));
+    dialogs.clear();
+    Click(w->BtnSavePr);  // the INN leave rule, then the save's own message
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!"),
+                                            QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!")}));
+    EXPECT_TRUE(TFrmGn::IsFlagged(w->Ed_inn));
+
+    FillEverything();
+    Click(w->RGrpSot->item(1));
+    w->StrGridSOT->setRows(1);
+    w->PCtrl->setCurrentWidget(w->TabSheet1);  // leaving the page has its own warning
+    dialogs.clear();
+    w->BtnSavePr->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")});
+    EXPECT_EQ(w->PCtrl->currentWidget(), w->TabSheet2);
+    EXPECT_FALSE(TFrmGn::IsFlagged(w->Ed_inn));
+
+    // No template beside the program: its message once, the profile still saved.
+    Click(w->RGrpSot->item(0));
+    w->ProgramFolder = dir.path();
+    dialogs.clear();
+    w->BtnSavePr->click();
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("! Не найден файл < Template_rep.xltx >")));
+    EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Сохранен файл: ")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).size(), 0);
+}
+
+TEST_F(SaveLoad, LoadFromAnotherFolderSavesThere)
+{
+    OpenWindow();
+    FillEverything();
+    Click(w->BtnSavePr);
+    QDir(dir.path()).mkdir(QStringLiteral("другая"));
+    const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
+    ASSERT_TRUE(QFile::rename(name, QStringLiteral("другая/") + name));
+    QDir::setCurrent(previous);  // started somewhere else
+    dialogs.clear();
+    dialogs.openFiles = {dir.filePath(QStringLiteral("другая/") + name)};
+    Click(w->BtnLoadPr);
+    Type(w->Ed_name, QStringLiteral("Лютик"));
+    Click(w->BtnSavePr);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("другая/4_Лютик_2019_1 полугодие .pf"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("другая/4_Лютик_2019_1 полугодие .pdf"))));
+}
+
+TEST_F(SaveLoad, ActivityCodeField)
+{
+    OpenWindow();
+    // A click opens the picker once; a typed letter goes nowhere and opens it too.
+    int opened = 0;
+    auto closeEach = [&] {
+        WhenDialogOpens([&](QDialog* d) {
+            ++opened;
+            d->reject();
+        });
+    };
+    closeEach();
+    w->PCtrl->setCurrentWidget(w->TabSheet1);
+    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    closeEach();
+    QTest::keyClick(w->Ed_okved, Qt::Key_A);
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(w->Ed_okved->text().isEmpty());
+
+    // Leaving it empty warns.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    dialogs.clear();
+    w->Ed_okved->setFocus(Qt::ActiveWindowFocusReason);
+    Focus(w->Ed_doljn);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!")});
+
+    // "01.11.1" in the field: the picker opens on that row.
+    w->Ed_okved->setText(QStringLiteral("01.11.1"));
+    QString box;
+    WhenDialogOpens([&](QDialog* d) {
+        box = d->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate"))->text();
+        d->reject();
+    });
+    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    EXPECT_EQ(box, QStringLiteral("01.11.1"));
+}
