@@ -9,8 +9,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
+#include "PdfFinish.h"
 
 #include <algorithm>
 #include <cmath>
@@ -771,27 +770,6 @@ std::vector<Job> Plan(const Workbook& wb, PangoContext* ctx, double& mdw)
     return jobs;
 }
 
-// Sets /PageMode /UseOutlines, which cairo does not write.
-Result<QByteArray> Finish(const QByteArray& raw)
-{
-    try {
-        QPDF q;
-        q.setSuppressWarnings(true);
-        q.processMemoryFile("report.pdf", raw.constData(), size_t(raw.size()));
-        q.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-        QPDFWriter w(q);
-        w.setOutputMemory();
-        w.setDeterministicID(true);
-        // cairo's streams are compressed already: copy them as they are.
-        w.setStreamDataMode(qpdf_s_preserve);
-        w.write();
-        std::shared_ptr<Buffer> buf = w.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
-    } catch (const std::exception& e) {
-        return Error{QStringLiteral("Не удалось завершить PDF: %1").arg(QString::fromLocal8Bit(e.what()))};
-    }
-}
-
 }  // namespace
 
 std::vector<PagePlan> PlanPages(const Workbook& wb)
@@ -892,7 +870,7 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
     g_object_unref(ctx);
     if (status != CAIRO_STATUS_SUCCESS)
         return Error{QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
-    return Finish(raw);
+    return pdf::Finish(raw);
 }
 
 std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const RenderOptions& options)

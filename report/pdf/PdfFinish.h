@@ -1,0 +1,9 @@
+#pragma once
+#include "xlsx/Workbook.h"
+
+#include <QByteArray>
+
+namespace pdf {
+// Sets /PageMode /UseOutlines, which cairo does not write.
+xlsx::Result<QByteArray> Finish(const QByteArray& raw);
+}  // namespace pdf
