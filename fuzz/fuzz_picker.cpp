@@ -65,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (t.size() > 8 || t.contains(QLatin1String("..")))
             std::abort();
     }
+    // No event loop runs here: objects left for deferred deletion go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return 0;
 }
