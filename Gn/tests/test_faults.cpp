@@ -200,7 +200,8 @@ protected:
         ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(u'|').toStdString();
         EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
         EXPECT_TRUE(dialogs.shown[0].text.contains(kPf)) << dialogs.shown[0].text.toStdString();
-        EXPECT_GT(dialogs.shown[0].text.size(), kPf.size() + 25);  // the reason comes with the name
+        const QString& text = dialogs.shown[0].text;
+        EXPECT_GT(text.mid(text.indexOf(kPf) + kPf.size()).size(), 5) << "the system's reason follows the name";
         EXPECT_EQ(readAll(kPf), pf);
         EXPECT_EQ(Entries(out), Sorted(entries));
     }
