@@ -97,7 +97,9 @@ std::optional<QString> WriteProfileFile(const QString& path, const TProfileRec& 
             return failed.arg(path, probe.errorString());
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that fails (a full disk) fails at write(); a failed flush
+    // inside commit() would go unnoticed and an empty file replace the old one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed.arg(path, f.errorString());
     const auto size = qint64(sizeof rec);
     if (f.write(reinterpret_cast<const char*>(&rec), size) != size) {

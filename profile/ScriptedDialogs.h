@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class ScriptedDialogs : public UserDialogs {
 public:
@@ -18,6 +19,7 @@ public:
     QList<bool> answers;                      // for questions, in order; Yes when run out
     QList<std::optional<QString>> openFiles;  // for file dialogs, in order; cancel when run out
     QString lastOpenFolder;
+    std::function<void(const QString&)> onFileChosen;  // runs as the dialog closes on a file
 
     void message(const QString& text) override { shown.append({Shown::Message, text}); }
     bool question(const QString& text) override
@@ -31,7 +33,10 @@ public:
     {
         shown.append({Shown::OpenFile, title});
         lastOpenFolder = folder;
-        return openFiles.isEmpty() ? std::nullopt : openFiles.takeFirst();
+        const std::optional<QString> chosen = openFiles.isEmpty() ? std::nullopt : openFiles.takeFirst();
+        if (chosen && onFileChosen)
+            onFileChosen(*chosen);
+        return chosen;
     }
 
     QStringList texts() const

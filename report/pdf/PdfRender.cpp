@@ -879,7 +879,9 @@ std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const Ren
     if (!bytes.ok())
         return bytes.error();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write rather than replacing the old
+    // report with a truncated one at commit().
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Error{QStringLiteral("Не удалось создать файл «%1»: %2").arg(path, f.errorString())};
     if (f.write(*bytes) != bytes->size() || !f.commit())
         return Error{QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString())};

@@ -1218,7 +1218,9 @@ namespace {
 std::optional<Error> WriteFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write rather than replacing the old
+    // workbook with a truncated one at commit().
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Error{QStringLiteral("Не удалось создать файл «%1»: %2").arg(path, f.errorString())};
     if (f.write(bytes) != bytes.size() || !f.commit())
         return Error{QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString())};

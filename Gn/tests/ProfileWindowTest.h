@@ -1,0 +1,164 @@
+#pragma once
+// The real window with a whole profile entered through its controls, working in a
+// folder of its own; the base of the save and load tests.
+
+#include "GuiTest.h"
+
+#include "../../profile/tests/RawProfile.h"
+#include "ProfileFile.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+#include "TFrm_okv.h"
+#include "Win1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using Shown = ScriptedDialogs::Shown;
+
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString date(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
+
+class ProfileWindowTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        today = QDate(2019, 7, 15);  // July: no period question either way
+    }
+    void TearDown() override
+    {
+        GuiTest::TearDown();
+        QDir::setCurrent(previous);
+    }
+
+    void OpenWindow()
+    {
+        Open();
+        w->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);  // the shipped template
+    }
+
+    // A click on the box itself: a wide check box takes clicks on its indicator and text only.
+    void Tick(QCheckBox* b)
+    {
+        if (!b->isVisible())
+            w->PCtrl->setCurrentWidget(PageOf(b));
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+
+    void Type(QLineEdit* e, const QString& text)
+    {
+        Focus(e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        TypeText(e, text);
+    }
+
+    void AddContact(int type, const QString& data)
+    {
+        WhenDialogOpens([type, data](QDialog* d) {
+            auto* k = qobject_cast<TFrmKontakt*>(d);
+            k->ComBTypeK->setCurrentIndex(type);
+            TypeText(k->EdKontakt, data);
+            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+        });
+        Click(w->BitBtn1);
+    }
+
+    void AddStaff(const QStringList& cells, const QDate& issued)
+    {
+        WhenDialogOpens([cells, issued](QDialog* d) {
+            auto* s = qobject_cast<TFrmSotr*>(d);
+            TypeText(s->EdDoljn, cells[0]);
+            TypeText(s->EdFIO, cells[1]);
+            TypeText(s->EDNUd, cells[2]);
+            s->DTUd->setDate(issued);
+            TypeText(s->EdOrg, cells[3]);
+            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        });
+        Click(w->BtnAddSotr);
+    }
+
+    // Every page filled in through its controls.
+    void FillEverything()
+    {
+        Type(w->Ed_opf, QStringLiteral("ООО"));
+        Type(w->Ed_inn, QStringLiteral("1234567894"));
+        Type(w->Ed_name, QStringLiteral("Ромашка"));
+        WhenDialogOpens([](QDialog* d) {  // the picker opens as Tab reaches the code
+            TypeText(d->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate")), QStringLiteral("011111"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bitbtn_Ok")), Qt::LeftButton);
+        });
+        QTest::keyClick(w->Ed_name, Qt::Key_Tab);
+        Type(w->Ed_doljn, QStringLiteral("Директор"));
+        Type(w->Ed_fio, QStringLiteral("Иванов Иван Иванович"));
+        Focus(w->CombRn);
+        w->CombRn->setCurrentIndex(3);  // "Г. НОЯБРЬСК"
+        Type(w->Ed_np, QStringLiteral("Ноябрьск"));
+        Type(w->Ed_adr, QStringLiteral("629800, ул. Лесная, д. 1"));
+        Type(w->Ed_isp_fio, QStringLiteral("Петрова Анна"));
+        Type(w->Ed_isp_tlf, QStringLiteral("8-34922-12345"));
+        AddContact(0, QStringLiteral("8-800-100"));
+        AddContact(1, QStringLiteral("a@romashka.ru"));
+
+        Click(w->RGrpSot->item(1));
+        AddStaff({QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"), QStringLiteral("УЦ")},
+                 QDate(2018, 1, 2));
+        AddStaff({QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"), QStringLiteral("УЦ")},
+                 QDate(2018, 2, 3));
+
+        Click(w->RGrpPeriod->item(0));
+        Type(w->Edsrsp, QStringLiteral("120"));
+        Type(w->Ed1den, QStringLiteral("3"));
+        Type(w->Ed1den_Dead, QStringLiteral("1"));
+        Type(w->Eddney, QStringLiteral("45"));
+        Type(w->EdSredstv, QStringLiteral("15.6"));  // the full stop becomes a comma
+        Click(w->RGRpDog->item(1));
+        Focus(w->DTDUR);
+        w->DTDUR->setDate(QDate(2018, 11, 20));
+        Tick(w->CBLongKolD);
+        Click(w->RGrpUlutshenie->item(1));
+        Click(w->RGrpAttRuk->item(1));
+        Click(w->RGrpKabOT->item(1));
+        Click(w->RGrpOcenka->item(1));
+        Focus(w->DTPrikaza);
+        w->DTPrikaza->setDate(QDate(2019, 2, 1));
+        Click(w->RGrpExpertiza->item(1));
+        Type(w->EdNZaklExp, QStringLiteral("5"));
+        Focus(w->DTZaklExp);
+        w->DTZaklExp->setDate(QDate(2019, 2, 10));
+        for (int b = 0; b < kClassCount; ++b)
+            for (int r = 0; r < kCountRows; ++r) {
+                Type(w->countEdits[b][ColTotal][r], QString::number(10 * b + r + 5));
+                Type(w->countEdits[b][ColInPeriod][r], QString::number(b + r));
+            }
+        Type(w->EdEduc, QStringLiteral("7"));
+        w->PCtrl->setCurrentWidget(w->TabSheet8);
+        Tick(w->CBFizMer);
+        Tick(w->CBFizMer_GTO);
+        Tick(w->CBFizMer_club);
+        Tick(w->CBFizMer_bisnes);
+    }
+
+    // A second window, as after a restart, loading `file`.
+    std::unique_ptr<TFrmGn> Reopen(ScriptedDialogs& d, const QString& file)
+    {
+        auto fresh = std::make_unique<TFrmGn>(d);
+        fresh->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);
+        fresh->show();
+        d.openFiles = {file};
+        fresh->BtnLoadPr->click();
+        return fresh;
+    }
+
+    QTemporaryDir dir;
+    QString previous;
+};
