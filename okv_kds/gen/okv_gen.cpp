@@ -70,7 +70,7 @@ int main(int argc, char** argv)
            "std::span<const OkvSectionRow> OkvSectionRows() { return kSections; }\n";
 
     QSaveFile file(QString::fromLocal8Bit(argv[3]));
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(out) != out.size() || !file.commit()) {
         std::fprintf(stderr, "okv_gen: cannot write %s\n", argv[3]);
         return 1;
     }
