@@ -1,5 +1,5 @@
 // pftool check and summary over folders of generated profiles.
-#include "../../../profile/tests/RawProfile.h"
+#include "BatchFixture.h"
 #include "xlsx/Workbook.h"
 
 #include <QDir>
@@ -11,75 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray cp(const QString& s)
-{
-    QByteArray out;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        out += u >= 0x410 && u <= 0x44F ? char(0xC0 + (u - 0x410)) : char(u);
-    }
-    return out;
-}
-
-// A profile that passes every check.
-RawProfile goodProfile(int rn, const QString& name, int srsp)
-{
-    RawProfile p;
-    p.sign(3);
-    p.i32(Cur::RnCode, rn);
-    p.text(Cur::Opf, cp(QStringLiteral("ООО")));
-    p.text(Cur::Name, cp(name));
-    p.text(Cur::Okved, "01.11.11");
-    p.text(Cur::Inn, "1234567894");
-    p.text(Cur::Doljn, cp(QStringLiteral("Директор")));
-    p.text(Cur::Fio, cp(QStringLiteral("Иванов")));
-    p.text(Cur::Np, cp(QStringLiteral("Ноябрьск")));
-    p.text(Cur::Adr, cp(QStringLiteral("Лесная 1")));
-    p.i32(Cur::Year, 2019);
-    p.u8(Cur::Period, 1);
-    p.i32(Cur::Srsp, srsp);
-    p.i32(Cur::Den1, 2);
-    p.i32(Cur::Den1Dead, 1);
-    p.text(Cur::Sredstv, "15,6");
-    for (int b = 0; b < 7; ++b) {
-        p.i32(Cur::classNo(b), b + 1);
-        p.i32(Cur::total(b, 0), 5);
-        p.i32(Cur::inPeriod(b, 0), 2);
-    }
-    return p;
-}
-
-struct Result {
-    int status;
-    QByteArray out;
-    QString err;
-};
-
-Result pftool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
-
-class Batch : public ::testing::Test {
-protected:
-    QString put(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-};
-
-}  // namespace
+using namespace pftool_test;
 
 TEST_F(Batch, CheckNamesEveryProblem)
 {
