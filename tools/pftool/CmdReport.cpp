@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "ProfileFile.h"
 #include "ProfileForm.h"
+#include "Win1251.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
 
@@ -148,6 +149,26 @@ QString freeName(const QString& base, QSet<QString>& taken)
     }
 }
 
+// File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name. A long enterprise
+// name is cut, so that its PDF can still be written; room is left for " (n).pdf".
+bool tooLong(const QString& base)
+{
+    constexpr int kReserve = 12;  // " (99999).pdf"
+    return base.size() + kReserve > 255 || base.toUtf8().size() + kReserve > 255;
+}
+
+QString fittingBaseName(TProfileRec rec, bool& cut)
+{
+    QString base = ProfileBaseName(rec);
+    cut = tooLong(base);
+    const QString name = GetText(rec.Name);
+    for (qsizetype keep = name.size() - 1; tooLong(base) && keep > 0; --keep) {
+        SetText(rec.Name, QStringView(name).left(keep));
+        base = ProfileBaseName(rec);
+    }
+    return base;
+}
+
 int batch(const ReportOptions& o, const Template& t)
 {
     const QFileInfo outInfo(o.output);
@@ -168,10 +189,16 @@ int batch(const ReportOptions& o, const Template& t)
     // memory for a whole region.
     struct Named {
         QString base, reason;
+        bool cut = false;
     };
     const auto named = ParallelMap<Named>(n, jobs, [&](int i) {
         const ReadProfile r = ReadAnyProfile(in.files[i]);
-        return r.ok ? Named{ProfileBaseName(r.rec), {}} : Named{{}, r.reason};
+        Named out;
+        if (r.ok)
+            out.base = fittingBaseName(r.rec, out.cut);
+        else
+            out.reason = r.reason;
+        return out;
     });
     QSet<QString> taken;
     QHash<QString, QString> firstOf;  // PDF name → the file that took it
@@ -184,6 +211,10 @@ int batch(const ReportOptions& o, const Template& t)
             continue;
         }
         pdfNames[i] = freeName(named[i].base, taken);
+        if (named[i].cut)
+            PrintProblem(in.files[i], QStringLiteral("название предприятия слишком длинное для имени файла — "
+                                                     "записан в «%1»")
+                                          .arg(pdfNames[i]));
         const QString plain = named[i].base + QStringLiteral(".pdf");
         if (pdfNames[i] != plain)
             PrintProblem(in.files[i], QStringLiteral("имя «%1» уже занято профилем %2 — записан в «%3»")

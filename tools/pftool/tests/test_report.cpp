@@ -104,6 +104,21 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
 }
 
+TEST_F(Batch, ReportCutsNamesTooLongForTheFileSystem)
+{
+    put(QStringLiteral("in/long.pf"), goodProfile(4, QString(250, QChar(0x416)), 10).bytes);  // "ЖЖЖ…"
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Result r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("long.pf: название предприятия слишком длинное")));
+    const QStringList written = files(out);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].startsWith(QStringLiteral("4_ЖЖЖЖ")));
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral("Ж_2019_Годовой.pdf")));
+    EXPECT_LE(written[0].toUtf8().size(), 255);
+    EXPECT_TRUE(isPdf(QDir(out).filePath(written[0])));
+}
+
 TEST_F(Batch, ReportSingleFileAndUsage)
 {
     const QString pf = put(QStringLiteral("in/Мой профиль.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
