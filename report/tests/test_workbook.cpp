@@ -3,6 +3,7 @@
 #include "BookBuilder.h"
 #include "pdf/PdfRender.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -275,7 +276,12 @@ TEST(SimpleWorkbook, WritesHeaderRowsAndWidths)
     s.header = {QStringLiteral("Район"), QStringLiteral("Работников")};
     s.rows = {{QStringLiteral("Кировский"), 245.0}, {QStringLiteral(" с пробелом "), -1.5}};
     s.columnWidths = {30, 12};
+    s.boldRows = {1};
+    // A Russian C locale, as Qt sets it from the environment, must not turn the point into a comma.
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
     auto bytes = WriteSimpleWorkbookBytes({s, s});
+    std::setlocale(LC_NUMERIC, numeric.c_str());
     ASSERT_TRUE(bytes.ok());
     auto r = Workbook::fromBytes(*bytes);
     ASSERT_TRUE(r.ok()) << qPrintable(r.error().message);
@@ -288,6 +294,10 @@ TEST(SimpleWorkbook, WritesHeaderRowsAndWidths)
     EXPECT_EQ(At(wb, 0, "B2").value.number, 245);
     EXPECT_EQ(At(wb, 0, "A3").value.text, QStringLiteral(" с пробелом "));
     EXPECT_EQ(At(wb, 0, "B3").value.number, -1.5);
+    auto bold = [&](const char* ref) { return wb.styles().font(wb.styles().cellStyle(At(wb, 0, ref).style).font).bold; };
+    EXPECT_FALSE(bold("B2"));
+    EXPECT_TRUE(bold("A3"));
+    EXPECT_TRUE(bold("B3"));
     EXPECT_EQ(wb.sheets()[0].col(1).width, 30);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
@@ -20,6 +21,10 @@ namespace {
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
+
+// A number as a cell's value: the shortest text that reads back the same, with a
+// point whatever the process's C locale (Qt sets it from the environment).
+QByteArray XmlNumber(double v) { return QByteArray::number(v, 'g', QLocale::FloatingPointShortest); }
 
 const char kRelOfficeDoc[] = "/officeDocument";
 const char kCtTemplate[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
@@ -1092,9 +1097,7 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
             t.append_attribute("xml:space") = "preserve";
         t.text().set(utf8.constData());
     } else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", v.number);
-        cellNode.append_child(name("v").c_str()).text().set(buf);
+        cellNode.append_child(name("v").c_str()).text().set(XmlNumber(v.number).constData());
     }
     model.value = v;
     d_->changed.insert(sh.partName);
@@ -1342,22 +1345,22 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                 text(r, c + 1, s.header[c], 1);
             x += "</row>";
         }
-        for (const auto& row : s.rows) {
+        for (int i = 0; i < s.rows.size(); ++i) {
+            const auto& row = s.rows[i];
             ++r;
             if (r > kMaxRow)
                 return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
+            const int style = s.boldRows.contains(i) ? 2 : 0;
+            const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
             x += "<row r=\"" + QByteArray::number(r) + "\">";
             for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
                 if (const QString* t = std::get_if<QString>(&row[c])) {
                     if (!t->isEmpty())
-                        text(r, c + 1, *t, 0);
+                        text(r, c + 1, *t, style);
                 } else {
                     const double v = std::get<double>(row[c]);
-                    if (std::isfinite(v)) {
-                        char buf[32];
-                        std::snprintf(buf, sizeof buf, "%.17g", v);
-                        x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"><v>" + buf + "</v></c>";
-                    }
+                    if (std::isfinite(v))
+                        x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + XmlNumber(v) + "</v></c>";
                 }
             }
             x += "</row>";
@@ -1378,8 +1381,9 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
         "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
         "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/></cellXfs>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
         "</styleSheet>";
     parts.insert(parts.begin(),

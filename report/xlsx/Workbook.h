@@ -237,6 +237,7 @@ struct SimpleSheet {
     QStringList header;
     QList<QList<Value>> rows;
     QList<double> columnWidths;  // characters; missing ones keep the default
+    QList<int> boldRows;         // indexes into rows, e.g. total rows
 };
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);

@@ -1,15 +1,21 @@
-// pftool report: the printable report of a profile file, as the program makes it on save.
+// pftool report: the printable report of profile files, as the program makes it on save.
+#include "BaseName.h"
+#include "Batch.h"
 #include "Commands.h"
-
+#include "Messages.h"
 #include "ProfileFile.h"
 #include "ProfileForm.h"
+#include "Win1251.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <cstdio>
 
@@ -17,15 +23,18 @@ namespace {
 
 int Fail(const QString& text, int code = 1)
 {
-    std::fprintf(stderr, "pftool report: %s\n", qPrintable(text));
+    std::fprintf(stderr, "pftool report: %s\n", qUtf8Printable(text));
     return code;
 }
 
-}  // namespace
+struct ReportOptions {
+    QStringList paths;
+    QString output, xlsx, templatePath;
+    int jobs = 0;
+};
 
-int CmdReport(const QStringList& args)
+std::optional<QString> parse(const QStringList& args, ReportOptions& o)
 {
-    QString input, pdfPath, xlsxPath, templatePath;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& out) {
@@ -34,59 +43,242 @@ int CmdReport(const QStringList& args)
             out = args[++i];
             return true;
         };
+        if (a == QLatin1String("--")) {
+            o.paths += args.mid(i + 1);
+            break;
+        }
         if (a == QLatin1String("-o")) {
-            if (!value(pdfPath))
-                return Fail(QStringLiteral("после -o нужен файл PDF"), 2);
+            if (!value(o.output))
+                return QStringLiteral("после -o нужен файл PDF или папка");
         } else if (a == QLatin1String("--xlsx")) {
-            if (!value(xlsxPath))
-                return Fail(QStringLiteral("после --xlsx нужен файл книги"), 2);
+            if (!value(o.xlsx))
+                return QStringLiteral("после --xlsx нужен файл книги");
         } else if (a == QLatin1String("--template")) {
-            if (!value(templatePath))
-                return Fail(QStringLiteral("после --template нужен файл шаблона"), 2);
-        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            return Fail(QStringLiteral("неизвестный ключ «%1»").arg(a), 2);
-        } else if (input.isEmpty()) {
-            input = a;
+            if (!value(o.templatePath))
+                return QStringLiteral("после --template нужен файл шаблона");
+        } else if (a == QLatin1String("--jobs")) {
+            QString v;
+            bool ok = false;
+            const int n = value(v) ? v.toInt(&ok) : 0;
+            if (!ok || n < 1 || n > 1024)
+                return QStringLiteral("после --jobs нужно число потоков от 1 до 1024");
+            o.jobs = n;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            return QStringLiteral("неизвестный ключ «%1»").arg(a);
         } else {
-            return Fail(QStringLiteral("нужен ровно один файл профиля"), 2);
+            o.paths << a;
         }
     }
-    if (input.isEmpty())
-        return Fail(QStringLiteral("не указан файл профиля (.pf)"), 2);
+    if (o.paths.isEmpty())
+        return QStringLiteral("не указан файл профиля (.pf) или папка");
+    return std::nullopt;
+}
+
+// The template is read once; each profile fills its own copy.
+struct Template {
+    QString fileName;  // for &F in headers and footers
+    QByteArray bytes;
+};
+
+std::optional<QString> loadTemplate(const QString& path, Template& t)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("не найден шаблон «%1»").arg(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString());
+    t.fileName = QFileInfo(path).fileName();
+    t.bytes = f.readAll();
+    if (auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName); !wb.ok())
+        return QStringLiteral("«%1»: %2").arg(path, wb.error().message);
+    return std::nullopt;
+}
+
+// Fills a copy of the template from the profile and prints it; the reason on failure.
+// Safe to run on several threads at once: each call has its own workbook, and the
+// renderer draws with the calling thread's own font map.
+std::optional<QString> render(const ProfileReadResult& read, const Template& t, const QDate& today,
+                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath)
+{
+    ProfileForm form;
+    if (read.layout == ProfileLayout::Current)
+        RecordToForm(read.rec, form, today);
+    else
+        RecordToForm(read.old, form, today);
+    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    if (!wb.ok())
+        return wb.error().message;
+    if (auto e = FillReport(**wb, form, today))
+        return e->message;
+    if (!xlsxPath.isEmpty())
+        if (auto e = (*wb)->save(xlsxPath))
+            return e->message;
+    if (auto e = pdf::WritePdf(**wb, pdfPath, options))
+        return e->message;
+    return std::nullopt;
+}
+
+int single(const ReportOptions& o, const Template& t)
+{
+    const QString& input = o.paths.first();
+    QString pdfPath = o.output;
     if (pdfPath.isEmpty()) {
         const QFileInfo fi(input);
         pdfPath = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
     }
-    if (templatePath.isEmpty())
-        templatePath = ReportTemplatePath(QCoreApplication::applicationDirPath());
+    const ProfileReadResult read = ReadProfileFile(input);
+    if (!read.ok())
+        return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
+    if (auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx))
+        return Fail(*e);
+    std::printf("%s\n", qUtf8Printable(pdfPath));
+    return 0;
+}
+
+// "X.pdf", then "X (2).pdf", "X (3).pdf" … for later profiles of the same name. Names
+// are compared without case, as the file systems of Windows and macOS do.
+QString freeName(const QString& base, QSet<QString>& taken)
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
+        const QString key = name.toCaseFolded();
+        if (!taken.contains(key)) {
+            taken.insert(key);
+            return name;
+        }
+    }
+}
+
+// File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name. A long enterprise
+// name is cut, so that its PDF can still be written; room is left for " (n).pdf".
+bool tooLong(const QString& base)
+{
+    constexpr int kReserve = 12;  // " (99999).pdf"
+    return base.size() + kReserve > 255 || base.toUtf8().size() + kReserve > 255;
+}
+
+QString fittingBaseName(TProfileRec rec, bool& cut)
+{
+    QString base = ProfileBaseName(rec);
+    cut = tooLong(base);
+    const QString name = GetText(rec.Name);
+    for (qsizetype keep = name.size() - 1; tooLong(base) && keep > 0; --keep) {
+        SetText(rec.Name, QStringView(name).left(keep));
+        base = ProfileBaseName(rec);
+    }
+    return base;
+}
+
+int batch(const ReportOptions& o, const Template& t)
+{
+    const QFileInfo outInfo(o.output);
+    if (outInfo.exists() && !outInfo.isDir())
+        return Fail(QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output), 2);
+    if (!QDir().mkpath(o.output))
+        return Fail(QStringLiteral("не удается создать папку «%1»").arg(o.output));
+    const QDir outDir(o.output);
+
+    const Inputs in = CollectInputs(o.paths);
+    for (const QString& p : in.problems)
+        std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
+    const int n = in.files.size();
+    const int jobs = JobCount(BatchOptions{.jobs = o.jobs});
+
+    // Names first, in input order, so that which profile gets " (2)" never depends on
+    // the threads. Only the name is kept: a full record per file would not fit in
+    // memory for a whole region.
+    struct Named {
+        QString base, reason;
+        bool cut = false;
+    };
+    const auto named = ParallelMap<Named>(n, jobs, [&](int i) {
+        const ReadProfile r = ReadAnyProfile(in.files[i]);
+        Named out;
+        if (r.ok)
+            out.base = fittingBaseName(r.rec, out.cut);
+        else
+            out.reason = r.reason;
+        return out;
+    });
+    QSet<QString> taken;
+    QHash<QString, QString> firstOf;  // PDF name → the file that took it
+    QStringList pdfNames(n);
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+        if (named[i].base.isEmpty()) {
+            PrintProblem(in.files[i], named[i].reason + QStringLiteral(" — пропущен"));
+            ++failed;
+            continue;
+        }
+        pdfNames[i] = freeName(named[i].base, taken);
+        if (named[i].cut)
+            PrintProblem(in.files[i], QStringLiteral("название предприятия слишком длинное для имени файла — "
+                                                     "записан в «%1»")
+                                          .arg(pdfNames[i]));
+        const QString plain = named[i].base + QStringLiteral(".pdf");
+        if (pdfNames[i] != plain)
+            PrintProblem(in.files[i], QStringLiteral("имя «%1» уже занято профилем %2 — записан в «%3»")
+                                          .arg(plain, firstOf.value(plain.toCaseFolded()), pdfNames[i]));
+        firstOf.insert(pdfNames[i].toCaseFolded(), in.files[i]);
+    }
+
+    const QDate today = QDate::currentDate();
+    pdf::RenderOptions options;  // one time stamp for the whole run
+    const auto errors = ParallelMap<std::optional<QString>>(
+        n, jobs,
+        [&](int i) -> std::optional<QString> {
+            if (pdfNames[i].isEmpty())
+                return std::nullopt;
+            const ProfileReadResult read = ReadProfileFile(in.files[i]);
+            if (!read.ok())
+                return ReadFailureReason(read);
+            return render(read, t, today, options, outDir.filePath(pdfNames[i]), {});
+        },
+        ProgressReporter(n));
+    FinishProgress(n);
+
+    int written = 0;
+    for (int i = 0; i < n; ++i) {
+        if (pdfNames[i].isEmpty())
+            continue;
+        if (errors[i]) {
+            PrintProblem(in.files[i], *errors[i]);
+            ++failed;
+            continue;
+        }
+        std::printf("%s\n", qUtf8Printable(outDir.filePath(pdfNames[i])));
+        ++written;
+    }
+    std::fprintf(stderr, "Записано PDF: %d, пропущено файлов: %d\n", written, failed);
+    return failed > 0 || !in.problems.isEmpty() ? 1 : 0;
+}
+
+}  // namespace
+
+int CmdReport(const QStringList& args)
+{
+    ReportOptions o;
+    if (const auto err = parse(args, o))
+        return UsageError(QStringLiteral("report: ") + *err);
+
+    // One profile file to one PDF (or beside it), unless -o names a folder.
+    const bool toFolder = o.paths.size() > 1 || QFileInfo(o.paths.first()).isDir() ||
+                          (!o.output.isEmpty() && (QFileInfo(o.output).isDir() ||
+                                                   !o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)));
+    if (toFolder && o.output.isEmpty())
+        return UsageError(QStringLiteral("report: для папки или нескольких профилей нужна папка для PDF: -o ПАПКА"));
+    if (toFolder && !o.xlsx.isEmpty())
+        return UsageError(QStringLiteral("report: --xlsx — только для одного файла профиля"));
 
     // Profiles hold their dates in the Russian short format; a server without a
     // locale set would read them as no dates.
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
-    const ProfileReadResult read = ReadProfileFile(input);
-    if (!read.ok())
-        return Fail(QStringLiteral("%1: %2").arg(input, read.message()));
-    ProfileForm form;
-    const QDate today = QDate::currentDate();
-    if (read.layout == ProfileLayout::Current)
-        RecordToForm(read.rec, form, today);
-    else
-        RecordToForm(read.old, form, today);
-
-    if (!QFileInfo(templatePath).isFile())
-        return Fail(QStringLiteral("не найден шаблон «%1»").arg(templatePath));
-    auto wb = xlsx::Workbook::open(templatePath);
-    if (!wb.ok())
-        return Fail(wb.error().message);
-    if (auto e = FillReport(**wb, form, today))
-        return Fail(e->message);
-    if (!xlsxPath.isEmpty())
-        if (auto e = (*wb)->save(xlsxPath))
-            return Fail(e->message);
-    if (auto e = pdf::WritePdf(**wb, pdfPath))
-        return Fail(e->message);
-    std::printf("%s\n", qPrintable(pdfPath));
-    return 0;
+    Template t;
+    const QString templatePath =
+        o.templatePath.isEmpty() ? ReportTemplatePath(QCoreApplication::applicationDirPath()) : o.templatePath;
+    if (auto e = loadTemplate(templatePath, t))
+        return Fail(*e);
+    return toFolder ? batch(o, t) : single(o, t);
 }

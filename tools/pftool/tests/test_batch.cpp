@@ -1,5 +1,6 @@
 // pftool check and summary over folders of generated profiles.
-#include "../../../profile/tests/RawProfile.h"
+#include "BatchFixture.h"
+#include "xlsx/Workbook.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -10,75 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray cp(const QString& s)
-{
-    QByteArray out;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        out += u >= 0x410 && u <= 0x44F ? char(0xC0 + (u - 0x410)) : char(u);
-    }
-    return out;
-}
-
-// A profile that passes every check.
-RawProfile goodProfile(int rn, const QString& name, int srsp)
-{
-    RawProfile p;
-    p.sign(3);
-    p.i32(Cur::RnCode, rn);
-    p.text(Cur::Opf, cp(QStringLiteral("ООО")));
-    p.text(Cur::Name, cp(name));
-    p.text(Cur::Okved, "01.11.11");
-    p.text(Cur::Inn, "1234567894");
-    p.text(Cur::Doljn, cp(QStringLiteral("Директор")));
-    p.text(Cur::Fio, cp(QStringLiteral("Иванов")));
-    p.text(Cur::Np, cp(QStringLiteral("Ноябрьск")));
-    p.text(Cur::Adr, cp(QStringLiteral("Лесная 1")));
-    p.i32(Cur::Year, 2019);
-    p.u8(Cur::Period, 1);
-    p.i32(Cur::Srsp, srsp);
-    p.i32(Cur::Den1, 2);
-    p.i32(Cur::Den1Dead, 1);
-    p.text(Cur::Sredstv, "15,6");
-    for (int b = 0; b < 7; ++b) {
-        p.i32(Cur::classNo(b), b + 1);
-        p.i32(Cur::total(b, 0), 5);
-        p.i32(Cur::inPeriod(b, 0), 2);
-    }
-    return p;
-}
-
-struct Result {
-    int status;
-    QByteArray out;
-    QString err;
-};
-
-Result pftool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
-
-class Batch : public ::testing::Test {
-protected:
-    QString put(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-};
-
-}  // namespace
+using namespace pftool_test;
 
 TEST_F(Batch, CheckNamesEveryProblem)
 {
@@ -188,6 +121,84 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), r.out);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(Batch, SummaryAsWorkbook)
+{
+    put(QStringLiteral("in/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    RawProfile odd = goodProfile(4, QStringLiteral("=Лютик"), 30);
+    odd.text(Cur::Sredstv, cp(QStringLiteral("много")));  // no amount: kept as text, left out of the total
+    put(QStringLiteral("in/2.pf"), odd.bytes);
+    put(QStringLiteral("in/3.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
+    const QString out = dir.filePath(QStringLiteral("svod.xlsx"));
+
+    const Result r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), out, dir.filePath(QStringLiteral("in"))});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.isEmpty());
+    auto opened = xlsx::Workbook::open(out);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+    const xlsx::Workbook& wb = **opened;
+    ASSERT_EQ(wb.sheets().size(), 1u);
+    const xlsx::Sheet& sh = wb.sheets()[0];
+    auto cell = [&](int row, int col) {
+        const xlsx::Cell* c = sh.cell(row, col);
+        return c ? c->value : xlsx::CellValue{};
+    };
+    auto bold = [&](int row, int col) {
+        const xlsx::Cell* c = sh.cell(row, col);
+        return c && wb.styles().font(wb.styles().cellStyle(c->style).font).bold;
+    };
+    auto column = [&](const QString& header) {
+        for (int c = 1; c < 200; ++c)
+            if (cell(1, c).text == header)
+                return c;
+        return 0;
+    };
+    const int name = column(QStringLiteral("Предприятие")), inn = column(QStringLiteral("ИНН"));
+    const int srsp = column(QStringLiteral("Среднесписочная численность"));
+    const int money = column(QStringLiteral("Израсходовано, тыс. руб"));
+    const int last = column(QStringLiteral("Средний или крупный бизнес"));
+    ASSERT_TRUE(name && inn && srsp && money);
+    EXPECT_EQ(last, 8 + 5 + 2 + 8 + 70 + 1 + 8);
+    EXPECT_EQ(cell(1, 1).text, QStringLiteral("Файл"));
+    EXPECT_TRUE(bold(1, 1));
+    EXPECT_EQ(sh.col(1).width, 40);
+    EXPECT_EQ(sh.col(name).width, 36);
+
+    // Rows: Салехард's profile and total, then Ноябрьск's two and total, then overall.
+    EXPECT_EQ(cell(2, name).text, QStringLiteral("Север"));
+    EXPECT_EQ(cell(2, inn).kind, xlsx::CellValue::Text);  // an INN keeps its leading digits as text
+    EXPECT_EQ(cell(2, inn).text, QStringLiteral("1234567894"));
+    EXPECT_EQ(cell(2, srsp).kind, xlsx::CellValue::Number);
+    EXPECT_EQ(cell(2, srsp).number, 20);
+    EXPECT_EQ(cell(2, money).kind, xlsx::CellValue::Number);
+    EXPECT_DOUBLE_EQ(cell(2, money).number, 15.6);
+    EXPECT_FALSE(bold(2, srsp));
+    EXPECT_EQ(cell(5, name).text, QStringLiteral("=Лютик"));  // a text, never a formula
+    EXPECT_EQ(cell(5, money).text, QStringLiteral("много"));
+    EXPECT_TRUE(cell(6, 1).text.startsWith(QStringLiteral("Итого: Г. НОЯБРЬСК (профилей: 2)")));
+    EXPECT_EQ(cell(6, srsp).number, 40);
+    EXPECT_DOUBLE_EQ(cell(6, money).number, 15.6);
+    EXPECT_TRUE(bold(6, 1));
+    EXPECT_TRUE(bold(6, srsp));
+    EXPECT_TRUE(cell(7, 1).text.startsWith(QStringLiteral("Итого по всем районам (профилей: 3)")));
+    EXPECT_EQ(cell(7, srsp).number, 60);
+    EXPECT_DOUBLE_EQ(cell(7, money).number, 31.2);
+    EXPECT_EQ(cell(8, 1).kind, xlsx::CellValue::Empty);
+
+    // A folder that is not there: a message, and the summary written before stays.
+    const QByteArray before = [&] {
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const Result failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
+                                  dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("nowhere/s.xlsx: не удается записать файл")));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(Batch, BadInputGoesOn)

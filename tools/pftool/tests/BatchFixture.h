@@ -1,0 +1,83 @@
+#pragma once
+// Profiles made byte by byte and pftool run on them: what the batch tests share.
+#include "../../../profile/tests/RawProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Readable failures: texts as text, not as code units.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace pftool_test {
+
+inline QByteArray cp(const QString& s)
+{
+    QByteArray out;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        out += u >= 0x410 && u <= 0x44F ? char(0xC0 + (u - 0x410)) : char(u);
+    }
+    return out;
+}
+
+// A profile that passes every check.
+inline RawProfile goodProfile(int rn, const QString& name, int srsp)
+{
+    RawProfile p;
+    p.sign(3);
+    p.i32(Cur::RnCode, rn);
+    p.text(Cur::Opf, cp(QStringLiteral("ООО")));
+    p.text(Cur::Name, cp(name));
+    p.text(Cur::Okved, "01.11.11");
+    p.text(Cur::Inn, "1234567894");
+    p.text(Cur::Doljn, cp(QStringLiteral("Директор")));
+    p.text(Cur::Fio, cp(QStringLiteral("Иванов")));
+    p.text(Cur::Np, cp(QStringLiteral("Ноябрьск")));
+    p.text(Cur::Adr, cp(QStringLiteral("Лесная 1")));
+    p.i32(Cur::Year, 2019);
+    p.u8(Cur::Period, 1);
+    p.i32(Cur::Srsp, srsp);
+    p.i32(Cur::Den1, 2);
+    p.i32(Cur::Den1Dead, 1);
+    p.text(Cur::Sredstv, "15,6");
+    for (int b = 0; b < 7; ++b) {
+        p.i32(Cur::classNo(b), b + 1);
+        p.i32(Cur::total(b, 0), 5);
+        p.i32(Cur::inPeriod(b, 0), 2);
+    }
+    return p;
+}
+
+struct Result {
+    int status;
+    QByteArray out;
+    QString err;
+};
+
+inline Result pftool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Batch : public ::testing::Test {
+protected:
+    QString put(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace pftool_test

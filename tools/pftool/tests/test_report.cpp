@@ -1,0 +1,206 @@
+// pftool report: one PDF per profile of a folder, and the renderer on many threads.
+#include "../../../report/tests/SampleForm.h"
+#include "BatchFixture.h"
+#include "Report.h"
+#include "pdf/PdfRender.h"
+
+#include <QStandardPaths>
+#include <thread>
+
+using namespace pftool_test;
+
+namespace {
+
+QStringList files(const QString& dir)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+// What a reader of the PDF sees; nothing when poppler's tool is missing.
+std::optional<QString> pdfText(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool isPdf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+}  // namespace
+
+TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
+{
+    put(QStringLiteral("in/a/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    put(QStringLiteral("in/a/2.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
+    put(QStringLiteral("in/b/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 777).bytes);  // the same name
+    put(QStringLiteral("in/b/2.pf"), goodProfile(4, QStringLiteral("РОМАШКА"), 10).bytes);   // differs in case only
+    put(QStringLiteral("in/b/3.pf"), goodProfile(4, QStringLiteral("Ромашка/../../x"), 10).bytes);
+    RawProfile old(14400);
+    old.sign(2);
+    old.i32(Old::RnCode, 14);
+    old.text(Old::Name, cp(QStringLiteral("Старый")));
+    old.i32(Old::Year, 2018);
+    old.u8(Old::Period, 1);
+    put(QStringLiteral("in/b/old.pf"), old.bytes);
+    put(QStringLiteral("in/b/broken.pf"), QByteArray("broken"));
+    put(QStringLiteral("in/b/notes.txt"), QByteArray("not looked at"));
+    const QStringList inputsBefore = files(dir.filePath(QStringLiteral("in/a"))) + files(dir.filePath(QStringLiteral("in/b")));
+
+    const QString period = QStringLiteral("_2019_Годовой");
+    const QString first = QStringLiteral("4_Ромашка") + period + QStringLiteral(".pdf");
+    const QString second = QStringLiteral("4_Ромашка") + period + QStringLiteral(" (2).pdf");
+    const QString third = QStringLiteral("4_РОМАШКА") + period + QStringLiteral(" (3).pdf");
+    QStringList expected = {
+        QStringLiteral("14_Старый_2018_Годовой.pdf"), QStringLiteral("1_Север") + period + QStringLiteral(".pdf"),
+        first, second, third, QStringLiteral("4_Ромашка....x") + period + QStringLiteral(".pdf"),
+    };
+    expected.sort();
+    QByteArray firstOut;
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        const QString out = dir.filePath(QStringLiteral("out/") + QLatin1String(jobs));  // created, with its parent
+        const Result r = pftool({QStringLiteral("report"), QStringLiteral("--jobs"), QLatin1String(jobs),
+                                 dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+        EXPECT_EQ(r.status, 1);  // one file skipped
+        EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf: ")) && r.err.contains(QStringLiteral("— пропущен")))
+            << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(dir.filePath(QStringLiteral("in/b/1.pf")) + QStringLiteral(": имя «4_Ромашка") +
+                                   period + QStringLiteral(".pdf» уже занято профилем ") +
+                                   dir.filePath(QStringLiteral("in/a/1.pf"))))
+            << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Записано PDF: 6, пропущено файлов: 1")));
+        EXPECT_EQ(files(out), expected);
+        for (const QString& f : expected)
+            EXPECT_TRUE(isPdf(QDir(out).filePath(f))) << qPrintable(f);
+
+        // stdout names the PDFs in the order of the inputs.
+        const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 6);
+        EXPECT_EQ(lines[0], QDir(out).filePath(first));
+        EXPECT_EQ(lines[2], QDir(out).filePath(second));
+        EXPECT_EQ(lines[3], QDir(out).filePath(third));
+        if (firstOut.isEmpty())
+            firstOut = r.out;
+        else
+            EXPECT_EQ(QString::fromUtf8(r.out).replace(QStringLiteral("/out/4/"), QStringLiteral("/out/1/")),
+                      QString::fromUtf8(firstOut));
+
+        // " (2)" is the second Ромашка of the inputs, whatever the threads did.
+        if (const auto text = pdfText(QDir(out).filePath(second))) {
+            EXPECT_TRUE(text->contains(QStringLiteral("777"))) << qPrintable(*text);
+            EXPECT_FALSE(pdfText(QDir(out).filePath(first))->contains(QStringLiteral("777")));
+        }
+    }
+    EXPECT_EQ(files(dir.filePath(QStringLiteral("in/a"))) + files(dir.filePath(QStringLiteral("in/b"))), inputsBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(Batch, ReportCutsNamesTooLongForTheFileSystem)
+{
+    put(QStringLiteral("in/long.pf"), goodProfile(4, QString(250, QChar(0x416)), 10).bytes);  // "ЖЖЖ…"
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Result r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("long.pf: название предприятия слишком длинное")));
+    const QStringList written = files(out);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].startsWith(QStringLiteral("4_ЖЖЖЖ")));
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral("Ж_2019_Годовой.pdf")));
+    EXPECT_LE(written[0].toUtf8().size(), 255);
+    EXPECT_TRUE(isPdf(QDir(out).filePath(written[0])));
+}
+
+TEST_F(Batch, ReportSingleFileAndUsage)
+{
+    const QString pf = put(QStringLiteral("in/Мой профиль.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    const QString pdf = dir.filePath(QStringLiteral("one.pdf")), book = dir.filePath(QStringLiteral("one.xlsx"));
+    Result r = pftool({QStringLiteral("report"), pf, QStringLiteral("-o"), pdf, QStringLiteral("--xlsx"), book});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out.trimmed(), pdf.toUtf8());
+    EXPECT_TRUE(isPdf(pdf));
+    EXPECT_TRUE(QFileInfo(book).size() > 0);
+
+    // Without -o the PDF goes beside the profile, under the profile's file name.
+    r = pftool({QStringLiteral("report"), pf});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(isPdf(dir.filePath(QStringLiteral("in/Мой профиль.pdf"))));
+
+    const QString broken = put(QStringLiteral("broken.pf"), QByteArray(100, 'x'));
+    r = pftool({QStringLiteral("report"), broken, QStringLiteral("-o"), pdf});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf: файл слишком короткий")));
+    EXPECT_TRUE(isPdf(pdf));  // the older PDF stays
+
+    const QString folder = dir.filePath(QStringLiteral("in"));
+    struct Case {
+        QStringList args;
+        const char* message;
+    } usage[] = {
+        {{folder}, "нужна папка для PDF"},
+        {{pf, pf}, "нужна папка для PDF"},
+        {{folder, QStringLiteral("-o"), dir.filePath(QStringLiteral("o")), QStringLiteral("--xlsx"), book}, "--xlsx"},
+        {{folder, QStringLiteral("-o"), pdf}, "не папка"},
+        {{folder, QStringLiteral("--jobs"), QStringLiteral("x"), QStringLiteral("-o"), dir.path()}, "--jobs"},
+        {{QStringLiteral("--bogus"), pf}, "--bogus"},
+        {{}, "не указан"},
+    };
+    for (const Case& c : usage) {
+        r = pftool(QStringList{QStringLiteral("report")} + c.args);
+        EXPECT_EQ(r.status, 2) << qPrintable(c.args.join(u' '));
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << qPrintable(r.err);
+    }
+
+    r = pftool({QStringLiteral("report"), folder, QStringLiteral("-o"), dir.filePath(QStringLiteral("o")),
+                QStringLiteral("--template"), dir.filePath(QStringLiteral("none.xltx"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("не найден шаблон")));
+}
+
+// Each thread draws with its own font map: the same bytes as one after another.
+TEST(ReportThreads, SameBytesAsSerial)
+{
+    auto open = [] {
+        auto wb = xlsx::Workbook::open(ReportTemplatePath(QStringLiteral(ORGLIST_BINARY_DIR)));
+        EXPECT_TRUE(wb.ok());
+        return std::move(*wb);
+    };
+    const QDate today(2020, 3, 1);
+    pdf::RenderOptions options;
+    options.now = QDateTime(today, QTime(12, 0));
+    auto render = [&](int i) {
+        ProfileForm form = SampleForm();
+        form.Edsrsp = QString::number(100 + i);
+        auto wb = open();
+        EXPECT_FALSE(FillReport(*wb, form, today));
+        auto pdf = pdf::RenderPdf(*wb, options);
+        return pdf.ok() ? *pdf : QByteArray();
+    };
+    constexpr int kThreads = 8, kEach = 3;
+    std::vector<QByteArray> serial;
+    for (int i = 0; i < kThreads; ++i)
+        serial.push_back(render(i));
+    ASSERT_FALSE(serial[0].isEmpty());
+    EXPECT_NE(serial[0], serial[1]);
+
+    std::vector<std::vector<QByteArray>> parallel(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k)
+                parallel[t].push_back(render(t));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (const QByteArray& b : parallel[t])
+            EXPECT_EQ(b, serial[t]) << "thread " << t;
+}
