@@ -24,8 +24,17 @@ QString FileNamePart(const QString& name)
 QString ProfileBaseName(const TProfileRec& rec)
 {
     const QString period = PeriodItems().at(rec.Period > 1 ? 1 : rec.Period);
+    const QString name = FileNamePart(GetText(rec.Name));
     // One-pass arg(): a "%1" inside the name stays text.
-    return QStringLiteral("%1_%2_%3_%4")
-        .arg(QString::number(rec.RnCode), FileNamePart(GetText(rec.Name)),
-             QString::number(rec.Year), period);
+    auto compose = [&](QStringView n) {
+        return QStringLiteral("%1_%2_%3_%4")
+            .arg(QString::number(rec.RnCode), n.toString(), QString::number(rec.Year), period);
+    };
+    // File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name: a long
+    // enterprise name is cut so that "<base>.pdf" can still be written.
+    auto fits = [](const QString& base) { return base.size() + 4 <= 255 && base.toUtf8().size() + 4 <= 255; };
+    QString base = compose(name);
+    for (qsizetype keep = name.size() - 1; !fits(base) && keep > 0; --keep)
+        base = compose(QStringView(name).left(keep).trimmed());
+    return base;
 }

@@ -186,3 +186,20 @@ TEST(BaseName, FromTheRecord)
         EXPECT_EQ(ProfileBaseName(rec), QString::fromUtf8(c.expected)) << c.name;
     }
 }
+
+TEST(BaseName, LongNameIsCutToFitAFileName)
+{
+    TProfileRec rec{};
+    rec.RnCode = 13;
+    rec.Year = 2019;
+    rec.Period = 0;
+    SetText(rec.Name, QString(250, u'Ж'));  // 500 bytes in UTF-8
+    const QString base = ProfileBaseName(rec);
+    EXPECT_LE((base + QStringLiteral(".pdf")).toUtf8().size(), 255);
+    EXPECT_TRUE(base.startsWith(QStringLiteral("13_ЖЖЖ")));
+    EXPECT_TRUE(base.endsWith(QStringLiteral("_2019_1 полугодие ")));
+
+    // The save of such a profile writes its file.
+    QTemporaryDir dir;
+    EXPECT_FALSE(WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec));
+}

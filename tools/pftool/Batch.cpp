@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "Upgrade.h"
 
+#include <QSaveFile>
 #include <QThread>
 #include <cstdio>
 #include <mutex>
@@ -85,4 +86,12 @@ void FinishProgress(int total)
 {
     if (progressShown(total))
         std::fputs("\n", stderr);
+}
+
+std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
+        return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
+    return std::nullopt;
 }

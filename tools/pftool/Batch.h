@@ -38,3 +38,7 @@ void FinishProgress(int total);
 
 // Whether an activity code is in the built-in classifier; empty when there is none.
 std::function<bool(const QString&)> KnownActivityCode();
+
+// Writes a whole output file through a temporary one, unbuffered so that a full disk
+// is seen before the rename: a failure leaves an older file as it was. The error text.
+std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes);

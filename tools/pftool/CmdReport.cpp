@@ -122,10 +122,8 @@ int single(const ReportOptions& o, const Template& t)
 {
     const QString& input = o.paths.first();
     QString pdfPath = o.output;
-    if (pdfPath.isEmpty()) {
-        const QFileInfo fi(input);
-        pdfPath = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
-    }
+    if (pdfPath.isEmpty())  // into the current folder: never beside the input
+        pdfPath = QFileInfo(input).completeBaseName() + QStringLiteral(".pdf");
     const ProfileReadResult read = ReadProfileFile(input);
     if (!read.ok())
         return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
@@ -261,7 +259,7 @@ int CmdReport(const QStringList& args)
     if (const auto err = parse(args, o))
         return UsageError(QStringLiteral("report: ") + *err);
 
-    // One profile file to one PDF (or beside it), unless -o names a folder.
+    // One profile file to one PDF, unless -o names a folder.
     const bool toFolder = o.paths.size() > 1 || QFileInfo(o.paths.first()).isDir() ||
                           (!o.output.isEmpty() && (QFileInfo(o.output).isDir() ||
                                                    !o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)));

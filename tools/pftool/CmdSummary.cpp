@@ -5,20 +5,8 @@
 #include "Summary.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdio>
 
-namespace {
-
-std::optional<QString> writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
-    return std::nullopt;
-}
-
-}  // namespace
 
 int CmdSummary(const QStringList& args)
 {
@@ -56,7 +44,7 @@ int CmdSummary(const QStringList& args)
             return 1;
         }
     } else if (!o.output.isEmpty()) {
-        if (const auto err = writeFile(o.output, SummaryCsv(table))) {
+        if (const auto err = WriteWholeFile(o.output, SummaryCsv(table))) {
             std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(*err));
             return 1;
         }

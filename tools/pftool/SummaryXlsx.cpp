@@ -2,7 +2,7 @@
 
 #include "xlsx/Workbook.h"
 
-#include <QSaveFile>
+#include "Batch.h"
 
 namespace {
 
@@ -50,9 +50,5 @@ std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& pa
     if (!bytes.ok())
         return QStringLiteral("%1: %2").arg(path, bytes.error().message);
 
-    // Through a temporary file: a failed run leaves the previous summary as it was.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size() || !f.commit())
-        return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
-    return std::nullopt;
+    return WriteWholeFile(path, *bytes);
 }

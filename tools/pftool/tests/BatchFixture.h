@@ -58,9 +58,11 @@ struct Result {
     QString err;
 };
 
-inline Result pftool(const QStringList& args)
+inline Result pftool(const QStringList& args, const QString& workingDirectory = QString())
 {
     QProcess p;
+    if (!workingDirectory.isEmpty())
+        p.setWorkingDirectory(workingDirectory);
     p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};

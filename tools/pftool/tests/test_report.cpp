@@ -129,10 +129,13 @@ TEST_F(Batch, ReportSingleFileAndUsage)
     EXPECT_TRUE(isPdf(pdf));
     EXPECT_TRUE(QFileInfo(book).size() > 0);
 
-    // Without -o the PDF goes beside the profile, under the profile's file name.
-    r = pftool({QStringLiteral("report"), pf});
+    // Without -o the PDF goes into the current folder, under the profile's file name;
+    // nothing is written beside the profile.
+    QDir(dir.path()).mkdir(QStringLiteral("here"));
+    r = pftool({QStringLiteral("report"), pf}, dir.filePath(QStringLiteral("here")));
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
-    EXPECT_TRUE(isPdf(dir.filePath(QStringLiteral("in/Мой профиль.pdf"))));
+    EXPECT_TRUE(isPdf(dir.filePath(QStringLiteral("here/Мой профиль.pdf"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("in/Мой профиль.pdf"))));
 
     const QString broken = put(QStringLiteral("broken.pf"), QByteArray(100, 'x'));
     r = pftool({QStringLiteral("report"), broken, QStringLiteral("-o"), pdf});
