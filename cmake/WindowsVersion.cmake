@@ -1,3 +1,13 @@
+if(WIN32)
+  # The version resources are compiled by rc.exe (MSVC) or windres (MinGW).
+  enable_language(RC)
+endif()
+if(MSVC)
+  # The sources are UTF-8 with Russian literals; __cplusplus as the standard says.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:/utf-8> $<$<COMPILE_LANGUAGE:CXX>:/Zc:__cplusplus>
+                      $<$<COMPILE_LANGUAGE:CXX>:/permissive->)
+endif()
+
 # orglist_windows_version(<target> <name>): the version resource of a Windows
 # executable (Russian, code page 1251, FileVersion = the project version).
 function(orglist_windows_version target name)

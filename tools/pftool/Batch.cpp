@@ -7,11 +7,23 @@
 #include <QThread>
 #include <cstdio>
 #include <mutex>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 constexpr int kProgressAbove = 200;
-bool progressShown(int total) { return total > kProgressAbove && isatty(fileno(stderr)); }
+bool stderrIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(fileno(stderr));
+#endif
+}
+bool progressShown(int total) { return total > kProgressAbove && stderrIsTerminal(); }
 }  // namespace
 
 std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out)
