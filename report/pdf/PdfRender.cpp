@@ -199,10 +199,10 @@ std::array<HfText, 3> ParseHeaderFooter(const QString& code, const Font& base, c
         case '"': {
             flush();
             const qsizetype end = code.indexOf(u'"', i + 1);
-            const QString spec = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
+            const QString fontCode = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
             i = end < 0 ? code.size() : end;
-            const QString family = spec.section(u',', 0, 0).trimmed();
-            const QString style = spec.section(u',', 1).trimmed().toLower();
+            const QString family = fontCode.section(u',', 0, 0).trimmed();
+            const QString style = fontCode.section(u',', 1).trimmed().toLower();
             if (!family.isEmpty() && family != QLatin1String("-"))
                 font.name = family;
             font.bold = style.contains(QLatin1String("bold")) || style.contains(QStringLiteral("полужирный"));
