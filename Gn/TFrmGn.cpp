@@ -355,7 +355,7 @@ void TFrmGn::compareInjuryCounts(bool reportFailure)
     if (!all || !dead) {
         if (reportFailure) {
             const QString bad = all ? Ed1den_Dead->text() : Ed1den->text();
-            dialogs_.error(QStringLiteral("«%1» не является целым числом.").arg(bad));
+            dialogs_.error(NotANumberMessage(bad));
         }
         return;
     }
@@ -560,6 +560,23 @@ void SetRows(StringGrid* grid, const QList<QStringList>& rows)
 
 // Steps shared by both layouts from the district on: district, code, INN, head,
 // figures, the collective agreement.
+// Contacts, the service answer, staff.
+void TFrmGn::applyLists(const ProfileForm& f)
+{
+    SetRows(StrGridKont, f.StrGridKont);
+    RGrpSot->setItemIndex(f.RGrpSot);
+    SetRows(StrGridSOT, f.StrGridSOT);
+}
+
+void TFrmGn::applyEnterpriseTexts(const ProfileForm& f)
+{
+    Ed_opf->setText(f.Ed_opf);
+    Ed_name->setText(f.Ed_name);
+    Ed_doljn->setText(f.Ed_doljn);
+    Ed_np->setText(f.Ed_np);
+    Ed_adr->setText(f.Ed_adr);
+}
+
 void TFrmGn::applyCommon(const ProfileForm& f)
 {
     CombRn->setCurrentIndex(f.CombRn);
@@ -603,16 +620,10 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
     ProfileForm f = snapshot();
     RecordToForm(rec, f, Clock::today());
 
-    Ed_opf->setText(f.Ed_opf);
-    Ed_name->setText(f.Ed_name);
-    Ed_doljn->setText(f.Ed_doljn);
-    Ed_np->setText(f.Ed_np);
-    Ed_adr->setText(f.Ed_adr);
+    applyEnterpriseTexts(f);
     Ed_isp_fio->setText(f.Ed_isp_fio);
     Ed_isp_tlf->setText(f.Ed_isp_tlf);
-    SetRows(StrGridKont, f.StrGridKont);
-    RGrpSot->setItemIndex(f.RGrpSot);
-    SetRows(StrGridSOT, f.StrGridSOT);
+    applyLists(f);
     applyCommon(f);
 
     CBLongKolD->setChecked(f.CBLongKolD);
@@ -648,15 +659,9 @@ void TFrmGn::applyRecord(const TProfileRecOld& rec)
     Ed_isp_fio->clear();
     Ed_isp_tlf->clear();
 
-    Ed_opf->setText(f.Ed_opf);
-    Ed_name->setText(f.Ed_name);
-    Ed_doljn->setText(f.Ed_doljn);
-    Ed_np->setText(f.Ed_np);
-    Ed_adr->setText(f.Ed_adr);
+    applyEnterpriseTexts(f);
     CBLongKolD->setChecked(false);
-    SetRows(StrGridKont, f.StrGridKont);
-    RGrpSot->setItemIndex(f.RGrpSot);
-    SetRows(StrGridSOT, f.StrGridSOT);
+    applyLists(f);
     applyCommon(f);
     applyAnswersAndCounts(f);
 }
@@ -706,12 +711,9 @@ ProfileForm TFrmGn::snapshot() const
             for (int row = 0; row < kCountRows; ++row)
                 f.count(cls, col, row) = countEdits[cls][col][row]->text();
     f.CBFizMer = CBFizMer->isChecked();
-    f.CBFizMer_kompensacia = CBFizMer_kompensacia->isChecked();
-    f.CBFizMer_GTO = CBFizMer_GTO->isChecked();
-    f.CBFizMer_ozdorovlenie = CBFizMer_ozdorovlenie->isChecked();
-    f.CBFizMer_inventar = CBFizMer_inventar->isChecked();
-    f.CBFizMer_ploshadka = CBFizMer_ploshadka->isChecked();
-    f.CBFizMer_club = CBFizMer_club->isChecked();
+    const auto boxes = fizMerSubBoxes();
+    for (int i = 0; i < 6; ++i)
+        f.*kFizMerSubBoxes[i] = boxes[i]->isChecked();
     f.CBFizMer_bisnes = CBFizMer_bisnes->isChecked();
     return f;
 }

@@ -158,6 +158,8 @@ private:
 
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.
+    void applyEnterpriseTexts(const ProfileForm& f);
+    void applyLists(const ProfileForm& f);
     void applyCommon(const ProfileForm& f);
     void applyRecord(const TProfileRec& rec);
     void applyRecord(const TProfileRecOld& rec);

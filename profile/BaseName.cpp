@@ -21,7 +21,7 @@ QString FileNamePart(const QString& name)
     return out.isEmpty() ? QStringLiteral("ОРГЛИСТ") : out;
 }
 
-QString ProfileBaseName(const TProfileRec& rec)
+QString ProfileBaseName(const TProfileRec& rec, int room, bool* cut)
 {
     const QString period = PeriodItems().at(rec.Period > 1 ? 1 : rec.Period);
     const QString name = FileNamePart(GetText(rec.Name));
@@ -32,8 +32,12 @@ QString ProfileBaseName(const TProfileRec& rec)
     };
     // File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name: a long
     // enterprise name is cut so that "<base>.pdf" can still be written.
-    auto fits = [](const QString& base) { return base.size() + 4 <= 255 && base.toUtf8().size() + 4 <= 255; };
+    auto fits = [room](const QString& base) {
+        return base.size() + room <= 255 && base.toUtf8().size() + room <= 255;
+    };
     QString base = compose(name);
+    if (cut)
+        *cut = !fits(base);
     for (qsizetype keep = name.size() - 1; !fits(base) && keep > 0; --keep)
         base = compose(QStringView(name).left(keep).trimmed());
     return base;

@@ -8,8 +8,9 @@
 // "4_Ромашка_2019_Годовой". Taken from the record, so the name is what the
 // file holds. Characters that cannot stand in a file name are dropped from the
 // enterprise name, so the name never leaves the current folder, and a name too
-// long for a file name is cut so that base name + ".pdf" fits in 255 bytes.
-QString ProfileBaseName(const TProfileRec& rec);
+// long for a file name is cut so that base name + `room` more bytes (".pdf") fit
+// in 255 bytes; `cut` tells whether it was.
+QString ProfileBaseName(const TProfileRec& rec, int room = 4, bool* cut = nullptr);
 
 // The enterprise name as it may stand in a file name; "ОРГЛИСТ" when nothing is left.
 QString FileNamePart(const QString& name);

@@ -1,6 +1,8 @@
 #include "ProfileForm.h"
 
 #include "Districts.h"
+#include "RecordFields.h"
+#include "Upgrade.h"
 #include "Win1251.h"
 
 #include <QLocale>
@@ -49,6 +51,11 @@ ProfileForm::Counts ProfileForm::ZeroCounts()
     return c;
 }
 
+QString NotANumberMessage(const QString& text)
+{
+    return QStringLiteral("«%1» не является допустимым целым числом").arg(text);
+}
+
 std::optional<int32_t> ParseInt32(const QString& text)
 {
     qsizetype i = 0;
@@ -77,7 +84,7 @@ namespace {
 
 ConversionError notANumber(const QString& control, const QString& text)
 {
-    return {control, text, QStringLiteral("«%1» не является допустимым целым числом").arg(text)};
+    return {control, text, NotANumberMessage(text)};
 }
 
 std::optional<ConversionError> toInt(const QString& control, const QString& text, int32_t& out)
@@ -121,34 +128,13 @@ QString dateText(const QString& stored, const QDate& today)
     return locale.toString(d, QLocale::ShortFormat);
 }
 
-template <int Cols>
-QStringList rowTexts(const ShortString<100> (&row)[Cols])
+void countsToForm(const TProfileRec& rec, ProfileForm& f)
 {
-    QStringList cells;
-    for (int c = 0; c < Cols; ++c)
-        cells << GetText(row[c]);
-    return cells;
-}
-
-// Older layout: a row is in use when its first cell is not empty. Used rows are
-// taken in order, without gaps.
-template <int Rows, int Cols>
-QList<QStringList> usedRowsOld(const ShortString<100> (&rows)[Rows][Cols])
-{
-    QList<QStringList> grid;
-    for (int k = 0; k < Rows; ++k)
-        if (rows[k][0].len != 0)
-            grid << rowTexts(rows[k]);
-    return grid;
-}
-
-template <int Rows, int Cols>
-QList<QStringList> usedRows(const ShortString<100> (&rows)[Rows][Cols], int count)
-{
-    QList<QStringList> grid;
-    for (int k = 0; k < count; ++k)
-        grid << rowTexts(rows[k]);
-    return grid;
+    for (int b = 0; b < kClassCount; ++b)
+        for (int r = 0; r < kCountRows; ++r) {
+            f.count(b, ColTotal, r) = QString::number(rec.Classes[b].Total[r]);
+            f.count(b, ColInPeriod, r) = QString::number(rec.Classes[b].InPeriod[r]);
+        }
 }
 
 int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? max : count; }
@@ -251,19 +237,15 @@ void RecordToForm(const TProfileRec& rec, ProfileForm& f, const QDate& today)
     commonToForm(rec, f, today);
     f.Ed_isp_fio = GetText(rec.IspFio);
     f.Ed_isp_tlf = GetText(rec.IspTlf);
-    f.StrGridKont = usedRows(rec.KontRows, KontRowsInUse(rec));
-    f.StrGridSOT = usedRows(rec.SotrRows, SotrRowsInUse(rec));
+    f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
+    f.StrGridSOT = ListRows(rec.SotrRows, SotrRowsInUse(rec));
 
     if (rec.LongKolD == 0 || rec.LongKolD == 1)
         f.CBLongKolD = rec.LongKolD == 1;
     if (rec.Dur.len != 0)
         f.DTDUR = dateText(GetText(rec.Dur), today);
 
-    for (int b = 0; b < kClassCount; ++b)
-        for (int r = 0; r < kCountRows; ++r) {
-            f.count(b, ColTotal, r) = QString::number(rec.Classes[b].Total[r]);
-            f.count(b, ColInPeriod, r) = QString::number(rec.Classes[b].InPeriod[r]);
-        }
+    countsToForm(rec, f);
 
     f.CBFizMer = rec.FizMer[0] == 1;
     for (int i = 0; i < 6; ++i)
@@ -283,12 +265,11 @@ void RecordToForm(const TProfileRecOld& rec, ProfileForm& f, const QDate& today)
     f.CBLongKolD = false;
 
     commonToForm(rec, f, today);
-    f.StrGridKont = usedRowsOld(rec.KontRows);
-    f.StrGridSOT = usedRowsOld(rec.SotrRows);
-    for (int b = 0; b < kClassCount; ++b)
-        for (int col = 0; col < 2; ++col)
-            for (int r = 0; r < kCountRows; ++r)
-                f.count(b, col, r) = QString::number(rec.Counts[b][col][r]);
+    // The rows in use (first cell not empty) packed in order, and the class blocks.
+    const TProfileRec up = ToCurrentLayout(rec);
+    f.StrGridKont = ListRows(up.KontRows, up.KontCount);
+    f.StrGridSOT = ListRows(up.SotrRows, up.SotrCount);
+    countsToForm(up, f);
 }
 
 void ClearListCells(TProfileRec& rec)

@@ -80,6 +80,9 @@ struct ConversionError {
     QString message;  // what the user is shown
 };
 
+// What the user is told of a text that had to be a whole number.
+QString NotANumberMessage(const QString& text);
+
 // Reads a signed 32-bit decimal number: optional sign, digits, nothing else.
 std::optional<int32_t> ParseInt32(const QString& text);
 

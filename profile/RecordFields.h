@@ -7,10 +7,13 @@
 
 #include "ProfileForm.h"
 #include "ProfileRec.h"
+#include "Upgrade.h"
 #include "Win1251.h"
 
 #include <QList>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <type_traits>
 
 struct ClassRow {
@@ -22,14 +25,12 @@ struct ClassRow {
 template <class Rec>
 inline constexpr bool kIsCurrent = std::is_same_v<Rec, TProfileRec>;
 
-template <class Rec, int Rows, int Cols>
-QList<QStringList> RecordRows(const ShortString<100> (&rows)[Rows][Cols], int count)
+// Cells of list rows 1 to `count`.
+template <int Rows, int Cols>
+QList<QStringList> ListRows(const ShortString<100> (&rows)[Rows][Cols], int count)
 {
     QList<QStringList> out;
-    for (int k = 0; k < Rows; ++k) {
-        const bool used = kIsCurrent<Rec> ? k < count : rows[k][0].len != 0;
-        if (!used)
-            continue;
+    for (int k = 0; k < count && k < Rows; ++k) {
         QStringList cells;
         for (int c = 0; c < Cols; ++c)
             cells << GetText(rows[k][c]);
@@ -38,23 +39,14 @@ QList<QStringList> RecordRows(const ShortString<100> (&rows)[Rows][Cols], int co
     return out;
 }
 
-template <class Rec>
-QList<ClassRow> RecordClasses(const Rec& rec)
+inline QList<ClassRow> RecordClasses(const TProfileRec& rec)
 {
     QList<ClassRow> out;
-    for (int b = 0; b < kClassCount; ++b) {
+    for (const TClassCounts& k : rec.Classes) {
         ClassRow row{};
-        for (int r = 0; r < kCountRows; ++r) {
-            if constexpr (kIsCurrent<Rec>) {
-                row.classNo = rec.Classes[b].ClassNo;
-                row.total[r] = rec.Classes[b].Total[r];
-                row.inPeriod[r] = rec.Classes[b].InPeriod[r];
-            } else {
-                row.classNo = b + 1;  // not stored in the older layout
-                row.total[r] = rec.Counts[b][0][r];
-                row.inPeriod[r] = rec.Counts[b][1][r];
-            }
-        }
+        row.classNo = k.ClassNo;
+        std::copy(std::begin(k.Total), std::end(k.Total), row.total);
+        std::copy(std::begin(k.InPeriod), std::end(k.InPeriod), row.inPeriod);
         out << row;
     }
     return out;
@@ -75,16 +67,22 @@ void VisitRecord(const Rec& rec, V&& v)
     v.text("Fio", GetText(rec.Fio));
     v.text("Np", GetText(rec.Np));
     v.text("Adr", GetText(rec.Adr));
-    int kont = 0, sotr = 0;
-    if constexpr (cur) {
-        kont = KontRowsInUse(rec);
-        sotr = SotrRowsInUse(rec);
-    }
-    v.rows("KontRows", RecordRows<Rec>(rec.KontRows, kont));
+    // Lists and class blocks as the current layout holds them: the older layout's
+    // rows in use packed, its class numbers set.
+    TProfileRec upgraded{};
+    if constexpr (!cur)
+        upgraded = ToCurrentLayout(rec);
+    const TProfileRec& lists = [&]() -> const TProfileRec& {
+        if constexpr (cur)
+            return rec;
+        else
+            return upgraded;
+    }();
+    v.rows("KontRows", ListRows(lists.KontRows, KontRowsInUse(lists)));
     if constexpr (cur)
         v.number("KontCount", rec.KontCount);
     v.number("Sot", rec.Sot);
-    v.rows("SotrRows", RecordRows<Rec>(rec.SotrRows, sotr));
+    v.rows("SotrRows", ListRows(lists.SotrRows, SotrRowsInUse(lists)));
     if constexpr (cur)
         v.number("SotrCount", rec.SotrCount);
     v.number("Year", rec.Year);
@@ -107,7 +105,7 @@ void VisitRecord(const Rec& rec, V&& v)
     v.number("Expertiza", rec.Expertiza);
     v.text("NZaklExp", GetText(rec.NZaklExp));
     v.text("DZaklExp", GetText(rec.DZaklExp));
-    v.classes("Classes", RecordClasses(rec));
+    v.classes("Classes", RecordClasses(lists));
     v.number("Educ", rec.Educ);
     if constexpr (cur) {
         v.number("LongKolD", rec.LongKolD);

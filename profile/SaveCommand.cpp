@@ -14,7 +14,7 @@ bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 {
     const auto v = ParseInt32(text);
     if (!v) {
-        dialogs.error(QStringLiteral("«%1» не является допустимым целым числом").arg(text));
+        dialogs.error(NotANumberMessage(text));
         return false;
     }
     out = *v;

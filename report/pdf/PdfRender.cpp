@@ -514,21 +514,27 @@ struct Painter {
             cairo_stroke(cr);
         }
 
-        // Texts.
-        for (int r = r1; r <= r2; ++r) {
-            if (g.rowHeight(r) <= 0)
-                continue;
-            auto row = sh.rows.find(r);
-            if (row == sh.rows.end())
-                continue;
-            for (const auto& [c, cell] : row->second) {
-                if (c < c1 - 64 || c > c2 + 64 || sh.mergeAt(r, c) || !hasValue(sh, r, c))
+        // The stored cells of the visible rows r1 to r2.
+        auto forEachCell = [&](auto&& visit) {
+            for (int r = r1; r <= r2; ++r) {
+                if (g.rowHeight(r) <= 0)
                     continue;
-                if (c > g.lastCol || g.colWidth(c) <= 0)
+                auto row = sh.rows.find(r);
+                if (row == sh.rows.end())
                     continue;
-                text(sh, g, cell, r, r, c, c, ox, oy, c1, c2);
+                for (const auto& [c, cell] : row->second)
+                    visit(r, c, cell);
             }
-        }
+        };
+
+        // Texts.
+        forEachCell([&](int r, int c, const Cell& cell) {
+            if (c < c1 - 64 || c > c2 + 64 || sh.mergeAt(r, c) || !hasValue(sh, r, c))
+                return;
+            if (c > g.lastCol || g.colWidth(c) <= 0)
+                return;
+            text(sh, g, cell, r, r, c, c, ox, oy, c1, c2);
+        });
         for (const Range* m : merges) {
             const Cell* cell = sh.cell(m->r1, m->c1);
             if (cell && hasValue(sh, m->r1, m->c1))
@@ -537,24 +543,17 @@ struct Painter {
 
         // Borders: every cell its own; inside a merged range only its outline.
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        for (int r = r1; r <= r2; ++r) {
-            if (g.rowHeight(r) <= 0)
-                continue;
-            auto row = sh.rows.find(r);
-            if (row == sh.rows.end())
-                continue;
-            for (const auto& [c, cell] : row->second) {
-                if (c < c1 || c > c2 || g.colWidth(c) <= 0)
-                    continue;
-                const Border& b = styles.border(styles.cellStyle(cell.style).border);
-                const Range* m = sh.mergeAt(r, c);
-                const double x1 = X(c), x2 = X(c + 1), y1 = Y(r), y2 = Y(r + 1);
-                if (!m || r == m->r1) line(x1, y1, x2, y1, b.top);
-                if (!m || r == m->r2) line(x1, y2, x2, y2, b.bottom);
-                if (!m || c == m->c1) line(x1, y1, x1, y2, b.left);
-                if (!m || c == m->c2) line(x2, y1, x2, y2, b.right);
-            }
-        }
+        forEachCell([&](int r, int c, const Cell& cell) {
+            if (c < c1 || c > c2 || g.colWidth(c) <= 0)
+                return;
+            const Border& b = styles.border(styles.cellStyle(cell.style).border);
+            const Range* m = sh.mergeAt(r, c);
+            const double x1 = X(c), x2 = X(c + 1), y1 = Y(r), y2 = Y(r + 1);
+            if (!m || r == m->r1) line(x1, y1, x2, y1, b.top);
+            if (!m || r == m->r2) line(x1, y2, x2, y2, b.bottom);
+            if (!m || c == m->c1) line(x1, y1, x1, y2, b.left);
+            if (!m || c == m->c2) line(x2, y1, x2, y2, b.right);
+        });
         cairo_restore(cr);
     }
 

@@ -47,11 +47,11 @@ std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringL
             return QStringLiteral("неизвестный ключ «%1»").arg(a);
         if (a == QLatin1String("--json")) {
             out.json = true;
-        } else if (a == QLatin1String("-o")) {
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--xlsx") || a == QLatin1String("--template")) {
             const auto v = value();
             if (!v)
-                return QStringLiteral("после -o нужно имя файла");
-            out.output = *v;
+                return QStringLiteral("после %1 нужно имя файла").arg(a);
+            (a == QLatin1String("-o") ? out.output : a == QLatin1String("--xlsx") ? out.xlsx : out.templatePath) = *v;
         } else if (a == QLatin1String("--jobs")) {
             const auto v = value();
             bool ok = false;

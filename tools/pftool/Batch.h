@@ -12,12 +12,15 @@
 
 struct BatchOptions {
     QStringList paths;
-    QString output;  // -o
-    int jobs = 0;    // --jobs; 0: the number of cores
+    QString output;        // -o
+    QString xlsx;          // --xlsx
+    QString templatePath;  // --template
+    int jobs = 0;          // --jobs; 0: the number of cores
     bool json = false;
 };
 
-// Parses paths and the options a command accepts ("-o", "--jobs", "--json").
+// Parses paths and the options a command accepts ("-o", "--xlsx", "--template",
+// "--jobs", "--json").
 // Returns the message of a usage error.
 std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out);
 

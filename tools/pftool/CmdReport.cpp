@@ -5,7 +5,6 @@
 #include "Messages.h"
 #include "ProfileFile.h"
 #include "ProfileForm.h"
-#include "Win1251.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
 
@@ -21,57 +20,13 @@
 
 namespace {
 
+// Room after a base name for " (99999).pdf", so that numbered namesakes fit too.
+constexpr int kNumberedPdfRoom = 12;
+
 int Fail(const QString& text, int code = 1)
 {
     std::fprintf(stderr, "pftool report: %s\n", qUtf8Printable(text));
     return code;
-}
-
-struct ReportOptions {
-    QStringList paths;
-    QString output, xlsx, templatePath;
-    int jobs = 0;
-};
-
-std::optional<QString> parse(const QStringList& args, ReportOptions& o)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
-        if (a == QLatin1String("--")) {
-            o.paths += args.mid(i + 1);
-            break;
-        }
-        if (a == QLatin1String("-o")) {
-            if (!value(o.output))
-                return QStringLiteral("после -o нужен файл PDF или папка");
-        } else if (a == QLatin1String("--xlsx")) {
-            if (!value(o.xlsx))
-                return QStringLiteral("после --xlsx нужен файл книги");
-        } else if (a == QLatin1String("--template")) {
-            if (!value(o.templatePath))
-                return QStringLiteral("после --template нужен файл шаблона");
-        } else if (a == QLatin1String("--jobs")) {
-            QString v;
-            bool ok = false;
-            const int n = value(v) ? v.toInt(&ok) : 0;
-            if (!ok || n < 1 || n > 1024)
-                return QStringLiteral("после --jobs нужно число потоков от 1 до 1024");
-            o.jobs = n;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return QStringLiteral("неизвестный ключ «%1»").arg(a);
-        } else {
-            o.paths << a;
-        }
-    }
-    if (o.paths.isEmpty())
-        return QStringLiteral("не указан файл профиля (.pf) или папка");
-    return std::nullopt;
 }
 
 // The template is read once; each profile fills its own copy.
@@ -118,7 +73,7 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     return std::nullopt;
 }
 
-int single(const ReportOptions& o, const Template& t)
+int single(const BatchOptions& o, const Template& t)
 {
     const QString& input = o.paths.first();
     QString pdfPath = o.output;
@@ -147,27 +102,7 @@ QString freeName(const QString& base, QSet<QString>& taken)
     }
 }
 
-// File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name. A long enterprise
-// name is cut, so that its PDF can still be written; room is left for " (n).pdf".
-bool tooLong(const QString& base)
-{
-    constexpr int kReserve = 12;  // " (99999).pdf"
-    return base.size() + kReserve > 255 || base.toUtf8().size() + kReserve > 255;
-}
-
-QString fittingBaseName(TProfileRec rec, bool& cut)
-{
-    QString base = ProfileBaseName(rec);
-    cut = tooLong(base);
-    const QString name = GetText(rec.Name);
-    for (qsizetype keep = name.size() - 1; tooLong(base) && keep > 0; --keep) {
-        SetText(rec.Name, QStringView(name).left(keep));
-        base = ProfileBaseName(rec);
-    }
-    return base;
-}
-
-int batch(const ReportOptions& o, const Template& t)
+int batch(const BatchOptions& o, const Template& t)
 {
     const QFileInfo outInfo(o.output);
     if (outInfo.exists() && !outInfo.isDir())
@@ -180,7 +115,7 @@ int batch(const ReportOptions& o, const Template& t)
     for (const QString& p : in.problems)
         std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
     const int n = in.files.size();
-    const int jobs = JobCount(BatchOptions{.jobs = o.jobs});
+    const int jobs = JobCount(o);
 
     // Names first, in input order, so that which profile gets " (2)" never depends on
     // the threads. Only the name is kept: a full record per file would not fit in
@@ -193,7 +128,7 @@ int batch(const ReportOptions& o, const Template& t)
         const ReadProfile r = ReadAnyProfile(in.files[i]);
         Named out;
         if (r.ok)
-            out.base = fittingBaseName(r.rec, out.cut);
+            out.base = ProfileBaseName(r.rec, kNumberedPdfRoom, &out.cut);
         else
             out.reason = r.reason;
         return out;
@@ -255,8 +190,10 @@ int batch(const ReportOptions& o, const Template& t)
 
 int CmdReport(const QStringList& args)
 {
-    ReportOptions o;
-    if (const auto err = parse(args, o))
+    BatchOptions o;
+    const QStringList accepted{QStringLiteral("-o"), QStringLiteral("--xlsx"), QStringLiteral("--template"),
+                               QStringLiteral("--jobs")};
+    if (const auto err = ParseBatchOptions(args, accepted, o))
         return UsageError(QStringLiteral("report: ") + *err);
 
     // One profile file to one PDF, unless -o names a folder.
