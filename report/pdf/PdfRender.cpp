@@ -457,8 +457,9 @@ struct Painter {
     {
         const Geometry& g = sp.geo;
         const Sheet& sh = *g.sheet;
-        const auto [r1, r2] = sp.rowBands[rb];
-        const auto [c1, c2] = sp.colBands[cb];
+        // Plain variables, not structured bindings: the lambdas below capture them.
+        const int r1 = sp.rowBands[rb].first, r2 = sp.rowBands[rb].second;
+        const int c1 = sp.colBands[cb].first, c2 = sp.colBands[cb].second;
         const double ox = g.colX[c1], oy = g.rowY[r1];
         auto X = [&](int c) { return g.colX[c] - ox; };
         auto Y = [&](int r) { return g.rowY[r] - oy; };
