@@ -2,6 +2,7 @@
 // 8 characters nor two adjacent full stops, and nothing crashes.
 #include "ScriptedDialogs.h"
 #include "TFrm_okv.h"
+#include "UsersLocale.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,25 +10,10 @@
 #include <QTest>
 #include <cstdlib>
 
-namespace {
-
-// Lives until the process ends: destroying it from exit handlers, after Qt's own
-// globals, would crash.
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_picker";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app();
+    UsersApplication<QApplication>("fuzz_picker");
     return 0;
 }
 

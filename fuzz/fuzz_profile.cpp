@@ -6,7 +6,8 @@
 #include "ProfileForm.h"
 #include "RecordFields.h"
 #include "Upgrade.h"
-
+#include "UsersLocale.h"
+#include <QCoreApplication>
 #include <QDate>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,12 @@ void exercise(const Rec& rec)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    UsersApplication<QCoreApplication>("fuzz_profile");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

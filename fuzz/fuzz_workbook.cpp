@@ -5,8 +5,9 @@
 #include "Report.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Workbook.h"
-
+#include "UsersLocale.h"
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <vector>
 #include <zip.h>
@@ -75,6 +76,12 @@ QByteArray package(const std::vector<Part>& parts, size_t replace, const QByteAr
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    UsersApplication<QCoreApplication>("fuzz_workbook");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -29,13 +29,8 @@
 
 inline void EnsureApp()
 {
-    static int argc = 1;
-    static char arg0[] = "gn_tests";
-    static char* argv[] = {arg0, nullptr};
-    if (!qApp) {
-        new QApplication(argc, argv);
-        InstallRussianTranslations();  // as the program runs
-    }
+    static const bool translated = (InstallRussianTranslations(), true);  // as the program runs
+    (void)translated;
     // Russian regional settings whatever the environment says.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }

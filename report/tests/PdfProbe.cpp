@@ -1,5 +1,7 @@
 #include "PdfProbe.h"
 
+#include "xlsx/Numbers.h"
+
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -11,6 +13,13 @@
 #include <map>
 
 namespace {
+
+// qpdf turns a real into a number with the C library, which under a Russian
+// locale stops at the point.
+double Number(QPDFObjectHandle h)
+{
+    return h.isInteger() ? double(h.getIntValue()) : xlsx::ReadNumber(h.getRealValue()).value_or(0);
+}
 
 PdfOutlineEntry Entry(QPDFOutlineObjectHelper& o, const std::map<QPDFObjGen, int>& pages)
 {
@@ -58,8 +67,8 @@ PdfInfo ProbePdf(const QByteArray& pdf)
     for (QPDFPageObjectHelper& p : QPDFPageDocumentHelper(q).getAllPages()) {
         pages[p.getObjectHandle().getObjGen()] = ++n;
         QPDFObjectHandle box = p.getMediaBox();
-        info.sizes.append(QSizeF(box.getArrayItem(2).getNumericValue() - box.getArrayItem(0).getNumericValue(),
-                                 box.getArrayItem(3).getNumericValue() - box.getArrayItem(1).getNumericValue()));
+        info.sizes.append(QSizeF(Number(box.getArrayItem(2)) - Number(box.getArrayItem(0)),
+                                 Number(box.getArrayItem(3)) - Number(box.getArrayItem(1))));
         CollectFonts(p.getObjectHandle().getKey("/Resources").getKey("/Font"), info);
     }
     info.pages = n;

@@ -2,6 +2,7 @@
 // filling cells keeps their formats; bad packages give errors, never crashes.
 #include "BookBuilder.h"
 #include "pdf/PdfRender.h"
+#include "xlsx/Numbers.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -141,6 +142,53 @@ TEST(Workbook, ResolvesThemeAndIndexedColours)
     EXPECT_EQ(wb->styles().font(st.font).color.argb, 0xFF203864u);
     EXPECT_EQ(wb->styles().fill(st.fill).color.argb, 0xFFFFFF00u);  // palette 13
     EXPECT_EQ(wb->styles().border(st.border).bottom.style, BorderStyle::Double);
+}
+
+TEST(Numbers, ReadWithAPointAsFilesHoldThem)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"7.7109375", 7.7109375}, {"25.5", 25.5}, {" 0.787\n", 0.787}, {"+7", 7}, {"-1E-3", -0.001},
+        {".5", 0.5},              {"12", 12},     {"1,5", {}},          {"25.5pt", {}}, {"", {}},
+        {" ", {}},                {"+-1", {}},    {"0x10", {}},         {"nan", {}},    {"inf", {}},
+        {"1e999", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadNumber(c.text), c.value) << c.text;
+}
+
+// The users' locale has a decimal comma; a workbook's fractions must not stop at the point.
+TEST(Workbook, ReadsFractionsInTheUsersLocale)
+{
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the tests run in the users' locale";
+    auto parts = BookParts({{QStringLiteral("Л"),
+                             "<sheetFormatPr defaultRowHeight=\"12.75\" defaultColWidth=\"9.140625\"/>"
+                             "<cols><col min=\"1\" max=\"1\" width=\"7.7109375\" customWidth=\"1\"/></cols>"
+                             "<sheetData><row r=\"1\" ht=\"25.5\" customHeight=\"1\"><c r=\"A1\" s=\"1\"><v>1250.5</v></c>"
+                             "</row></sheetData>"
+                             "<pageMargins left=\"0.787\" right=\"0.39370078740157\" top=\"0.5\" bottom=\"1.5\" "
+                             "header=\"0.3\" footer=\"0.25\"/><pageSetup paperWidth=\"210.5mm\" paperHeight=\"29.7cm\"/>"}});
+    for (xlsx::Part& p : parts)
+        if (p.name == QLatin1String("xl/styles.xml"))
+            p.data.replace("<sz val=\"14\"/>", "<sz val=\"10.5\"/>");
+    auto wb = OpenParts(parts);
+    ASSERT_TRUE(wb);
+    const Sheet& sh = wb->sheets()[0];
+    EXPECT_EQ(sh.defaultRowHeight, 12.75);
+    EXPECT_EQ(sh.defaultColWidth, 9.140625);
+    EXPECT_EQ(sh.col(1).width, 7.7109375);
+    EXPECT_EQ(sh.row(1).height, 25.5);
+    EXPECT_EQ(At(*wb, 0, "A1").value.number, 1250.5);
+    EXPECT_EQ(wb->styles().font(wb->styles().cellStyle(1).font).size, 10.5);
+    const PageSetup& p = sh.page;
+    EXPECT_EQ(p.left, 0.787);
+    EXPECT_EQ(p.right, 0.39370078740157);
+    EXPECT_EQ(p.bottom, 1.5);
+    EXPECT_EQ(p.footer, 0.25);
+    EXPECT_EQ(p.paperWidthMm, 210.5);
+    EXPECT_EQ(p.paperHeightMm, 297);
 }
 
 TEST(Workbook, SetCellsKeepTheirFormatAndSurviveSaving)

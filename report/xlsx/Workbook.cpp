@@ -1,10 +1,10 @@
 #include "Workbook.h"
 
+#include "Numbers.h"
 #include "Package.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
@@ -21,10 +21,6 @@ namespace {
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
-
-// A number as a cell's value: the shortest text that reads back the same, with a
-// point whatever the process's C locale (Qt sets it from the environment).
-QByteArray XmlNumber(double v) { return QByteArray::number(v, 'g', QLocale::FloatingPointShortest); }
 
 const char kRelOfficeDoc[] = "/officeDocument";
 const char kCtTemplate[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
@@ -80,8 +76,7 @@ bool AttrBool(const pugi::xml_node& n, const char* local, bool dflt)
 
 double AttrDouble(const pugi::xml_node& n, const char* local, double dflt)
 {
-    pugi::xml_attribute a = Attr(n, local);
-    return a ? a.as_double(dflt) : dflt;
+    return ReadNumber(Attr(n, local).value()).value_or(dflt);
 }
 
 int AttrInt(const pugi::xml_node& n, const char* local, int dflt)
@@ -311,7 +306,7 @@ struct Workbook::Impl {
             if (!std::strcmp(name, "name") || !std::strcmp(name, "rFont"))
                 f.name = QString::fromUtf8(val);
             else if (!std::strcmp(name, "sz"))
-                f.size = std::clamp(Attr(c, "val").as_double(11), 1.0, 409.0);
+                f.size = std::clamp(AttrDouble(c, "val", 11), 1.0, 409.0);
             else if (!std::strcmp(name, "b"))
                 f.bold = flag();
             else if (!std::strcmp(name, "i"))
@@ -864,10 +859,9 @@ struct Reader {
             if (AttrBool(s, "useFirstPageNumber", false))
                 p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
             auto mm = [&](const char* n) {
-                QString v = AttrText(s, n);
-                const double f = v.endsWith(QLatin1String("mm")) ? 1 : v.endsWith(QLatin1String("cm")) ? 10
-                                 : v.endsWith(QLatin1String("in")) ? 25.4 : 0;
-                return f * v.left(v.size() - 2).toDouble();
+                std::string_view v = Attr(s, n).value();
+                const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
+                return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
             };
             p.paperWidthMm = mm("paperWidth");
             p.paperHeightMm = mm("paperHeight");
@@ -927,11 +921,9 @@ struct Reader {
             v.kind = CellValue::Text;  // ISO date text; rarely written
             v.text = NodeText(vn);
         } else {
-            bool ok = false;
-            const double x = QString::fromUtf8(vn.child_value()).trimmed().toDouble(&ok);
-            if (ok && std::isfinite(x)) {
+            if (const auto x = ReadNumber(vn.child_value())) {
                 v.kind = CellValue::Number;
-                v.number = x;
+                v.number = *x;
             }
         }
         return v;
@@ -1097,7 +1089,7 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
             t.append_attribute("xml:space") = "preserve";
         t.text().set(utf8.constData());
     } else {
-        cellNode.append_child(name("v").c_str()).text().set(XmlNumber(v.number).constData());
+        cellNode.append_child(name("v").c_str()).text().set(WriteNumber(v.number).constData());
     }
     model.value = v;
     d_->changed.insert(sh.partName);
@@ -1325,7 +1317,7 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
             for (int c = 0; c < s.columnWidths.size(); ++c)
                 if (s.columnWidths[c] > 0)
                     x += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
-                         "\" width=\"" + QByteArray::number(std::min(s.columnWidths[c], 255.0), 'g', 6) +
+                         "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) +
                          "\" customWidth=\"1\"/>";
             x += "</cols>";
         }
@@ -1360,7 +1352,7 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                 } else {
                     const double v = std::get<double>(row[c]);
                     if (std::isfinite(v))
-                        x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + XmlNumber(v) + "</v></c>";
+                        x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
                 }
             }
             x += "</row>";

@@ -58,11 +58,19 @@ struct Result {
     QString err;
 };
 
-inline Result pftool(const QStringList& args, const QString& workingDirectory = QString())
+// Runs in the tests' environment (the users' locale) unless `locale` names another.
+inline Result pftool(const QStringList& args, const QString& workingDirectory = QString(),
+                     const QString& locale = QString())
 {
     QProcess p;
     if (!workingDirectory.isEmpty())
         p.setWorkingDirectory(workingDirectory);
+    if (!locale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};

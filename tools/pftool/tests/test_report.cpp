@@ -4,6 +4,7 @@
 #include "Report.h"
 #include "pdf/PdfRender.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <thread>
 
@@ -169,6 +170,46 @@ TEST_F(Batch, ReportSingleFileAndUsage)
 }
 
 // Each thread draws with its own font map: the same bytes as one after another.
+// The printout and the summaries are the same in a plain C locale as in the users'
+// Russian one, whose decimal comma the template's and the outputs' numbers never see.
+TEST_F(Batch, SameOutputWhateverTheLocale)
+{
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString pf = put(QStringLiteral("in/a.pf"), goodProfile(4, QStringLiteral("Ромашка"), 245).bytes);
+    put(QStringLiteral("in/b.pf"), goodProfile(4, QStringLiteral("Лютик"), 17).bytes);
+    struct Run {
+        QStringList args;
+        QString file;  // the output compared; stdout when empty
+    } runs[] = {
+        {{QStringLiteral("report"), pf, QStringLiteral("-o"), QStringLiteral("r.pdf"), QStringLiteral("--xlsx"),
+          QStringLiteral("r.xlsx")},
+         QStringLiteral("r.pdf")},
+        {{QStringLiteral("report"), pf, QStringLiteral("-o"), QStringLiteral("r.pdf"), QStringLiteral("--xlsx"),
+          QStringLiteral("r.xlsx")},
+         QStringLiteral("r.xlsx")},
+        {{QStringLiteral("summary"), QStringLiteral("-o"), QStringLiteral("s.xlsx"), in}, QStringLiteral("s.xlsx")},
+        {{QStringLiteral("summary"), in}, {}},
+        {{QStringLiteral("show"), pf}, {}},
+    };
+    // The creation time is the one thing two runs may differ in.
+    static const QRegularExpression created(QStringLiteral("/CreationDate *\\([^)]*\\)"));
+    for (const Run& run : runs) {
+        QByteArray outputs[2];
+        const QString locales[2] = {QStringLiteral("C.UTF-8"), QStringLiteral("ru_RU.UTF-8")};
+        for (int i = 0; i < 2; ++i) {
+            const QString here = dir.filePath(locales[i]);
+            QDir().mkpath(here);
+            const Result r = pftool(run.args, here, locales[i]);
+            ASSERT_EQ(r.status, 0) << qPrintable(run.args.join(u' ')) << qPrintable(r.err);
+            QFile f(QDir(here).filePath(run.file));
+            outputs[i] = run.file.isEmpty() ? r.out : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            outputs[i] = QString::fromLatin1(outputs[i]).replace(created, QString()).toLatin1();
+        }
+        EXPECT_FALSE(outputs[0].isEmpty()) << qPrintable(run.args.join(u' '));
+        EXPECT_TRUE(outputs[0] == outputs[1]) << qPrintable(run.args.join(u' ')) << " " << qPrintable(run.file);
+    }
+}
+
 TEST(ReportThreads, SameBytesAsSerial)
 {
     auto open = [] {

@@ -1,0 +1,24 @@
+// The main of every test executable: an application object as the programs have
+// (QApplication for widget tests), in the users' locale.
+#include "UsersLocale.h"
+
+#include <gtest/gtest.h>
+
+#ifdef ORGLIST_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    UseUsersLocale();
+    // Test discovery at build time runs this without CTest's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
