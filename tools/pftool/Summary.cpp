@@ -4,6 +4,7 @@
 #include "Districts.h"
 #include "ProfileForm.h"
 #include "Win1251.h"
+#include "xlsx/Numbers.h"
 
 #include <QLocale>
 #include <functional>
@@ -23,14 +24,6 @@ struct Column {
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
 QString yesNo(uint8_t v) { return v == 1 ? QStringLiteral("да") : v == 0 ? QStringLiteral("нет") : QString::number(v); }
-
-// "15,6" → 15.6; texts that are no amount stay out of the totals.
-std::optional<double> money(const QString& text)
-{
-    bool ok = false;
-    const double v = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok ? std::optional(v) : std::nullopt;
-}
 
 QString moneyText(double v)
 {
@@ -109,6 +102,12 @@ std::vector<Column> columns()
 
 }  // namespace
 
+std::optional<double> ReadAmount(const QString& text)
+{
+    const QByteArray point = QString(text).replace(u',', u'.').toLatin1();
+    return xlsx::ReadNumber(std::string_view(point.constData(), size_t(point.size())));
+}
+
 SummaryTable BuildSummary(const std::vector<SummaryInput>& profiles)
 {
     const std::vector<Column> cols = columns();
@@ -152,7 +151,7 @@ SummaryTable BuildSummary(const std::vector<SummaryInput>& profiles)
                 if (cols[c].kind == Int)
                     sums[c] += v.toLongLong();
                 else if (cols[c].kind == Money)
-                    sums[c] += money(v.toString()).value_or(0.0);
+                    sums[c] += ReadAmount(v.toString()).value_or(0.0);  // no amount: out of the totals
                 row << v;
             }
             t.rows << row;

@@ -22,6 +22,10 @@ struct SummaryInput {
     TProfileRec rec;
 };
 
+// An amount as the profile stores it, "15,6" → 15.6; nothing for a text that is no
+// finite amount.
+std::optional<double> ReadAmount(const QString& text);
+
 // Rows grouped by district (in input order within a district), each group followed
 // by its total row, then the overall total.
 SummaryTable BuildSummary(const std::vector<SummaryInput>& profiles);

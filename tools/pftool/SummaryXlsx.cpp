@@ -19,12 +19,9 @@ xlsx::SimpleSheet::Value cellValue(const QVariant& v, bool numeric)
         break;
     }
     const QString text = v.toString();
-    if (numeric) {
-        bool ok = false;
-        const double d = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-        if (ok)
-            return d;
-    }
+    if (numeric)
+        if (const auto amount = ReadAmount(text))
+            return *amount;
     return text;
 }
 

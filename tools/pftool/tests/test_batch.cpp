@@ -201,6 +201,26 @@ TEST_F(Batch, SummaryAsWorkbook)
     EXPECT_EQ(f.readAll(), before);
 }
 
+// A stored text that is no finite amount stays as it is and out of the totals.
+TEST_F(Batch, SummaryTotalsOnlyAmounts)
+{
+    const char* amounts[] = {"15,6", "inf", "nan", "1e999", "1,5,3", "0x1A", "2,5"};
+    int i = 0;
+    for (const char* a : amounts) {
+        RawProfile p = goodProfile(4, QStringLiteral("П"), 1);
+        p.text(Cur::Sredstv, a);
+        put(QStringLiteral("%1.pf").arg(i++), p.bytes);
+    }
+    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const int money = lines[0].split(u';').indexOf(QStringLiteral("Израсходовано, тыс. руб"));
+    ASSERT_GE(money, 0);
+    for (int row = 0; row < i; ++row)
+        EXPECT_EQ(lines[1 + row].split(u';')[money], QString::fromLatin1(amounts[row]));
+    EXPECT_EQ(lines.last().split(u';')[money], QStringLiteral("18,1"));
+}
+
 TEST_F(Batch, BadInputGoesOn)
 {
     put(QStringLiteral("ok one.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
