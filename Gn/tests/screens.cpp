@@ -7,6 +7,7 @@
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
 #include "Translations.h"
+#include "UsersLocale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ void Save(QWidget* w, const QString& folder, const QString& name)
 
 int main(int argc, char* argv[])
 {
+    UseUsersLocale();  // the pictures show what users see
     QApplication app(argc, argv);
     InstallRussianTranslations();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");

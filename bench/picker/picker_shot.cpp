@@ -4,6 +4,7 @@
 
 #include "TFrm_okv.h"
 #include "UserDialogs.h"
+#include "UsersLocale.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -35,6 +36,7 @@ void Type(QWidget* w, const QString& text)
 
 int main(int argc, char** argv)
 {
+    UseUsersLocale();  // the picture shows what users see
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
