@@ -15,7 +15,7 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv)
 {
     UseUsersLocale();
-    // Test discovery at build time runs this without CTest's environment.
+    // Also when run by hand, outside CTest.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);

@@ -1,9 +1,9 @@
 #pragma once
-// Russian regional settings, as every user of the program has them. Test,
-// benchmark and screenshot programs call this before they create their
-// application object, which hands the environment's locale to the C library
-// (setlocale(LC_ALL, "")): code that reads or writes numbers with the C
-// library's locale-dependent calls then fails there as it would for users.
+// Russian regional settings, as every user of the program has them. Test and
+// screenshot programs call this before they create their application object
+// (the bench scripts set the same), which hands the environment's locale to the
+// C library (setlocale(LC_ALL, "")): code that reads or writes numbers with the
+// C library's locale-dependent calls then fails there as it would for users.
 #include <QByteArray>
 
 inline void UseUsersLocale()
