@@ -191,8 +191,9 @@ TEST_F(Batch, SameOutputWhateverTheLocale)
         {{QStringLiteral("summary"), in}, {}},
         {{QStringLiteral("show"), pf}, {}},
     };
-    // The creation time is the one thing two runs may differ in.
-    static const QRegularExpression created(QStringLiteral("/CreationDate *\\([^)]*\\)"));
+    // The creation time, and the document ID hashed from it, are what two runs may
+    // differ in.
+    static const QRegularExpression created(QStringLiteral("/CreationDate *\\([^)]*\\)|/ID *\\[[^]]*\\]"));
     for (const Run& run : runs) {
         QByteArray outputs[2];
         const QString locales[2] = {QStringLiteral("C.UTF-8"), QStringLiteral("ru_RU.UTF-8")};
