@@ -45,6 +45,8 @@ void StringGrid::setCell(int column, int row, const QString& text)
         it->setFont(f);
     }
     setItem(row, column, it);
+    if (row == 0)  // a header is read whole: its column is at least as wide
+        setColumnWidth(column, qMax(columnWidth(column), sizeHintForIndex(model()->index(0, column)).width()));
 }
 
 void StringGrid::setRows(int count)

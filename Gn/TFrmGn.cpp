@@ -455,16 +455,27 @@ void TFrmGn::CBFizMerClick()
 // ---- Lists --------------------------------------------------------------------
 
 namespace {
-const QString kTooManyKont = QStringLiteral("В профиль можно внести не более %1 контактов.");
-const QString kTooManySotr =
-    QStringLiteral("В профиль можно внести не более %1 работников службы охраны труда.");
+
+// "не более N …": the noun after a number, as Russian puts it in the genitive
+// (21 работника, 11 контактов).
+QString NoMoreThan(int n, const char* one, const char* many)
+{
+    const bool singular = n % 10 == 1 && n % 100 != 11;
+    return QStringLiteral("не более %1 %2").arg(n).arg(QString::fromUtf8(singular ? one : many));
+}
+
+const QString kTooManyKont = QStringLiteral("В профиль можно внести %1.")
+                                 .arg(NoMoreThan(kMaxKontRows, "контакта", "контактов"));
+const QString kTooManySotr = QStringLiteral("В профиль можно внести %1 службы охраны труда.")
+                                 .arg(NoMoreThan(kMaxSotrRows, "работника", "работников"));
+
 }  // namespace
 
 void TFrmGn::BitBtn1Click()
 {
     AddMode = true;
     if (StrGridKont->rowCount() - 1 >= kMaxKontRows) {
-        dialogs_.message(kTooManyKont.arg(kMaxKontRows));
+        dialogs_.message(kTooManyKont);
         return;
     }
     TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
@@ -490,7 +501,7 @@ void TFrmGn::BtnAddSotrClick()
 {
     AddMode = true;
     if (StrGridSOT->rowCount() - 1 >= kMaxSotrRows) {
-        dialogs_.message(kTooManySotr.arg(kMaxSotrRows));
+        dialogs_.message(kTooManySotr);
         return;
     }
     TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);

@@ -2,11 +2,13 @@
 
 #include "TFrmGn.h"
 
+#include "Buttons.h"
 #include "ClassLayout.h"
 #include "DatePicker.h"
 #include "Districts.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
+#include "WindowFont.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -110,6 +112,7 @@ QPushButton* Button(const QString& name, const QString& caption, QWidget* parent
     b->setObjectName(name);
     b->setFocusPolicy(Qt::StrongFocus);  // a click takes the focus, so leave rules run first
     b->setAutoDefault(false);
+    PressOnEnter(b);
     return b;
 }
 
@@ -171,9 +174,7 @@ void TFrmGn::buildUi()
 {
     setObjectName(QStringLiteral("FrmGn"));
     setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ."));
-    QFont small = font();
-    small.setPointSizeF(9);
-    setFont(small);
+    setFont(WindowFont());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 8, 0, 6);
@@ -346,11 +347,16 @@ void TFrmGn::buildUi()
             g->setVerticalSpacing(4);
         }
         int lr = 0, rr = 0;
+        // The unit stands beside its field, on the field's line, however many
+        // lines the label takes.
         auto numberRow = [&](const QString& label, QLineEdit* e, QLabel* unit) {
             lg->addWidget(Label(label, leftBox, true), lr, 0);
-            lg->addWidget(e, lr, 1, Qt::AlignTop);
+            auto* field = new QHBoxLayout;
+            field->addWidget(e);
             if (unit)
-                lg->addWidget(unit, lr, 2, Qt::AlignTop);
+                field->addWidget(unit);
+            field->addStretch(1);
+            lg->addLayout(field, lr, 1, 1, 2, Qt::AlignTop);
             ++lr;
         };
         auto wide = [](QGridLayout* g, int& row, QWidget* w) { g->addWidget(w, row++, 0, 1, 3); };
@@ -380,7 +386,8 @@ void TFrmGn::buildUi()
         wide(lg, lr, RGRpDog);
         DTDUR = Date(QStringLiteral("DTDUR"), leftBox);
         DTDUR->setDate(QDate(2018, 11, 27));
-        lg->addWidget(Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox, true), lr, 0);
+        // Unwrapped: wrapping would leave its ")" alone on a line.
+        lg->addWidget(Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox), lr, 0);
         lg->addWidget(DTDUR, lr++, 1, 1, 2);
         CBLongKolD = CheckBox(QStringLiteral("CBLongKolD"), QStringLiteral("не продлен"), leftBox);
         lg->addWidget(Label(QStringLiteral("Коллективный договор продлен"), leftBox, true), lr, 0);

@@ -1,7 +1,9 @@
 #include "TFrmKontakt.h"
 
+#include "Buttons.h"
 #include "KeyFilters.h"
 #include "StringGrid.h"
+#include "WindowFont.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +17,7 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
 {
     setObjectName(QStringLiteral("FrmKontakt"));
     setWindowTitle(QStringLiteral("Контактная информация"));
+    setFont(WindowFont());
 
     auto* g = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("Тип контакта"), this);
@@ -37,6 +40,7 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
     for (QPushButton* b : {BtnOK, BtnClose}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        PressOnEnter(b);
         b->setFocusPolicy(Qt::StrongFocus);
     }
     g->addWidget(Label1, 0, 0);
@@ -44,6 +48,7 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
     g->addWidget(LblKontkt, 1, 0);
     g->addWidget(EdKontakt, 1, 1);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnClose);

@@ -1,8 +1,10 @@
 #include "TFrmSotr.h"
 
+#include "Buttons.h"
 #include "DatePicker.h"
 #include "StringGrid.h"
 #include "UserDialogs.h"
+#include "WindowFont.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -18,6 +20,7 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
 {
     setObjectName(QStringLiteral("FrmSotr"));
     setWindowTitle(QStringLiteral("Сотрудники службы охраны труда"));
+    setFont(WindowFont());
 
     auto* g = new QGridLayout(this);
     g->setHorizontalSpacing(8);
@@ -53,10 +56,12 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
     BtnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
     buttons->addStretch(1);
     for (QPushButton* b : {BtnOk, BtnClose}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        PressOnEnter(b);
         b->setFocusPolicy(Qt::StrongFocus);
         buttons->addWidget(b);
     }

@@ -1,25 +1,17 @@
 #include "TFrm_okv.h"
 
+#include "Buttons.h"
+#include "KeyFilters.h"
 #include "OkvCodeModel.h"
 #include "UserDialogs.h"
+#include "WindowFont.h"
 #include "ui_TFrm_okv.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
-
-bool LocateKeyPasses(QChar typed)
-{
-    return typed == QChar(8) || (typed >= u'0' && typed <= u'9');
-}
 
 TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* parent)
     : QDialog(parent),
@@ -29,11 +21,7 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
       ds_kdes2(new OkvCodeModel(cldtset_kdes2, this)),
       wordSearch_(OkvCodeRows())
 {
-    QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    f.setPointSize(8);
-    setFont(f);
+    setFont(WindowFont());
 
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -71,9 +59,8 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     red.setColor(QPalette::WindowText, Qt::red);
     ui->lbl_2->setPalette(red);
 
-    QPalette quiet = ui->lbl_word->palette();
+    QPalette quiet = ui->lbl_word_found->palette();
     quiet.setColor(QPalette::WindowText, quiet.color(QPalette::PlaceholderText));
-    ui->lbl_word->setPalette(quiet);
     ui->lbl_word_found->setPalette(quiet);
     ui->DBText1->setFont([&] { QFont b = font(); b.setBold(true); return b; }());
 
@@ -85,11 +72,16 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     connect(ui->dbnav1_prior, &QPushButton::clicked, &cldtset_kdes2, &OkvCodeTable::prior);
     connect(ui->dbnav1_next, &QPushButton::clicked, &cldtset_kdes2, &OkvCodeTable::next);
     connect(ui->dbnav1_last, &QPushButton::clicked, &cldtset_kdes2, &OkvCodeTable::last);
+    // Enter presses the focused button; elsewhere it is "Принять", the default.
+    for (QPushButton* b : {ui->dbnav1_first, ui->dbnav1_prior, ui->dbnav1_next, ui->dbnav1_last,
+                           ui->bitbtn_Ok, ui->bitbtn_close})
+        PressOnEnter(b);
 
     connect(&cldtset_kdes2, &OkvCodeTable::currentChanged, this, &TFrm_okv::currentRowChanged);
     connect(ui->edt_eh_locate, &QLineEdit::textChanged, this, &TFrm_okv::edt_eh_locateChange);
-    ui->edt_eh_locate->installEventFilter(this);
-    ui->edt_eh_locate->setAcceptDrops(false);
+    // Pasted digits go in one by one, as typed, so that the full stops come in.
+    input_.attach(ui->edt_eh_locate, [this](const QString& t, QChar k) { return edt_eh_locateKeyPress(t, k); },
+                  InputFilter::Feed::AsTyped);
 
     connect(ui->bitbtn_Ok, &QPushButton::clicked, this, &TFrm_okv::bitbtn_OkClick);
     connect(ui->bitbtn_close, &QPushButton::clicked, this, &TFrm_okv::bitbtn_closeClick);
@@ -113,7 +105,6 @@ TFrm_okv::~TFrm_okv()
     // The child widgets outlive this object's members: unhook everything that
     // reads the members before the widgets go.
     disconnect(focusWatch_);
-    ui->edt_eh_locate->removeEventFilter(this);
     ui->edt_word->removeEventFilter(this);
     ui->dbgrd1->setModel(nullptr);
 }
@@ -141,6 +132,13 @@ void TFrm_okv::FormShow()
     if (!okvedText_.isEmpty() && cldtset_kdes2.locate(okvedText_))
         ui->edt_eh_locate->setText(cldtset_kdes2.current().code.toString());
     ui->edt_eh_locate->setFocus();
+}
+
+// Backspace and the digits pass; every other character, the full stop included,
+// is discarded.
+QChar TFrm_okv::edt_eh_locateKeyPress(const QString& text, QChar key)
+{
+    return DigitKey(text, key);
 }
 
 // Search as the user types. Every change made here is itself a change and runs
@@ -245,55 +243,9 @@ void TFrm_okv::showWordMatch(int from, int step)
     ui->dbgrd1->scrollTo(ds_kdes2->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
-// Pasted text goes in as if its characters were typed one by one through the key
-// filter, so "01.11.11" pasted reads "01.11.11".
-void TFrm_okv::pasteAsTyped(const QString& text)
-{
-    for (QChar c : text)
-        if (c != QChar(8) && LocateKeyPasses(c))
-            ui->edt_eh_locate->insert(QString(c));
-}
-
 bool TFrm_okv::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->edt_eh_locate) {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->matches(QKeySequence::Paste)) {
-                pasteAsTyped(QGuiApplication::clipboard()->text());
-                return true;
-            }
-            const QString typed = key->text();
-            if (typed.size() == 1 && typed[0] >= QChar(32) && typed[0] != QChar(127) && !LocateKeyPasses(typed[0]))
-                return true;
-            if (typed.size() > 1)
-                return true; // composed input: none of it is a lone digit
-            break;
-        }
-        case QEvent::ContextMenu: {
-            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-            std::unique_ptr<QMenu> menu(ui->edt_eh_locate->createStandardContextMenu());
-            for (QAction* a : menu->actions())
-                if (a->objectName() == QLatin1String("edit-paste")) {
-                    a->disconnect();
-                    connect(a, &QAction::triggered, this,
-                            [this] { pasteAsTyped(QGuiApplication::clipboard()->text()); });
-                }
-            menu->exec(menuEvent->globalPos());
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-                if (QGuiApplication::clipboard()->supportsSelection())
-                    pasteAsTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-    } else if (watched == ui->edt_word && event->type() == QEvent::KeyPress) {
+    if (watched == ui->edt_word && event->type() == QEvent::KeyPress) {
         // Enter and the arrows step through the found rows; Enter never accepts here.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {

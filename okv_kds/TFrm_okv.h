@@ -10,6 +10,7 @@
 // focus back with Qt::ActiveWindowFocusReason: entering the field for that reason
 // must not open the picker again.
 
+#include "InputFilter.h"
 #include "OkvData.h"
 #include "OkvWordSearch.h"
 
@@ -46,6 +47,7 @@ protected:
 
 private:
     void FormShow();
+    QChar edt_eh_locateKeyPress(const QString& text, QChar key);
     void edt_eh_locateChange();
     void dbgrd1CellClick();
     void dbgrd1Exit();
@@ -56,7 +58,6 @@ private:
     void showWordMatch(int from, int step);
 
     void currentRowChanged(int row);
-    void pasteAsTyped(const QString& text);
 
     std::unique_ptr<Ui::TFrm_okv> ui;
     UserDialogs& dialogs_;
@@ -65,8 +66,5 @@ private:
     OkvCodeModel* ds_kdes2;
     OkvWordSearch wordSearch_;
     QMetaObject::Connection focusWatch_;
+    InputFilter input_;
 };
-
-// Key filter of the search box: what a typed character does. Backspace and the
-// digits pass; every other character, the full stop included, is discarded.
-bool LocateKeyPasses(QChar typed);

@@ -252,7 +252,7 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.texts(),
               (QStringList{"В профиль можно внести не более 11 контактов.",
-                           "В профиль можно внести не более 21 работников службы охраны труда."}));
+                           "В профиль можно внести не более 21 работника службы охраны труда."}));
     EXPECT_EQ(w->StrGridKont->rowCount(), 12);
     EXPECT_EQ(w->StrGridSOT->rowCount(), 22);
 }
