@@ -1,10 +1,15 @@
 #include "ScriptedDialogs.h"
 #include "TFrm_okv.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -36,6 +41,8 @@ struct Picker {
 
     explicit Picker(const QString& okvedText = {}) : w(dialogs, okvedText)
     {
+        static const bool translated = (InstallRussianTranslations(), true);  // as the program runs
+        (void)translated;
         QObject::connect(&w, &TFrm_okv::codeAccepted, [this](const QString& c) { accepted << c; });
         w.show();
         w.activateWindow();
@@ -156,6 +163,125 @@ TEST(TFrm_okv, PastedCodeGoesInAsTyped)
     QTest::keyClick(q.box(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(q.box()->text(), QStringLiteral("02.1"));
     EXPECT_EQ(q.current(), QStringLiteral("02.1"));
+}
+
+// Every way text can reach the search box gives what typing its digits would:
+// the rest is refused and the full stops come in as the digits do.
+TEST(TFrm_okv, SearchBoxTakesOnlyWhatTypingCouldGiveByEveryPath)
+{
+    enum Path { CtrlV, ShiftInsert, MenuPaste, Composed, Dropped };
+    const auto put = [](Picker& p, Path path, const QString& text) {
+        QLineEdit* box = p.box();
+        switch (path) {
+        case CtrlV:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case ShiftInsert:
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case MenuPaste: {
+            QGuiApplication::clipboard()->setText(text);
+            bool found = false;
+            QTimer::singleShot(0, [&found] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                for (QAction* a : menu->actions())
+                    if (a->text().remove(u'&').startsWith(QStringLiteral("Вставить"))) {
+                        found = true;
+                        a->trigger();
+                    }
+                menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(box, &event);
+            EXPECT_TRUE(found);
+            break;
+        }
+        case Composed: {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(box, &event);
+            break;
+        }
+        case Dropped: {
+            QMimeData mime;
+            mime.setText(text);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &drop);
+            break;
+        }
+        }
+    };
+    const struct {
+        Path path;
+        const char* before;  // typed first
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {CtrlV, "", "ab.1", "1"},
+        {CtrlV, "", "01.11.11", "01.11.11"},
+        {CtrlV, "01", "код: 1.1", "01.11"},
+        {CtrlV, "", "0111111111", "01.11.11"},
+        {ShiftInsert, "", "ab.1", "1"},
+        {ShiftInsert, "", "0111", "01.11"},
+        {MenuPaste, "", "ab.1", "1"},
+        {MenuPaste, "", "01.11.1", "01.11.1"},
+        {Composed, "", "0a", "0"},
+        {Composed, "0", "1.1", "01.1"},
+        {Composed, "", "Ш", ""},
+        {Dropped, "", "ab.1", ""},
+        {Dropped, "", "01", ""},
+    };
+    for (const auto& c : cases) {
+        Picker p;
+        p.type(QString::fromUtf8(c.before));
+        put(p, c.path, QString::fromUtf8(c.text));
+        EXPECT_EQ(p.box()->text(), QString::fromUtf8(c.shown)) << c.path << " " << c.text;
+        if (p.box()->text().size() >= 4)
+            EXPECT_EQ(p.current(), p.box()->text()) << c.path << " " << c.text;
+    }
+}
+
+// Enter presses the focused button; on the search box it is "Принять".
+TEST(TFrm_okv, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char* button;  // null: the search box keeps the focus
+        const char* current;
+        bool open;
+        bool accepted;
+    } cases[] = {
+        {"dbnav1_next", "01.11.1", true, false},
+        {"dbnav1_prior", "01.1", true, false},
+        {"dbnav1_first", "01", true, false},
+        {"dbnav1_last", "99.00", true, false},
+        {"bitbtn_close", "01.11", false, false},
+        {"bitbtn_Ok", "01.11", false, true},
+        {nullptr, "01.11", false, true},
+    };
+    for (const auto& c : cases) {
+        Picker p;
+        p.type("0111");
+        if (c.button)
+            p.get<QPushButton>(c.button)->setFocus(Qt::TabFocusReason);
+        QTest::sendKeyEvent(QTest::Click, p.w.windowHandle(), Qt::Key_Return, QString(), Qt::NoModifier);
+        const char* name = c.button ? c.button : "edt_eh_locate";
+        EXPECT_EQ(p.current(), QString::fromUtf8(c.current)) << name;
+        EXPECT_EQ(p.w.isVisible(), c.open) << name;
+        EXPECT_EQ(p.accepted, c.accepted ? QStringList{"01.11"} : QStringList{}) << name;
+        EXPECT_TRUE(p.dialogs.shown.isEmpty()) << name;
+    }
+}
+
+// The labels read as labels: none of them looks disabled.
+TEST(TFrm_okv, LabelsLookEnabled)
+{
+    Picker p;
+    const QColor text = p.w.palette().color(QPalette::Active, QPalette::WindowText);
+    for (const char* name : {"lbl_1", "lbl_word"})
+        EXPECT_EQ(p.get<QLabel>(name)->palette().color(QPalette::Active, QPalette::WindowText), text) << name;
 }
 
 TEST(TFrm_okv, Accepting)

@@ -1,7 +1,6 @@
 #include "Buttons.h"
 #include "InputFilter.h"
 #include "KeyFilters.h"
-#include "Translations.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
