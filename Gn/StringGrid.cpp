@@ -45,8 +45,31 @@ void StringGrid::setCell(int column, int row, const QString& text)
         it->setFont(f);
     }
     setItem(row, column, it);
-    if (row == 0)  // a header is read whole: its column is at least as wide
-        setColumnWidth(column, qMax(columnWidth(column), sizeHintForIndex(model()->index(0, column)).width()));
+    if (row == 0)
+        fitHeaders();
+}
+
+// A header is read whole: its column is at least as wide, in the font the grid
+// draws with once it is shown, with room for the grid line and rounding.
+void StringGrid::fitHeaders()
+{
+    constexpr int kHeaderSlack = 8;
+    for (int c = 0; c < columnCount(); ++c)
+        if (item(0, c))
+            setColumnWidth(c, qMax(columnWidth(c), sizeHintForIndex(model()->index(0, c)).width() + kHeaderSlack));
+}
+
+void StringGrid::showEvent(QShowEvent* event)
+{
+    QTableWidget::showEvent(event);
+    fitHeaders();
+}
+
+void StringGrid::changeEvent(QEvent* event)
+{
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitHeaders();
 }
 
 void StringGrid::setRows(int count)

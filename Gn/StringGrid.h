@@ -26,8 +26,11 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitHeaders();
     int columnBorderAt(int x) const;
 
     int rowHeight_;

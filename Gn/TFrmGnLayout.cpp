@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -313,8 +314,10 @@ void TFrmGn::buildUi()
         top->addWidget(lbl_1, 1);
         v->addLayout(top);
         v->addWidget(Label(QStringLiteral("Работники службы охраны труда:"), p));
-        StrGridSOT = new StringGrid(QStringLiteral("StrGridSOT"), {166, 172, 82, 81, 342}, 26, p);
+        // The certificate columns widen to their headers; the issuer takes the rest.
+        StrGridSOT = new StringGrid(QStringLiteral("StrGridSOT"), {180, 150, 82, 81, 200}, 26, p);
         StrGridSOT->setColumnSizing(true);
+        StrGridSOT->horizontalHeader()->setStretchLastSection(true);
         v->addWidget(StrGridSOT, 1);
         auto* buttons = new QHBoxLayout;
         BtnAddSotr = Button(QStringLiteral("BtnAddSotr"), QStringLiteral("Добавить"), p);

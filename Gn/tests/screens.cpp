@@ -6,11 +6,13 @@
 #include "TFrmGn.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
+#include "TFrm_okv.h"
 #include "Translations.h"
 #include "UsersLocale.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -65,6 +67,14 @@ int main(int argc, char* argv[])
         TFrmSotr s(*w.StrGridSOT, false, 1, dialogs, &w);
         s.show();
         Save(&s, folder, QStringLiteral("sotr"));
+    }
+    {
+        TFrm_okv picker(dialogs, QStringLiteral("01.11.11"), &w);
+        picker.show();
+        picker.activateWindow();
+        if (QTest::qWaitForWindowActive(&picker))
+            picker.findChild<QLineEdit*>(QStringLiteral("edt_eh_locate"))->deselect();
+        Save(&picker, folder, QStringLiteral("picker"));
     }
     return 0;
 }

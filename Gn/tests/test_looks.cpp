@@ -1,0 +1,131 @@
+// How the windows read: one font for all, units beside their fields, labels and
+// grid headers in full, buttons apart.
+
+#include "GuiTest.h"
+#include "TFrmKontakt.h"
+#include "TFrmSotr.h"
+
+#include <QFrame>
+
+namespace {
+
+using Looks = GuiTest;
+
+void ShowPage(TFrmGn& w, QWidget* page)
+{
+    w.PCtrl->setCurrentWidget(page);
+    QApplication::processEvents();
+}
+
+// The geometry of a widget in the coordinates of its window.
+QRect InWindow(const QWidget* c)
+{
+    return QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size());
+}
+
+TEST_F(Looks, DialogsAndThePickerShareTheWindowFont)
+{
+    Open();
+    QStringList fonts;
+    const auto record = [&](QDialog* d) {
+        fonts << d->objectName() + u' ' + d->font().family() + u' ' + QString::number(d->font().pointSizeF());
+        for (auto* b : d->findChildren<QPushButton*>())
+            EXPECT_EQ(b->font(), d->font()) << b->objectName().toStdString();
+        d->reject();
+    };
+    WhenDialogOpens(record);
+    Click(w->BitBtn1);
+    WhenDialogOpens(record);
+    Click(w->BtnAddSotr);
+    WhenDialogOpens(record);
+    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    const QString main = u' ' + w->font().family() + u' ' + QString::number(w->font().pointSizeF());
+    EXPECT_EQ(fonts, (QStringList{"FrmKontakt" + main, "FrmSotr" + main, "Frm_okv" + main}));
+}
+
+// Every unit ("чел.", "мест", "дней", "тыс. руб") stands right of its number field,
+// on the field's own line.
+TEST_F(Looks, UnitsStandBesideTheirFields)
+{
+    Open();
+    static const QStringList units{"чел.", "мест", "дней", "тыс. руб"};
+    QList<QLineEdit*> fields{w->Edsrsp, w->Ed1den, w->Ed1den_Dead, w->Eddney, w->EdSredstv, w->EdEduc};
+    for (auto& cls : w->countEdits)
+        for (auto& column : cls)
+            for (QLineEdit* e : column)
+                if (e)
+                    fields << e;
+    for (QLineEdit* e : fields) {
+        ShowPage(*w, PageOf(e));
+        const QRect field = InWindow(e);
+        const QLabel* unit = nullptr;
+        for (QLabel* l : e->parentWidget()->findChildren<QLabel*>()) {
+            const QRect r = InWindow(l);
+            if (units.contains(l->text()) && r.left() > field.right() && r.left() - field.right() < 24 &&
+                r.bottom() >= field.top() && r.top() <= field.bottom())
+                unit = l;
+        }
+        ASSERT_NE(unit, nullptr) << e->objectName().toStdString();
+        const QRect r = InWindow(unit);
+        const int textCentre = r.top() + unit->contentsRect().top() +
+                               (unit->alignment() & Qt::AlignTop ? unit->fontMetrics().height() / 2
+                                                                 : unit->contentsRect().height() / 2);
+        EXPECT_LE(qAbs(textCentre - field.center().y()), 1) << e->objectName().toStdString();
+    }
+}
+
+TEST_F(Looks, LabelsOfThePagesAreNotCut)
+{
+    Open();
+    ShowPage(*w, w->TabSheet3);
+    const QString text = QStringLiteral("Дата уведомительной регистрации (дата )");
+    const QLabel* label = nullptr;
+    for (QLabel* l : w->TabSheet3->findChildren<QLabel*>())
+        if (l->text() == text)
+            label = l;
+    ASSERT_NE(label, nullptr);
+    // One line: the ")" is not left alone on a second one.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+}
+
+TEST_F(Looks, GridHeadersReadInFull)
+{
+    Open();
+    for (StringGrid* grid : {w->StrGridKont, w->StrGridSOT}) {
+        ShowPage(*w, PageOf(grid));
+        int total = 0;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QFont bold = grid->font();
+            bold.setBold(true);
+            // The text, its margins and the grid line.
+            const int needed = QFontMetrics(bold).horizontalAdvance(grid->cell(c, 0)) + 7;
+            EXPECT_GE(grid->columnWidth(c), needed) << grid->cell(c, 0).toStdString();
+            total += grid->columnWidth(c);
+        }
+        EXPECT_LE(total, grid->viewport()->width()) << grid->objectName().toStdString();
+    }
+}
+
+TEST_F(Looks, DialogButtonsStandApart)
+{
+    Open();
+    QList<int> gaps;
+    const auto measure = [&](QDialog* d) {
+        QApplication::processEvents();
+        QList<QPushButton*> buttons = d->findChildren<QPushButton*>();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        ASSERT_EQ(buttons.size(), 2);
+        gaps << buttons[1]->geometry().left() - buttons[0]->geometry().right() - 1;
+        d->reject();
+    };
+    WhenDialogOpens(measure);
+    Click(w->BitBtn1);
+    WhenDialogOpens(measure);
+    Click(w->BtnAddSotr);
+    ASSERT_EQ(gaps.size(), 2);
+    for (int gap : gaps)
+        EXPECT_GE(gap, 4);
+}
+
+}  // namespace
