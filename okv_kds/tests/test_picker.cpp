@@ -284,6 +284,29 @@ TEST(TFrm_okv, LabelsLookEnabled)
         EXPECT_EQ(p.get<QLabel>(name)->palette().color(QPalette::Active, QPalette::WindowText), text) << name;
 }
 
+// The picker takes any code of the built-in edition, typed as its digits; a class
+// is never taken.
+TEST(TFrm_okv, EveryCodeOfTheEditionIsTakenByTypingItsDigits)
+{
+    Picker p;
+    for (const OkvCodeRow& row : OkvCodeRows()) {
+        const QString code = row.code.toString();
+        if (!p.w.isVisible()) {
+            p.w.show();
+            p.w.activateWindow();
+        }
+        p.box()->clear();
+        p.box()->setFocus();
+        p.type(QString(code).remove(u'.'));
+        EXPECT_EQ(p.box()->text(), code);
+        EXPECT_EQ(p.current(), code);
+        p.accepted.clear();
+        p.dialogs.clear();
+        p.click("bitbtn_Ok");
+        EXPECT_EQ(p.accepted, code.size() >= 4 ? QStringList{code} : QStringList{}) << code.toStdString();
+    }
+}
+
 TEST(TFrm_okv, Accepting)
 {
     const struct {
