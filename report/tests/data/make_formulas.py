@@ -18,8 +18,8 @@ import openpyxl
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "formulas.xlsx")
 
-# The inputs the formulas read, on sheet "Данные" (column A, B) and 'Лист 2'.
-DATA_A = [10, 20, "490", None, -3.5, True, "abc", 0, datetime.date(2023, 3, 15), " 7 "]
+# The inputs the formulas read, on sheet "Данные" (columns A to C) and 'Лист 2'.
+DATA_A = [10, 20, "490", None, -3.5, 5, "abc", 0, datetime.date(2023, 3, 15), " 7 "]
 DATA_B = ["да", "нет", "да", "нет", "Да"]
 
 # Column A of "Формулы" holds each formula's text, column B the formula itself.
@@ -30,7 +30,7 @@ FORMULAS = [
     "=2>=2", "=1<=0", "=TRUE+1", '="3"+"4"', "=#REF!+1",
     # coercion of cells
     "=Данные!A3*2", "=VALUE(Данные!A3)*2", "=Данные!A4+1", '=Данные!A4&"x"', "=Данные!A7+1",
-    "=Данные!A6+1", "=Данные!A10*1", "=Данные!A4", "=-Данные!A3", "=Данные!A3&Данные!A1",
+    "=Данные!C1+1", "=Данные!A10*1", "=Данные!A4", "=-Данные!A3", "=Данные!A3&Данные!A1",
     # references and ranges
     "='Лист 2'!A1*2", "='Лист 2'!A1:A1", "=Данные!$A$1+Данные!A$2", "=Ставка*100", "=SUM(Числа)",
     "=НетТакогоИмени", "=B2+1", "=Формулы!B3*10",
@@ -63,7 +63,7 @@ FORMULAS = [
     "=YEAR(Данные!A9)", "=DAY(DATE(2024,3,0))", "=TODAY()-TODAY()", "=YEAR(TODAY())>2000",
     "=DAY(60)", "=MONTH(1)",
     "=DATE(1900,3,1)", '=YEAR("15.03.2023")', '="15.03.2023"+0', '=1.5&""', '=1/3&""', '=TRUE&""',
-    '=COUNTIF(Данные!A3,">=0")', '=COUNTIF(Данные!A6,">=0")', '=COUNTIF(Данные!A10,">=0")',
+    '=COUNTIF(Данные!A3,">=0")', '=COUNTIF(Данные!C1,">=0")', "=SUM(Данные!C1:C2)", "=COUNT(Данные!C1:C2)", '=COUNTIF(Данные!A10,">=0")',
     '=COUNTIF(Данные!A9,">=0")', "=ROUNDUP(0.1+0.2,1)", '=IF(1,,)', "=2^0.5", "=10^400", '="1,5"*2',
 ]
 
@@ -77,6 +77,7 @@ def main():
             data.cell(i, 1, v)
     for i, v in enumerate(DATA_B, start=1):
         data.cell(i, 2, v)
+    data["C1"] = True
     other = wb.create_sheet("Лист 2")
     other["A1"] = 5
     other["B1"] = 0.2
