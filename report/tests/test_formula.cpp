@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstdio>
 
@@ -343,4 +350,33 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
     auto filled = Reopen(**tpl);
     ASSERT_TRUE(filled);
     EXPECT_EQ(At(*filled, 0, "A2").text, text);
+
+    // Another reader of OOXML, openpyxl, opens both files; its own decoding of the
+    // escapes (it leaves them in cell values) gives the texts back.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        GTEST_SKIP() << "нет python3";
+    QTemporaryDir dir;
+    const QString summary = dir.filePath(QStringLiteral("summary.xlsx")), report = dir.filePath(QStringLiteral("report.xlsx"));
+    QFile out(summary);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*simple) == simple->size());
+    out.close();
+    ASSERT_FALSE((*tpl)->save(report));
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import json, sys\n"
+                                    "try:\n    import openpyxl\n    from openpyxl.utils.escape import unescape\n"
+                                    "except ImportError:\n    sys.exit(77)\n"
+                                    "a = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                    "b = openpyxl.load_workbook(sys.argv[2]).worksheets[0]\n"
+                                    "print(json.dumps([unescape(c.value) for c in (a['A1'], a['A2'], b['A2'])]))"),
+                     summary, report});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 77)
+        GTEST_SKIP() << "нет python3-openpyxl";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QJsonArray read = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(read.size(), 3);
+    for (const auto& v : read)
+        EXPECT_EQ(v.toString(), text);
 }
