@@ -1,5 +1,6 @@
 #include "Formula.h"
 
+#include "Numbers.h"
 #include "pdf/PdfRender.h"
 
 #include <QLocale>
@@ -72,10 +73,9 @@ CellValue ToCell(const Value& v)
 
 double FromChars(const std::string& s, bool& ok)
 {
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    ok = r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-    return v;
+    const std::optional<double> v = ReadNumber(s);
+    ok = v.has_value();
+    return v.value_or(0);
 }
 
 // Days since 30 December 1899, the serial number of a date.

@@ -1193,7 +1193,7 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
                 c.append_attribute("t") = type;
             const QByteArray text = v.kind == CellValue::Text || v.kind == CellValue::ErrorValue
                                         ? EncodeEscapes(v.text).toUtf8()
-                                        : XmlNumber(v.number);
+                                        : WriteNumber(v.number);
             c.insert_child_after((prefix + "v").c_str(), f).text().set(text.constData());
             sh.rows[r][cc].value = v;
         });
