@@ -1,4 +1,4 @@
-// Any text as a formula: parsed and computed against the formula table's cells,
+// Any text as a formula: parsed, moved and computed against the formula table's cells,
 // names and sheets, then written into a cell and the book computed and saved.
 #include "xlsx/Formula.h"
 #include "xlsx/Workbook.h"
@@ -28,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QDate today(2024, 1, 1);
     (void)xlsx::EvaluateFormula(*wb.value(), 2, 5, 3, formula, today);
     (void)xlsx::NamedCell(*wb.value(), formula);
+    (void)xlsx::MoveFormula(formula, 3, -2);
     return 0;
 }

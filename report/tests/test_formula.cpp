@@ -165,6 +165,49 @@ TEST(Formulas, SharedFormulasMoveWithTheirCells)
     }
 }
 
+TEST(Formulas, MovedTextsKeepTheirAbsoluteParts)
+{
+    const struct {
+        const char* text;
+        int dr, dc;
+        const char* moved;
+    } cases[] = {
+        {"A1*10+$A$1", 2, 0, "A3*10+$A$1"},
+        {"SUM(B$2:$C4)&\"A1\"", 1, 1, "SUM(C$2:$C5)&\"A1\""},
+        {"'Лист 2'!A1+Данные!B2", 0, 3, "'Лист 2'!D1+Данные!E2"},
+        {"SUM(A:B)+SUM(3:4)", 1, 1, "SUM(B:C)+SUM(4:5)"},
+        {"A1+B2", -1, 0, "#REF!+B1"},
+        {"LOG10(A1)+Ставка", 1, 0, "LOG10(A2)+Ставка"},
+        {"1+", 1, 1, "1+"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveFormula(QString::fromUtf8(c.text), c.dr, c.dc), QString::fromUtf8(c.moved)) << c.text;
+}
+
+TEST(Formulas, AValueOverTheFirstCellOfASharedFormulaKeepsTheRestOfTheGroup)
+{
+    auto wb = Book("<sheetData>"
+                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>0</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "</sheetData>");
+    ASSERT_TRUE(wb);
+    ASSERT_FALSE(wb->setNumber(1, 2, 5));
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    auto back = Reopen(*wb);
+    ASSERT_TRUE(back);
+    const Sheet& sh = back->sheets()[0];
+    EXPECT_EQ(sh.formulas.count({1, 2}), 0u);
+    ASSERT_EQ(sh.formulas.count({2, 2}), 1u);
+    EXPECT_EQ(sh.formulas.at({2, 2}).text, QStringLiteral("A2*10"));
+    EXPECT_EQ(sh.formulas.at({3, 2}).text, QStringLiteral("A3*10"));
+    EXPECT_TRUE(Same(At(*back, 0, "B1"), Number(5)));
+    EXPECT_TRUE(Same(At(*back, 0, "B3"), Number(30)));
+    // Computed again from the file: the texts stand on their own.
+    EXPECT_TRUE(Recalculate(*back, QDate(2024, 1, 1)).isEmpty());
+    EXPECT_TRUE(Same(At(*back, 0, "B2"), Number(20)));
+}
+
 TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
 {
     auto wb = Book("<sheetData>"

@@ -245,6 +245,7 @@ struct Node {
     // and which coordinates are absolute ($).
     int sheet = -1;
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    qsizetype from = 0, to = 0;  // Ref: where it stands in the text, the sheet left out
     bool absR1 = false, absC1 = false, absR2 = false, absC2 = false;
     std::vector<int> args;
 };
@@ -295,7 +296,10 @@ bool IsNameChar(QChar ch)
 
 class Parser {
 public:
-    Parser(const Workbook& wb, const QString& text, Expr& out) : wb_(wb), s_(text), e_(out)
+    // Without a workbook every sheet name is unknown, and with `anyFunction` every
+    // function name goes: enough to move references, not to compute.
+    Parser(const Workbook* wb, const QString& text, Expr& out, bool anyFunction = false)
+        : wb_(wb), s_(text), e_(out), anyFunction_(anyFunction)
     {
         if (s_.startsWith(u'='))
             i_ = 1;
@@ -312,9 +316,10 @@ public:
     }
 
 private:
-    const Workbook& wb_;
+    const Workbook* wb_;
     QString s_;
     Expr& e_;
+    bool anyFunction_;
     qsizetype i_ = 0;
     QString error_;
     int nesting_ = 0;
@@ -564,7 +569,9 @@ private:
 
     int findSheet(const QString& name) const
     {
-        const auto& sheets = wb_.sheets();
+        if (!wb_)
+            return -2;
+        const auto& sheets = wb_->sheets();
         for (size_t k = 0; k < sheets.size(); ++k)
             if (sheets[k].name.compare(name, Qt::CaseInsensitive) == 0)
                 return int(k);
@@ -697,6 +704,8 @@ private:
         } else {
             return -1;
         }
+        n.from = i_;
+        n.to = p;
         i_ = p;
         return add(std::move(n));
     }
@@ -748,7 +757,7 @@ private:
             return add(std::move(n));
         }
         n.fn = FindFunction(name);
-        if (n.fn < 0)
+        if (n.fn < 0 && !anyFunction_)
             return fail(QStringLiteral("функция %1 не поддерживается").arg(name));
         space();
         if (!eat(u")")) {
@@ -772,8 +781,7 @@ private:
                 return fail(QStringLiteral("нет закрывающей скобки после аргументов %1").arg(name));
             }
         }
-        const FunctionInfo& f = kFunctions[n.fn];
-        if (int(n.args.size()) < f.minArgs || int(n.args.size()) > f.maxArgs)
+        if (n.fn >= 0 && (int(n.args.size()) < kFunctions[n.fn].minArgs || int(n.args.size()) > kFunctions[n.fn].maxArgs))
             return fail(QStringLiteral("у функции %1 неверное число аргументов").arg(name));
         return add(std::move(n));
     }
@@ -860,7 +868,7 @@ public:
         auto it = names_.find(d);
         if (it == names_.end()) {
             auto e = std::make_unique<Expr>();
-            if (!Parser(wb, d->text, *e).run().isEmpty())
+            if (!Parser(&wb, d->text, *e).run().isEmpty())
                 e.reset();
             it = names_.emplace(d, std::move(e)).first;
         }
@@ -1511,7 +1519,7 @@ FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int col, c
                               const QDate& today)
 {
     Expr e;
-    if (QString why = Parser(wb, formula, e).run(); !why.isEmpty())
+    if (QString why = Parser(&wb, formula, e).run(); !why.isEmpty())
         return {std::nullopt, why};
     Engine en(wb, today);
     const Frame fr{&e, sheet, row, col};
@@ -1528,13 +1536,49 @@ std::optional<CellAddress> NamedCell(const Workbook& wb, const QString& name)
     if (!found)
         return std::nullopt;
     Expr e;
-    if (!Parser(wb, found->text, e).run().isEmpty() || e.root < 0)
+    if (!Parser(&wb, found->text, e).run().isEmpty() || e.root < 0)
         return std::nullopt;
     const Node& n = e.nodes[size_t(e.root)];
     if (n.kind != Node::Ref || n.sheet == -2)
         return std::nullopt;
     const int sheet = n.sheet >= 0 ? n.sheet : found->sheet >= 0 ? found->sheet : wb.activeSheet();
     return CellAddress{sheet, std::min(n.r1, n.r2), std::min(n.c1, n.c2)};
+}
+
+QString MoveFormula(const QString& text, int dr, int dc)
+{
+    Expr e;
+    if (!Parser(nullptr, text, e, true).run().isEmpty())
+        return text;
+    std::vector<const Node*> refs;
+    for (const Node& n : e.nodes)
+        if (n.kind == Node::Ref)
+            refs.push_back(&n);
+    std::sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) { return a->from < b->from; });
+    QString out;
+    qsizetype at = 0;
+    for (const Node* n : refs) {
+        out += text.mid(at, n->from - at);
+        at = n->to;
+        const int r1 = n->absR1 ? n->r1 : n->r1 + dr, r2 = n->absR2 ? n->r2 : n->r2 + dr;
+        const int c1 = n->absC1 ? n->c1 : n->c1 + dc, c2 = n->absC2 ? n->c2 : n->c2 + dc;
+        if (std::min(r1, r2) < 1 || std::max(r1, r2) > kMaxRow || std::min(c1, c2) < 1 || std::max(c1, c2) > kMaxCol) {
+            out += QLatin1String(kRef);
+            continue;
+        }
+        auto col = [](bool abs, int c) { return (abs ? QStringLiteral("$") : QString()) + ColumnName(c); };
+        auto row = [](bool abs, int r) { return (abs ? QStringLiteral("$") : QString()) + QString::number(r); };
+        const QString written = text.mid(n->from, n->to - n->from);
+        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !written.contains(QRegularExpression(QStringLiteral("\\d"))))
+            out += col(n->absC1, c1) + u':' + col(n->absC2, c2);  // whole columns
+        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !written.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            out += row(n->absR1, r1) + u':' + row(n->absR2, r2);  // whole rows
+        else if (written.contains(u':'))
+            out += col(n->absC1, c1) + row(n->absR1, r1) + u':' + col(n->absC2, c2) + row(n->absR2, r2);
+        else
+            out += col(n->absC1, c1) + row(n->absR1, r1);
+    }
+    return out + text.mid(at);
 }
 
 QStringList Recalculate(Workbook& wb, const QDate& today)
@@ -1565,7 +1609,7 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
                     auto it = groups.find(f.sharedIndex);
                     if (it == groups.end()) {
                         auto e = std::make_unique<Expr>();
-                        QString reason = Parser(wb, g->second.text, *e).run();
+                        QString reason = Parser(&wb, g->second.text, *e).run();
                         it = groups.emplace(f.sharedIndex, std::make_pair(reason.isEmpty() ? e.get() : nullptr, reason)).first;
                         exprs.push_back(std::move(e));
                     }
@@ -1576,7 +1620,7 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
                 }
             } else {
                 auto e = std::make_unique<Expr>();
-                why = Parser(wb, f.text, *e).run();
+                why = Parser(&wb, f.text, *e).run();
                 if (why.isEmpty())
                     expr = e.get();
                 exprs.push_back(std::move(e));

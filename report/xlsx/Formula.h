@@ -27,6 +27,11 @@ struct FormulaResult {
 FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int col, const QString& formula,
                               const QDate& today);
 
+// A formula's text as it reads when moved by dr rows and dc columns: relative
+// references move, those that fall off the sheet become #REF!. A text that is no
+// formula we read comes back as it is.
+QString MoveFormula(const QString& text, int dr, int dc);
+
 // The cell a defined name stands for (the first cell of a range), if it names one.
 struct CellAddress {
     int sheet = 0, row = 0, col = 0;

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "Formula.h"
 #include "Numbers.h"
 #include "Package.h"
 
@@ -1020,6 +1021,53 @@ namespace {
 
 int RowNumber(const pugi::xml_node& row, int fallback) { return AttrInt(row, "r", fallback); }
 
+// "x:" of "x:worksheet": new elements take the document's prefix.
+std::string Prefix(const pugi::xml_node& n)
+{
+    const char* colon = std::strrchr(n.name(), ':');
+    return colon ? std::string(n.name(), colon + 1) : std::string();
+}
+
+// Calls f(row, column, cell node) for each cell of a sheet's XML, placed as the reader places it.
+template <class F>
+void ForEachCellNode(const pugi::xml_node& sheetData, F f)
+{
+    int lastRow = 0;
+    ForChildren(sheetData, "row", [&](pugi::xml_node rowNode) {
+        const int r = std::clamp(RowNumber(rowNode, lastRow + 1), 1, kMaxRow);
+        lastRow = r;
+        int lastCol = 0;
+        ForChildren(rowNode, "c", [&](pugi::xml_node c) {
+            int rr = r, cc = lastCol + 1;
+            if (const char* ref = Attr(c, "r").value(); *ref && !ParseCellRef(QString::fromUtf8(ref), rr, cc))
+                cc = lastCol + 1;
+            lastCol = cc;
+            f(r, cc, c);
+        });
+    });
+}
+
+// A value written over the first cell of a shared formula would leave the group's
+// other cells without a text: each gets its own, moved to it.
+void Unshare(Sheet& sh, const pugi::xml_node& sheetData, int row, int col, const pugi::xml_node& f)
+{
+    if (AttrText(f, "t") != QLatin1String("shared") || !*f.child_value())
+        return;
+    const int si = AttrInt(f, "si", -1);
+    const QString text = NodeText(f);
+    ForEachCellNode(sheetData, [&](int r, int c, pugi::xml_node cell) {
+        pugi::xml_node g = Child(cell, "f");
+        if (!g || (r == row && c == col) || AttrText(g, "t") != QLatin1String("shared") || AttrInt(g, "si", -2) != si)
+            return;
+        const QString moved = MoveFormula(text, r - row, c - col);
+        for (const char* a : {"t", "si", "ref"})
+            g.remove_attribute(a);
+        g.text().set(EncodeEscapes(moved).toUtf8().constData());
+        sh.formulas[{r, c}] = CellFormula{CellFormula::Normal, moved, -1};
+    });
+    sh.sharedFormulas.erase(si);
+}
+
 }  // namespace
 
 std::optional<Error> Workbook::setText(int row, int col, const QString& text)
@@ -1060,11 +1108,7 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
                 break;
         data = after ? ws.insert_child_after("sheetData", after) : ws.prepend_child("sheetData");
     }
-    const std::string prefix = [&] {
-        const char* n = ws.name();
-        const char* colon = std::strrchr(n, ':');
-        return colon ? std::string(n, colon + 1) : std::string();
-    }();
+    const std::string prefix = Prefix(ws);
     auto name = [&](const char* local) { return prefix + local; };
 
     // The row, in order.
@@ -1128,6 +1172,8 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
         cellNode.prepend_attribute("r") = ref.c_str();
     }
 
+    if (pugi::xml_node f = Child(cellNode, "f"))
+        Unshare(sh, data, row, col, f);
     // Replace the value; the format attribute stays.
     for (pugi::xml_node c = cellNode.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
@@ -1164,39 +1210,25 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
     if (d_->load(sh.partName, doc))
         return;
     pugi::xml_node ws = doc->document_element();
-    const std::string prefix = [&] {
-        const char* n = ws.name();
-        const char* colon = std::strrchr(n, ':');
-        return colon ? std::string(n, colon + 1) : std::string();
-    }();
-    int lastRow = 0;
-    ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node rowNode) {
-        const int r = std::clamp(RowNumber(rowNode, lastRow + 1), 1, kMaxRow);
-        lastRow = r;
-        int lastCol = 0;
-        ForChildren(rowNode, "c", [&](pugi::xml_node c) {
-            int rr = r, cc = lastCol + 1;
-            if (const char* ref = Attr(c, "r").value(); *ref && !ParseCellRef(QString::fromUtf8(ref), rr, cc))
-                cc = lastCol + 1;
-            lastCol = cc;
-            auto it = values.find({r, cc});
-            pugi::xml_node f = Child(c, "f");
-            if (it == values.end() || !f)
-                return;
-            const CellValue& v = it->second;
-            for (pugi::xml_node old = Child(c, "v"); old; old = Child(c, "v"))
-                c.remove_child(old);
-            c.remove_attribute("t");
-            const char* type = v.kind == CellValue::Text ? "str" : v.kind == CellValue::Bool ? "b"
-                               : v.kind == CellValue::ErrorValue ? "e" : nullptr;
-            if (type)
-                c.append_attribute("t") = type;
-            const QByteArray text = v.kind == CellValue::Text || v.kind == CellValue::ErrorValue
-                                        ? EncodeEscapes(v.text).toUtf8()
-                                        : WriteNumber(v.number);
-            c.insert_child_after((prefix + "v").c_str(), f).text().set(text.constData());
-            sh.rows[r][cc].value = v;
-        });
+    const std::string prefix = Prefix(ws);
+    ForEachCellNode(Child(ws, "sheetData"), [&](int r, int cc, pugi::xml_node c) {
+        auto it = values.find({r, cc});
+        pugi::xml_node f = Child(c, "f");
+        if (it == values.end() || !f)
+            return;
+        const CellValue& v = it->second;
+        for (pugi::xml_node old = Child(c, "v"); old; old = Child(c, "v"))
+            c.remove_child(old);
+        c.remove_attribute("t");
+        const char* type = v.kind == CellValue::Text ? "str" : v.kind == CellValue::Bool ? "b"
+                           : v.kind == CellValue::ErrorValue ? "e" : nullptr;
+        if (type)
+            c.append_attribute("t") = type;
+        const QByteArray text = v.kind == CellValue::Text || v.kind == CellValue::ErrorValue
+                                    ? EncodeEscapes(v.text).toUtf8()
+                                    : WriteNumber(v.number);
+        c.insert_child_after((prefix + "v").c_str(), f).text().set(text.constData());
+        sh.rows[r][cc].value = v;
     });
     d_->changed.insert(sh.partName);
 }
