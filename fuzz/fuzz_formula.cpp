@@ -1,5 +1,5 @@
-// Any text as a formula: parsed, moved and computed against the formula table's cells,
-// names and sheets, then written into a cell and the book computed and saved.
+// Any text as a formula: parsed, moved, and computed against the cells, names and
+// sheets of the formula table; and looked up as a name.
 #include "xlsx/Formula.h"
 #include "xlsx/Workbook.h"
 
