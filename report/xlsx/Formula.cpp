@@ -382,70 +382,41 @@ private:
         return add(std::move(n));
     }
 
-    int compare()
+    // Binary operators from the loosest to the tightest; each level left to right,
+    // so 2^3^2 is 64. Longer signs first: "<=" before "<".
+    using Level = std::vector<std::pair<const char16_t*, Op>>;
+    static const std::vector<Level>& levels()
     {
-        int l = concat();
-        while (l >= 0) {
-            static const std::pair<const char16_t*, Op> ops[] = {
-                {u"<=", Op::Le}, {u">=", Op::Ge}, {u"<>", Op::Ne}, {u"=", Op::Eq}, {u"<", Op::Lt}, {u">", Op::Gt}};
-            bool found = false;
-            for (const auto& [text, op] : ops)
+        static const std::vector<Level> l = {
+            {{u"<=", Op::Le}, {u">=", Op::Ge}, {u"<>", Op::Ne}, {u"=", Op::Eq}, {u"<", Op::Lt}, {u">", Op::Gt}},
+            {{u"&", Op::Cat}},
+            {{u"+", Op::Add}, {u"-", Op::Sub}},
+            {{u"*", Op::Mul}, {u"/", Op::Div}},
+            {{u"^", Op::Pow}},
+        };
+        return l;
+    }
+
+    int compare() { return level(0); }
+
+    int level(size_t k)
+    {
+        if (k == levels().size())
+            return signedTerm();
+        int l = level(k + 1);
+        for (bool more = true; l >= 0 && more;) {
+            more = false;
+            for (const auto& [text, op] : levels()[k])
                 if (eat(text)) {
-                    l = binary(op, l, concat());
-                    found = true;
+                    l = binary(op, l, level(k + 1));
+                    more = true;
                     break;
                 }
-            if (!found)
-                break;
         }
         return l;
     }
 
-    int concat()
-    {
-        int l = additive();
-        while (l >= 0 && eat(u"&"))
-            l = binary(Op::Cat, l, additive());
-        return l;
-    }
-
-    int additive()
-    {
-        int l = multiplicative();
-        while (l >= 0) {
-            if (eat(u"+"))
-                l = binary(Op::Add, l, multiplicative());
-            else if (eat(u"-"))
-                l = binary(Op::Sub, l, multiplicative());
-            else
-                break;
-        }
-        return l;
-    }
-
-    int multiplicative()
-    {
-        int l = power();
-        while (l >= 0) {
-            if (eat(u"*"))
-                l = binary(Op::Mul, l, power());
-            else if (eat(u"/"))
-                l = binary(Op::Div, l, power());
-            else
-                break;
-        }
-        return l;
-    }
-
-    // Left to right, and a sign binds closer: 2^3^2 is 64, -2^2 is 4.
-    int power()
-    {
-        int l = signedTerm();
-        while (l >= 0 && eat(u"^"))
-            l = binary(Op::Pow, l, signedTerm());
-        return l;
-    }
-
+    // A sign binds closer than any binary operator: -2^2 is 4.
     int signedTerm()
     {
         if (eat(u"-"))
@@ -503,25 +474,34 @@ private:
         return fail(QStringLiteral("непонятный знак «%1»").arg(ch));
     }
 
-    int string()
+    // A run between quotes, a doubled quote standing for one; i_ is on the opening quote.
+    std::optional<QString> quoted(QChar quote)
     {
         QString text;
         for (++i_; i_ < s_.size(); ++i_) {
-            if (s_[i_] == u'"') {
-                if (i_ + 1 < s_.size() && s_[i_ + 1] == u'"') {
-                    text += u'"';
+            if (s_[i_] == quote) {
+                if (i_ + 1 < s_.size() && s_[i_ + 1] == quote) {
+                    text += quote;
                     ++i_;
                     continue;
                 }
                 ++i_;
-                Node n;
-                n.kind = Node::String;
-                n.text = text;
-                return add(std::move(n));
+                return text;
             }
             text += s_[i_];
         }
-        return fail(QStringLiteral("нет закрывающей кавычки"));
+        return std::nullopt;
+    }
+
+    int string()
+    {
+        std::optional<QString> text = quoted(u'"');
+        if (!text)
+            return fail(QStringLiteral("нет закрывающей кавычки"));
+        Node n;
+        n.kind = Node::String;
+        n.text = *text;
+        return add(std::move(n));
     }
 
     int errorLiteral()
@@ -581,27 +561,17 @@ private:
     // 'Лист 1'! → the sheet's index.
     int quotedSheet()
     {
-        QString name;
-        for (++i_; i_ < s_.size(); ++i_) {
-            if (s_[i_] == u'\'') {
-                if (i_ + 1 < s_.size() && s_[i_ + 1] == u'\'') {
-                    name += u'\'';
-                    ++i_;
-                    continue;
-                }
-                ++i_;
-                if (i_ >= s_.size() || s_[i_] != u'!')
-                    return fail(QStringLiteral("после имени листа нет «!»"));
-                ++i_;
-                if (name.contains(u':'))
-                    return fail(QStringLiteral("ссылки на несколько листов сразу не поддерживаются"));
-                if (name.startsWith(u'['))
-                    return fail(QStringLiteral("ссылки на другие книги не поддерживаются"));
-                return findSheet(name);
-            }
-            name += s_[i_];
-        }
-        return fail(QStringLiteral("нет закрывающей кавычки имени листа"));
+        const std::optional<QString> name = quoted(u'\'');
+        if (!name)
+            return fail(QStringLiteral("нет закрывающей кавычки имени листа"));
+        if (i_ >= s_.size() || s_[i_] != u'!')
+            return fail(QStringLiteral("после имени листа нет «!»"));
+        ++i_;
+        if (name->contains(u':'))
+            return fail(QStringLiteral("ссылки на несколько листов сразу не поддерживаются"));
+        if (name->startsWith(u'['))
+            return fail(QStringLiteral("ссылки на другие книги не поддерживаются"));
+        return findSheet(*name);
     }
 
     int afterSheet(int sheet)
