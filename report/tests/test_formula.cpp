@@ -2,8 +2,10 @@
 // values LibreOffice computed, shared formulas, loops, formulas we leave alone, the
 // values in the saved workbook, and templates that name their cells.
 #include "BookBuilder.h"
+#include "PdfProbe.h"
 #include "Report.h"
 #include "SampleForm.h"
+#include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +350,20 @@ TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
     }
     // Nothing landed in the cells the fixed map would have used instead.
     EXPECT_EQ(after.cell(8, 4) ? after.cell(8, 4)->value.kind : CellValue::Empty, CellValue::Empty);
+
+    // On paper: the headcount and the number trained stand on their labels' lines.
+    auto pdf = pdf::RenderPdf(*back);
+    ASSERT_TRUE(pdf.ok());
+    const auto words = PdfWords(*pdf);
+    if (!words)
+        GTEST_SKIP() << "нет pdftotext";
+    for (const auto& [label, value] : {std::pair{QStringLiteral("Среднесписочная"), form.Edsrsp},
+                                       std::pair{QStringLiteral("Обучено"), form.EdEduc}}) {
+        const auto l = FindWord(*words, label), v = FindWord(*words, value);
+        ASSERT_TRUE(l && v) << qPrintable(label);
+        EXPECT_EQ(l->page, v->page) << qPrintable(label);
+        EXPECT_LT(std::fabs((l->y0 + l->y1) / 2 - (v->y0 + v->y1) / 2), 6) << qPrintable(label);
+    }
 }
 
 TEST(NamedCells, EveryShippedNameIsOneMappedCell)
