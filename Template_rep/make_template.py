@@ -195,6 +195,30 @@ FIELDS = [
     ("D65:D74", "класс 4"), ("D75", "EdEduc"), ("A84", "Ed_isp_fio, Ed_isp_tlf"), ("A86", "дата заполнения"),
 ]
 
+# The names of the cells the program fills: a user who inserts rows keeps them right,
+# since spreadsheet programs move names with their cells.
+NAMES = [
+    ("A2", "ОРГ_НАЗВАНИЕ"), ("A4", "ПЕРИОД_ОТЧЕТА"), ("D8", "СРЕДНЕСПИСОЧНАЯ_ЧИСЛЕННОСТЬ"),
+    ("D9", "ПОСТРАДАВШИЕ"), ("D10", "ПОСТРАДАВШИЕ_СМЕРТЕЛЬНО"), ("D11", "ДНИ_НЕТРУДОСПОСОБНОСТИ"),
+    ("D12", "ЗАТРАТЫ_НА_ОХРАНУ_ТРУДА"), ("D14", "КОЛЛЕКТИВНЫЙ_ДОГОВОР"), ("D15", "МЕРОПРИЯТИЯ_ЗАПЛАНИРОВАНЫ"),
+    ("D16", "РУКОВОДСТВО_ОБУЧЕНО"), ("D17", "КОМИССИЯ_СОЗДАНА"), ("D18", "СЛУЖБА_ОТ_СОЗДАНА"),
+    ("D19", "КАБИНЕТ_ОТ_ДЕЙСТВУЕТ"), ("D20", "СОУТ_ЗАВЕРШЕНА"), ("D21", "СОУТ_ДАТА_ПРИКАЗА"),
+    ("D22", "ЭКСПЕРТИЗА_ПРОВЕДЕНА"), ("D23", "ЭКСПЕРТИЗА_ДАТА_ЗАКЛЮЧЕНИЯ"),
+]
+_r = 35
+for _cls in "1234":
+    for _col in ["ВСЕГО", "ПЕРИОД"]:
+        for _what in ["МЕСТА", "РАБОТНИКИ", "ЖЕНЩИНЫ", "ДО18", "ИНВАЛИДЫ"]:
+            NAMES.append((f"D{_r}", f"КЛ{_cls}_{_col}_{_what}"))
+            _r += 1
+NAMES += [("D75", "ОБУЧЕНО_ПО_ОХРАНЕ_ТРУДА"), ("A84", "ИСПОЛНИТЕЛЬ"), ("A86", "ДАТА_ЗАПОЛНЕНИЯ")]
+
+
+def absolute(ref):
+    col = ref.rstrip("0123456789")
+    return f"${col}${ref[len(col):]}"
+
+
 # ---------------------------------------------------------------- parts
 strings = []
 
@@ -294,7 +318,10 @@ def workbook():
         '<sheets><sheet name="ОРГЛИСТ" sheetId="1" r:id="rId1"/>'
         '<sheet name="Поля" sheetId="2" state="hidden" r:id="rId2"/></sheets>',
         '<definedNames><definedName name="_xlnm.Print_Area" localSheetId="0">'
-        f"'ОРГЛИСТ'!{PRINT_AREA}</definedName></definedNames>",
+        f"'ОРГЛИСТ'!{PRINT_AREA}</definedName>"
+        + "".join(f"<definedName name=\"{name}\">'ОРГЛИСТ'!{absolute(ref)}</definedName>"
+                  for ref, name in sorted(NAMES, key=lambda n: n[1]))
+        + '</definedNames>',
         '<calcPr calcId="191029"/>',
         '</workbook>'])
 

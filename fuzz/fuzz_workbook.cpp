@@ -1,9 +1,11 @@
 // Any XML in any part of a workbook, and any bytes as a package: the reader, the
 // renderer and the writer behind it. An input is one byte choosing a part of a
 // base workbook (the shipped template or a LibreOffice one) and that part's new
-// text; the choice 255 takes the rest of the input as the whole package.
+// text; the choice 255 takes the rest of the input as the whole package. The
+// formulas are computed before printing, as the report does.
 #include "Report.h"
 #include "pdf/PdfRender.h"
+#include "xlsx/Formula.h"
 #include "xlsx/Workbook.h"
 #include "UsersLocale.h"
 #include <QByteArray>
@@ -44,6 +46,7 @@ const std::vector<std::vector<Part>>& bases()
     static const std::vector<std::vector<Part>> b{
         readParts(ORGLIST_SOURCE_DIR "/Template_rep/Template_rep.xltx"),
         readParts(ORGLIST_SOURCE_DIR "/report/tests/data/lo_fixture.xlsx"),
+        readParts(ORGLIST_SOURCE_DIR "/report/tests/data/formulas.xlsx"),
     };
     return b;
 }
@@ -104,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     xlsx::Workbook& book = *wb.value();
     (void)book.setText(2, 1, QStringLiteral("ООО Ромашка"));
     (void)book.setNumber(55, 4, 10);
+    (void)xlsx::Recalculate(book, QDate(2024, 1, 1));
     (void)pdf::RenderPdf(book);
     (void)book.saveBytes();
     return 0;

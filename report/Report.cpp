@@ -1,10 +1,13 @@
 #include "Report.h"
 
 #include "pdf/PdfRender.h"
+#include "xlsx/Formula.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <map>
 
 namespace {
 
@@ -106,20 +109,76 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
     return out;
 }
 
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today)
+QString ReportCellName(int row, int col)
+{
+    static const std::map<std::pair<int, int>, QString> names = [] {
+        std::map<std::pair<int, int>, QString> m;
+        const std::pair<const char*, const char16_t*> fixed[] = {
+            {"A2", u"ОРГ_НАЗВАНИЕ"},
+            {"A4", u"ПЕРИОД_ОТЧЕТА"},
+            {"D8", u"СРЕДНЕСПИСОЧНАЯ_ЧИСЛЕННОСТЬ"},
+            {"D9", u"ПОСТРАДАВШИЕ"},
+            {"D10", u"ПОСТРАДАВШИЕ_СМЕРТЕЛЬНО"},
+            {"D11", u"ДНИ_НЕТРУДОСПОСОБНОСТИ"},
+            {"D12", u"ЗАТРАТЫ_НА_ОХРАНУ_ТРУДА"},
+            {"D14", u"КОЛЛЕКТИВНЫЙ_ДОГОВОР"},
+            {"D15", u"МЕРОПРИЯТИЯ_ЗАПЛАНИРОВАНЫ"},
+            {"D16", u"РУКОВОДСТВО_ОБУЧЕНО"},
+            {"D17", u"КОМИССИЯ_СОЗДАНА"},
+            {"D18", u"СЛУЖБА_ОТ_СОЗДАНА"},
+            {"D19", u"КАБИНЕТ_ОТ_ДЕЙСТВУЕТ"},
+            {"D20", u"СОУТ_ЗАВЕРШЕНА"},
+            {"D21", u"СОУТ_ДАТА_ПРИКАЗА"},
+            {"D22", u"ЭКСПЕРТИЗА_ПРОВЕДЕНА"},
+            {"D23", u"ЭКСПЕРТИЗА_ДАТА_ЗАКЛЮЧЕНИЯ"},
+            {"D75", u"ОБУЧЕНО_ПО_ОХРАНЕ_ТРУДА"},
+            {"A84", u"ИСПОЛНИТЕЛЬ"},
+            {"A86", u"ДАТА_ЗАПОЛНЕНИЯ"},
+        };
+        for (const auto& [ref, name] : fixed) {
+            int r = 0, c = 0;
+            xlsx::ParseCellRef(QString::fromLatin1(ref), r, c);
+            m[{r, c}] = QString::fromUtf16(name);
+        }
+        // D35 to D74: classes 1, 2, 3 and 4, each ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ, five rows each.
+        static const char16_t* const columns[] = {u"ВСЕГО", u"ПЕРИОД"};
+        static const char16_t* const rows[] = {u"МЕСТА", u"РАБОТНИКИ", u"ЖЕНЩИНЫ", u"ДО18", u"ИНВАЛИДЫ"};
+        int row = 35;
+        for (int cls = 1; cls <= 4; ++cls)
+            for (const char16_t* column : columns)
+                for (const char16_t* what : rows)
+                    m[{row++, 4}] = QStringLiteral("КЛ%1_%2_%3").arg(cls).arg(QString::fromUtf16(column),
+                                                                         QString::fromUtf16(what));
+        return m;
+    }();
+    auto it = names.find({row, col});
+    return it == names.end() ? QString() : it->second;
+}
+
+std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today,
+                                      QStringList* warnings)
 {
     auto cells = ReportCells(form, today);
     if (!cells.ok())
         return cells.error();
     for (const ReportCell& c : *cells) {
-        std::optional<xlsx::Error> e;
-        if (const QString* t = std::get_if<QString>(&c.value))
-            e = wb.setText(c.row, c.col, *t);
-        else
-            e = wb.setNumber(c.row, c.col, double(std::get<qint64>(c.value)));
-        if (e)
+        xlsx::CellAddress at{wb.activeSheet(), c.row, c.col};
+        if (auto named = xlsx::NamedCell(wb, ReportCellName(c.row, c.col)))
+            at = *named;
+        xlsx::CellValue v;
+        if (const QString* t = std::get_if<QString>(&c.value)) {
+            v.kind = xlsx::CellValue::Text;
+            v.text = *t;
+        } else {
+            v.kind = xlsx::CellValue::Number;
+            v.number = double(std::get<qint64>(c.value));
+        }
+        if (auto e = wb.setValue(at.sheet, at.row, at.col, v))
             return e;
     }
+    const QStringList w = xlsx::Recalculate(wb, today);
+    if (warnings)
+        *warnings << w;
     return std::nullopt;
 }
 

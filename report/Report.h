@@ -38,8 +38,16 @@ struct ReportCell {
 // Fails when a class-3 count is no 32-bit whole number.
 xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& form, const QDate& today);
 
-// Writes the report's values into the active sheet.
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today);
+// The name a template may give the cell of a value ("ОРГ_НАЗВАНИЕ" for A2); empty for a
+// cell that is not in the map. Where the workbook defines the name, the value goes to
+// the cell it points to, so that a template with rows inserted stays right.
+QString ReportCellName(int row, int col);
+
+// Writes the report's values into the active sheet, or the cells the template names,
+// then computes the workbook's formulas (`today` for TODAY()). Formulas left with the
+// template's values are named in `warnings`.
+std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today,
+                                      QStringList* warnings = nullptr);
 
 // Fills the workbook and writes baseName + ".pdf" in the current directory. Never fails
 // towards its caller; the workbook is released in every case.

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "Formula.h"
 #include "Numbers.h"
 #include "Package.h"
 
@@ -85,31 +86,7 @@ int AttrInt(const pugi::xml_node& n, const char* local, int dflt)
     return a ? a.as_int(dflt) : dflt;
 }
 
-// Strings of OOXML escape characters that XML cannot hold as "_xHHHH_".
-QString DecodeEscapes(const char* utf8)
-{
-    QString s = QString::fromUtf8(utf8);
-    if (!s.contains(QLatin1String("_x")))
-        return s;
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') &&
-            s[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-
-QString NodeText(const pugi::xml_node& t) { return DecodeEscapes(t.child_value()); }
+QString NodeText(const pugi::xml_node& t) { return DecodeEscapes(QString::fromUtf8(t.child_value())); }
 
 // Folder part of a part name, for resolving relationship targets.
 QString PartFolder(const QString& part)
@@ -403,6 +380,60 @@ bool ParseCellRef(QStringView ref, int& row, int& col)
 
 namespace {
 
+bool IsEscape(const QString& s, qsizetype i)
+{
+    if (i + 6 >= s.size() || s[i] != u'_' || s[i + 1] != u'x' || s[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t h = s[k].unicode();
+        if (!((h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+bool XmlCannotHold(char16_t ch)
+{
+    return (ch < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r') || ch == 0xFFFE || ch == 0xFFFF;
+}
+
+}  // namespace
+
+QString DecodeEscapes(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (IsEscape(s, i)) {
+            out += QChar(char16_t(s.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+QString EncodeEscapes(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t ch = s[i].unicode();
+        if (XmlCannotHold(ch))
+            out += QStringLiteral("_x%1_").arg(uint(ch), 4, 16, QLatin1Char('0'));
+        else if (IsEscape(s, i))
+            out += QLatin1String("_x005F_");
+        else
+            out += s[i];
+    }
+    return out;
+}
+
+namespace {
+
 // "'Лист 1'!$A$1:$D$86" (possibly several areas; the first is taken).
 std::optional<Range> ParseAreaRef(QString text)
 {
@@ -508,6 +539,7 @@ struct Reader {
     Workbook::Impl& d;
     Styles& styles;
     std::vector<Sheet>& sheets;
+    std::vector<DefinedName>& names;
     int& active;
     std::vector<QList<TextRun>> sharedRich;
     std::vector<QString> shared;
@@ -578,9 +610,11 @@ struct Reader {
             active = std::clamp(AttrInt(view, "activeTab", 0), 0, int(sheets.size()) - 1);
 
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
+            const int sheet = AttrInt(n, "localSheetId", -1);
+            names.push_back({AttrText(n, "name"), sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1,
+                             NodeText(n)});
             if (AttrText(n, "name") != QLatin1String("_xlnm.Print_Area"))
                 return;
-            const int sheet = AttrInt(n, "localSheetId", -1);
             if (sheet >= 0 && sheet < int(sheets.size()))
                 sheets[sheet].printArea = ParseAreaRef(QString::fromUtf8(n.child_value()));
         });
@@ -823,6 +857,8 @@ struct Reader {
                 cell.style = AttrInt(c, "s", 0);
                 cell.value = value(c);
                 sh.rows[r][cc] = cell;
+                if (pugi::xml_node f = Child(c, "f"))
+                    formula(sh, r, cc, f);
             });
         });
 
@@ -891,6 +927,27 @@ struct Reader {
         return std::nullopt;
     }
 
+    static void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
+    {
+        CellFormula cf;
+        const QString t = AttrText(f, "t");
+        cf.text = NodeText(f);
+        cf.kind = t == QLatin1String("shared") ? CellFormula::Shared
+                  : t == QLatin1String("array") ? CellFormula::Array
+                  : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
+                                                                : CellFormula::Other;
+        if (cf.kind == CellFormula::Shared) {
+            cf.sharedIndex = AttrInt(f, "si", -1);
+            if (cf.sharedIndex < 0)
+                return;
+            if (!cf.text.isEmpty())
+                sh.sharedFormulas.emplace(cf.sharedIndex, SharedFormula{r, c, cf.text});
+        } else if (cf.text.isEmpty()) {
+            return;
+        }
+        sh.formulas[{r, c}] = cf;
+    }
+
     CellValue value(const pugi::xml_node& c)
     {
         CellValue v;
@@ -938,7 +995,7 @@ Result<std::unique_ptr<Workbook>> Workbook::fromBytes(const QByteArray& package,
     wb->fileName_ = fileName;
     if (auto e = ReadPackage(package, wb->d_->parts))
         return Error{QStringLiteral("Файл не является книгой Excel: %1").arg(*e)};
-    Reader reader{*wb->d_, wb->styles_, wb->sheets_, wb->active_, {}, {}};
+    Reader reader{*wb->d_, wb->styles_, wb->sheets_, wb->names_, wb->active_, {}, {}};
     if (auto e = reader.run())
         return *e;
     return wb;
@@ -964,6 +1021,53 @@ namespace {
 
 int RowNumber(const pugi::xml_node& row, int fallback) { return AttrInt(row, "r", fallback); }
 
+// "x:" of "x:worksheet": new elements take the document's prefix.
+std::string Prefix(const pugi::xml_node& n)
+{
+    const char* colon = std::strrchr(n.name(), ':');
+    return colon ? std::string(n.name(), colon + 1) : std::string();
+}
+
+// Calls f(row, column, cell node) for each cell of a sheet's XML, placed as the reader places it.
+template <class F>
+void ForEachCellNode(const pugi::xml_node& sheetData, F f)
+{
+    int lastRow = 0;
+    ForChildren(sheetData, "row", [&](pugi::xml_node rowNode) {
+        const int r = std::clamp(RowNumber(rowNode, lastRow + 1), 1, kMaxRow);
+        lastRow = r;
+        int lastCol = 0;
+        ForChildren(rowNode, "c", [&](pugi::xml_node c) {
+            int rr = r, cc = lastCol + 1;
+            if (const char* ref = Attr(c, "r").value(); *ref && !ParseCellRef(QString::fromUtf8(ref), rr, cc))
+                cc = lastCol + 1;
+            lastCol = cc;
+            f(r, cc, c);
+        });
+    });
+}
+
+// A value written over the first cell of a shared formula would leave the group's
+// other cells without a text: each gets its own, moved to it.
+void Unshare(Sheet& sh, const pugi::xml_node& sheetData, int row, int col, const pugi::xml_node& f)
+{
+    if (AttrText(f, "t") != QLatin1String("shared") || !*f.child_value())
+        return;
+    const int si = AttrInt(f, "si", -1);
+    const QString text = NodeText(f);
+    ForEachCellNode(sheetData, [&](int r, int c, pugi::xml_node cell) {
+        pugi::xml_node g = Child(cell, "f");
+        if (!g || (r == row && c == col) || AttrText(g, "t") != QLatin1String("shared") || AttrInt(g, "si", -2) != si)
+            return;
+        const QString moved = MoveFormula(text, r - row, c - col);
+        for (const char* a : {"t", "si", "ref"})
+            g.remove_attribute(a);
+        g.text().set(EncodeEscapes(moved).toUtf8().constData());
+        sh.formulas[{r, c}] = CellFormula{CellFormula::Normal, moved, -1};
+    });
+    sh.sharedFormulas.erase(si);
+}
+
 }  // namespace
 
 std::optional<Error> Workbook::setText(int row, int col, const QString& text)
@@ -971,7 +1075,7 @@ std::optional<Error> Workbook::setText(int row, int col, const QString& text)
     CellValue v;
     v.kind = CellValue::Text;
     v.text = text;
-    return setValue(row, col, v);
+    return setValue(active_, row, col, v);
 }
 
 std::optional<Error> Workbook::setNumber(int row, int col, double value)
@@ -981,14 +1085,16 @@ std::optional<Error> Workbook::setNumber(int row, int col, double value)
     CellValue v;
     v.kind = CellValue::Number;
     v.number = value;
-    return setValue(row, col, v);
+    return setValue(active_, row, col, v);
 }
 
-std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
+std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellValue& v)
 {
     if (row < 1 || row > kMaxRow || col < 1 || col > kMaxCol)
         return Error{QStringLiteral("Ячейка за пределами листа: строка %1, столбец %2").arg(row).arg(col)};
-    Sheet& sh = sheets_[active_];
+    if (sheet < 0 || sheet >= int(sheets_.size()))
+        return Error{QStringLiteral("В книге нет листа номер %1").arg(sheet + 1)};
+    Sheet& sh = sheets_[sheet];
     pugi::xml_document* doc = nullptr;
     if (auto e = d_->load(sh.partName, doc))
         return e;
@@ -1002,11 +1108,7 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
                 break;
         data = after ? ws.insert_child_after("sheetData", after) : ws.prepend_child("sheetData");
     }
-    const std::string prefix = [&] {
-        const char* n = ws.name();
-        const char* colon = std::strrchr(n, ':');
-        return colon ? std::string(n, colon + 1) : std::string();
-    }();
+    const std::string prefix = Prefix(ws);
     auto name = [&](const char* local) { return prefix + local; };
 
     // The row, in order.
@@ -1070,6 +1172,8 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
         cellNode.prepend_attribute("r") = ref.c_str();
     }
 
+    if (pugi::xml_node f = Child(cellNode, "f"))
+        Unshare(sh, data, row, col, f);
     // Replace the value; the format attribute stays.
     for (pugi::xml_node c = cellNode.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
@@ -1084,7 +1188,7 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
     if (v.kind == CellValue::Text) {
         cellNode.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cellNode.append_child(name("is").c_str()).append_child(name("t").c_str());
-        const QByteArray utf8 = v.text.toUtf8();
+        const QByteArray utf8 = EncodeEscapes(v.text).toUtf8();
         if (!v.text.isEmpty() && (v.text.front().isSpace() || v.text.back().isSpace()))
             t.append_attribute("xml:space") = "preserve";
         t.text().set(utf8.constData());
@@ -1092,8 +1196,41 @@ std::optional<Error> Workbook::setValue(int row, int col, const CellValue& v)
         cellNode.append_child(name("v").c_str()).text().set(WriteNumber(v.number).constData());
     }
     model.value = v;
+    sh.formulas.erase({row, col});
     d_->changed.insert(sh.partName);
     return std::nullopt;
+}
+
+void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values)
+{
+    if (sheet < 0 || sheet >= int(sheets_.size()) || values.empty())
+        return;
+    Sheet& sh = sheets_[sheet];
+    pugi::xml_document* doc = nullptr;
+    if (d_->load(sh.partName, doc))
+        return;
+    pugi::xml_node ws = doc->document_element();
+    const std::string prefix = Prefix(ws);
+    ForEachCellNode(Child(ws, "sheetData"), [&](int r, int cc, pugi::xml_node c) {
+        auto it = values.find({r, cc});
+        pugi::xml_node f = Child(c, "f");
+        if (it == values.end() || !f)
+            return;
+        const CellValue& v = it->second;
+        for (pugi::xml_node old = Child(c, "v"); old; old = Child(c, "v"))
+            c.remove_child(old);
+        c.remove_attribute("t");
+        const char* type = v.kind == CellValue::Text ? "str" : v.kind == CellValue::Bool ? "b"
+                           : v.kind == CellValue::ErrorValue ? "e" : nullptr;
+        if (type)
+            c.append_attribute("t") = type;
+        const QByteArray text = v.kind == CellValue::Text || v.kind == CellValue::ErrorValue
+                                    ? EncodeEscapes(v.text).toUtf8()
+                                    : WriteNumber(v.number);
+        c.insert_child_after((prefix + "v").c_str(), f).text().set(text.constData());
+        sh.rows[r][cc].value = v;
+    });
+    d_->changed.insert(sh.partName);
 }
 
 void Workbook::setSheetState(int index, SheetState state)
@@ -1238,21 +1375,17 @@ namespace {
 
 QByteArray Escape(const QString& s)
 {
-    QByteArray out;
-    for (QChar ch : s) {
+    QString out;
+    for (QChar ch : EncodeEscapes(s)) {
         switch (ch.unicode()) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (ch.unicode() < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r')
-                out += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUtf8();
-            else
-                out += QString(ch).toUtf8();
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += ch;  // whole, so that a pair of surrogates stays one character
         }
     }
-    return out;
+    return out.toUtf8();
 }
 
 // Sheet names: at most 31 characters, none of []:*?/\ , unique.

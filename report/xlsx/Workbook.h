@@ -158,6 +158,26 @@ struct PageSetup {
 
 enum class SheetState { Visible, Hidden, VeryHidden };
 
+// A cell's formula as stored, without the leading "=". The cells of a shared formula
+// after its first hold no text: they take the group's, moved by their distance.
+struct CellFormula {
+    enum Kind { Normal, Shared, Array, Other } kind = Normal;
+    QString text;
+    int sharedIndex = -1;
+};
+
+struct SharedFormula {
+    int row = 0, col = 0;  // the cell that holds the text
+    QString text;
+};
+
+// A name of the workbook ("Ставка", "_xlnm.Print_Area"), global or of one sheet.
+struct DefinedName {
+    QString name;
+    int sheet = -1;  // −1: the whole workbook
+    QString text;    // what it stands for: "'Лист 1'!$A$1", a constant or a formula
+};
+
 struct Sheet {
     QString name;
     SheetState state = SheetState::Visible;
@@ -176,6 +196,8 @@ struct Sheet {
     std::vector<Range> merges;
     std::optional<Range> printArea;
     PageSetup page;
+    std::map<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
+    std::map<int, SharedFormula> sharedFormulas;          // by shared index
 
     const Cell* cell(int r, int c) const;
     ColInfo col(int c) const;
@@ -201,11 +223,16 @@ public:
     int activeSheet() const { return active_; }
     const Styles& styles() const { return styles_; }
     QString fileName() const { return fileName_; }  // without folder, for &F
+    const std::vector<DefinedName>& definedNames() const { return names_; }
 
     // Values of the active sheet; the cell keeps its format (a new cell takes its
     // row's or column's). Row and column count from 1.
     std::optional<Error> setText(int row, int col, const QString& text);
     std::optional<Error> setNumber(int row, int col, double value);
+    // The same on any sheet; the cell's formula, if any, goes.
+    std::optional<Error> setValue(int sheet, int row, int col, const CellValue& v);
+    // Computed values of formula cells of one sheet, (row, column) → value; the formulas stay.
+    void setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values);
     void setSheetState(int index, SheetState state);
 
     // A valid .xlsx (a template is saved as a workbook).
@@ -216,11 +243,11 @@ public:
 
 private:
     Workbook();
-    std::optional<Error> setValue(int row, int col, const CellValue& v);
 
     std::unique_ptr<Impl> d_;
     std::vector<Sheet> sheets_;
     Styles styles_;
+    std::vector<DefinedName> names_;
     int active_ = 0;
     QString fileName_;
 };
@@ -229,6 +256,11 @@ private:
 bool ParseCellRef(QStringView ref, int& row, int& col);
 QString CellRef(int row, int col);
 QString ColumnName(int col);
+
+// Texts as OOXML stores them: characters XML cannot hold as "_xHHHH_", and a literal
+// "_xHHHH_" with its underscore escaped as "_x005F_".
+QString EncodeEscapes(const QString& text);
+QString DecodeEscapes(const QString& text);
 
 // Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
 struct SimpleSheet {

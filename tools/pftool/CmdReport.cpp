@@ -63,8 +63,11 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
         return wb.error().message;
-    if (auto e = FillReport(**wb, form, today))
+    QStringList warnings;
+    if (auto e = FillReport(**wb, form, today, &warnings))
         return e->message;
+    for (const QString& w : warnings)  // the report is still made
+        std::fprintf(stderr, "pftool report: %s: %s\n", qUtf8Printable(t.fileName), qUtf8Printable(w));
     if (!xlsxPath.isEmpty())
         if (auto e = (*wb)->save(xlsxPath))
             return e->message;

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Builds formulas.xlsx: a table of formulas whose values LibreOffice computed.
+
+openpyxl writes the formulas without values; LibreOffice opens the book, computes
+every formula and saves it with the values cached, which the tests compare with
+ours. Needs python3-openpyxl and libreoffice-calc-nogui:
+
+    /usr/bin/python3 report/tests/data/make_formulas.py
+"""
+import datetime
+import os
+import shutil
+import subprocess
+import tempfile
+
+import openpyxl
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "formulas.xlsx")
+
+# The inputs the formulas read, on sheet "Данные" (columns A to C) and 'Лист 2'.
+DATA_A = [10, 20, "490", None, -3.5, 5, "abc", 0, datetime.date(2023, 3, 15), " 7 "]
+DATA_B = ["да", "нет", "да", "нет", "Да"]
+
+# Column A of "Формулы" holds each formula's text, column B the formula itself.
+FORMULAS = [
+    # operators and precedence
+    "=1+2*3", "=(1+2)*3", "=2^3^2", "=-2^2", "=10/4", "=7-2-1", "=5%", "=50%*10", "=-(-3)",
+    "=1/0", "=1/0+1", '="a"&"b"&1', '=1&2', "=1=1", '="a"="A"', '="a"<"b"', "=2<>3", '=1<"a"',
+    "=2>=2", "=1<=0", "=TRUE+1", '="3"+"4"', "=#REF!+1",
+    # coercion of cells
+    "=Данные!A3*2", "=VALUE(Данные!A3)*2", "=Данные!A4+1", '=Данные!A4&"x"', "=Данные!A7+1",
+    "=Данные!C1+1", "=Данные!A10*1", "=Данные!A4", "=-Данные!A3", "=Данные!A3&Данные!A1",
+    # references and ranges
+    "='Лист 2'!A1*2", "='Лист 2'!A1:A1", "=Данные!$A$1+Данные!A$2", "=Ставка*100", "=SUM(Числа)",
+    "=НетТакогоИмени", "=B2+1", "=Формулы!B3*10",
+    # aggregates
+    "=SUM(Данные!A1:A10)", '=SUM(1,"2",TRUE)', "=SUM(Данные!A1:A3)", "=SUM(Данные!A1:A2,5,Данные!A5)",
+    "=SUM(Данные!A7)", "=COUNT(Данные!A1:A10)", '=COUNT(1,"2","x",TRUE)', "=COUNTA(Данные!A1:A10)",
+    "=COUNTA(Данные!B1:B10)", "=AVERAGE(Данные!A1:A2)", "=AVERAGE(Данные!A1:A10)", "=AVERAGE(Данные!A4)",
+    "=MIN(Данные!A1:A10)", "=MAX(Данные!A1:A10)", "=MAX(Данные!A4)", "=MIN(3,1,2)", "=SUM(Данные!A:A)",
+    '=SUMIF(Данные!A1:A10,">5")', '=SUMIF(Данные!B1:B5,"да",Данные!A1:A5)', '=COUNTIF(Данные!B1:B5,"да")',
+    '=COUNTIF(Данные!A1:A10,"<>10")', '=COUNTIF(Данные!A1:A10,"490")', '=COUNTIF(Данные!A1:A10,">=0")',
+    '=COUNTIF(Данные!B1:B5,"д*")', '=COUNTIF(Данные!A1:A10,"")', '=SUMIF(Данные!A1:A5,10)',
+    '=COUNTIF(Данные!B1:B5,"<>да")', '=SUMIF(Данные!A1:A10,"<0")',
+    # rounding and numbers
+    "=ROUND(2.345,2)", "=ROUND(-2.5,0)", "=ROUND(1234.5,-2)", "=ROUND(2.5)", "=ROUNDUP(2.341,2)",
+    "=ROUNDUP(-2.341,1)", "=ROUNDDOWN(-2.349,2)", "=ROUNDDOWN(5.9,0)", "=INT(-2.5)", "=INT(2.9)",
+    "=ABS(-3)", '=ABS("-4")', "=ROUND(0.1+0.2,15)=0.3", "=ROUND(1.005,2)",
+    # logic
+    '=IF(Данные!A1>5,"big","small")', "=IF(FALSE,1)", "=IF(0,1,2)", '=IF("",1,2)', "=IFERROR(1/0,\"ошибка\")",
+    "=IFERROR(5,0)", "=AND(TRUE,1>0)", "=OR(FALSE,0)", "=NOT(0)", "=AND(Данные!A1:A2)", "=IF(1/0,1,2)",
+    '=IF(Данные!A4="","пусто","есть")', "=IF(Данные!A4=0,1,2)",
+    # text
+    '=TEXT(1234.567,"0.00")', '=TEXT(0.5,"0%")', '=TEXT(5,"000")', '=TEXT(45000,"DD.MM.YYYY")',
+    '=TEXT(1234.5,"#,##0")', '=TEXT("abc","@")',
+    '=CONCATENATE("x",1,TRUE)', '=_xlfn.CONCAT("a",Данные!B1:B2,2)', '=LEFT("Привет",2)', '=LEFT("abc")',
+    '=RIGHT("abc",2)', '=MID("abcdef",2,3)', '=MID("abc",5,2)', '=LEN("Привет")', '=LEN(Данные!A4)',
+    '=TRIM("  a   b  ")', '=UPPER("абв xyz")', '=LOWER("ABC Ё")', '=LEFT(12345,2)', '=VALUE("12")+1',
+    '=VALUE("abc")', '=LEFT("abc",-1)', '=VALUE(" 3 ")', '=VALUE("1e3")', '=MID("abc",0,1)',
+    # dates
+    "=DATE(2024,2,30)", "=DATE(2024,13,1)", "=YEAR(45000)", "=MONTH(45000)", "=DAY(45000)",
+    "=YEAR(Данные!A9)", "=DAY(DATE(2024,3,0))", "=TODAY()-TODAY()", "=YEAR(TODAY())>2000",
+    "=DAY(60)", "=MONTH(1)",
+    "=DATE(1900,3,1)", '=YEAR("15.03.2023")', '="15.03.2023"+0', '=1.5&""', '=1/3&""', '=TRUE&""',
+    '=COUNTIF(Данные!A3,">=0")', '=COUNTIF(Данные!C1,">=0")', "=SUM(Данные!C1:C2)", "=COUNT(Данные!C1:C2)", '=COUNTIF(Данные!A10,">=0")',
+    '=COUNTIF(Данные!A9,">=0")', "=ROUNDUP(0.1+0.2,1)", '=IF(1,,)', "=2^0.5", "=10^400", '="1,5"*2',
+]
+
+
+def main():
+    wb = openpyxl.Workbook()
+    data = wb.active
+    data.title = "Данные"
+    for i, v in enumerate(DATA_A, start=1):
+        if v is not None:
+            data.cell(i, 1, v)
+    for i, v in enumerate(DATA_B, start=1):
+        data.cell(i, 2, v)
+    data["C1"] = True
+    other = wb.create_sheet("Лист 2")
+    other["A1"] = 5
+    other["B1"] = 0.2
+    other["A2"] = "текст"
+    f = wb.create_sheet("Формулы")
+    f["A1"] = "Формула"
+    f["B1"] = "Значение"
+    first = len(FORMULAS) + 2
+    # A chain whose cells refer to the rows below them: computed in dependency order.
+    chain = [f"=B{first + 1}*2", f"=B{first + 2}+1", "=7", f"=SUM(B{first}:B{first + 2})"]
+    for i, text in enumerate(FORMULAS + chain, start=2):
+        f.cell(i, 1, text)
+        f.cell(i, 1).data_type = "s"
+        f.cell(i, 2, text)
+    wb.defined_names.append(openpyxl.workbook.defined_name.DefinedName("Ставка", attr_text="'Лист 2'!$B$1"))
+    wb.defined_names.append(openpyxl.workbook.defined_name.DefinedName("Числа", attr_text="Данные!$A$1:$A$5"))
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "in", "formulas.xlsx")
+        os.makedirs(os.path.dirname(src))
+        wb.save(src)
+        profile = "file://" + os.path.join(tmp, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                        "xlsx:Calc MS Excel 2007 XML", "--outdir", tmp, src],
+                       check=True, stdout=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="ru_RU.UTF-8"))
+        shutil.copyfile(os.path.join(tmp, "formulas.xlsx"), OUT)
+    print(OUT)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,441 @@
+// Formulas computed as spreadsheets compute them: a table of formulas against the
+// values LibreOffice computed, shared formulas, loops, formulas we leave alone, the
+// values in the saved workbook, and templates that name their cells.
+#include "BookBuilder.h"
+#include "PdfProbe.h"
+#include "Report.h"
+#include "SampleForm.h"
+#include "pdf/PdfRender.h"
+#include "xlsx/Formula.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace xlsx;
+
+namespace {
+
+CellValue Number(double v) { return CellValue{CellValue::Number, {}, v, {}}; }
+CellValue Text(const QString& s) { return CellValue{CellValue::Text, s, 0, {}}; }
+CellValue Bool(bool b) { return CellValue{CellValue::Bool, {}, b ? 1.0 : 0.0, {}}; }
+CellValue ErrorCode(const char* e) { return CellValue{CellValue::ErrorValue, QString::fromLatin1(e), 0, {}}; }
+
+QString Show(const CellValue& v)
+{
+    switch (v.kind) {
+    case CellValue::Number: return QStringLiteral("число %1").arg(v.number, 0, 'g', 17);
+    case CellValue::Text: return QStringLiteral("текст «%1»").arg(v.text);
+    case CellValue::Bool: return v.number ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+    case CellValue::ErrorValue: return QStringLiteral("ошибка %1").arg(v.text);
+    case CellValue::Empty: break;
+    }
+    return QStringLiteral("пусто");
+}
+
+// LibreOffice stores 15 significant digits.
+bool Same(const CellValue& a, const CellValue& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == CellValue::Number || a.kind == CellValue::Bool)
+        return a.number == b.number || std::fabs(a.number - b.number) <= 1e-13 * std::fabs(b.number);
+    return a.text == b.text;
+}
+
+int SheetIndex(const Workbook& wb, const char* name)
+{
+    for (size_t i = 0; i < wb.sheets().size(); ++i)
+        if (wb.sheets()[i].name == QString::fromUtf8(name))
+            return int(i);
+    return -1;
+}
+
+CellValue At(const Workbook& wb, int sheet, const char* ref)
+{
+    int r = 0, c = 0;
+    ParseCellRef(QString::fromLatin1(ref), r, c);
+    const Cell* cell = wb.sheets()[size_t(sheet)].cell(r, c);
+    return cell ? cell->value : CellValue{};
+}
+
+std::unique_ptr<Workbook> Book(const QByteArray& body, const QByteArray& names = {},
+                               const QByteArray& second = "<sheetData/>")
+{
+    return OpenParts(BookParts({{QStringLiteral("Лист1"), body}, {QStringLiteral("Лист 2"), second}}, 0, names));
+}
+
+std::unique_ptr<Workbook> Reopen(const Workbook& wb)
+{
+    auto bytes = wb.saveBytes();
+    EXPECT_TRUE(bytes.ok());
+    auto back = Workbook::fromBytes(bytes.ok() ? *bytes : QByteArray());
+    EXPECT_TRUE(back.ok()) << (back.ok() ? "" : qPrintable(back.error().message));
+    return back.ok() ? std::move(back.value()) : nullptr;
+}
+
+}  // namespace
+
+TEST(Formulas, GiveLibreOfficesValues)
+{
+    auto opened = Workbook::open(SourceFile("report/tests/data/formulas.xlsx"));
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+    Workbook& wb = **opened;
+    const int sheet = SheetIndex(wb, "Формулы");
+    ASSERT_GE(sheet, 0);
+
+    // LibreOffice's values, then spoiled, so that only computing brings them back.
+    struct Row {
+        int row;
+        QString formula;
+        CellValue libreOffice;
+    };
+    std::vector<Row> table;
+    std::map<std::pair<int, int>, CellValue> spoiled;
+    for (const auto& [pos, f] : wb.sheets()[size_t(sheet)].formulas) {
+        table.push_back({pos.first, wb.sheets()[size_t(sheet)].cell(pos.first, 1)->value.text,
+                         wb.sheets()[size_t(sheet)].cell(pos.first, 2)->value});
+        spoiled[pos] = Text(QStringLiteral("не вычислено"));
+    }
+    ASSERT_FALSE(table.empty());
+    wb.setFormulaValues(sheet, spoiled);
+
+    const QStringList warnings = Recalculate(wb, QDate::currentDate());
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+
+    // Where Excel and LibreOffice differ we give Excel's value: LibreOffice keeps
+    // booleans as numbers, and SUM refuses texts typed in.
+    const std::map<QString, CellValue> excel = {
+        {QStringLiteral("=SUM(1,\"2\",TRUE)"), Number(4)},
+        {QStringLiteral("=CONCATENATE(\"x\",1,TRUE)"), Text(QStringLiteral("x1ИСТИНА"))},
+        {QStringLiteral("=TRUE&\"\""), Text(QStringLiteral("ИСТИНА"))},
+        {QStringLiteral("=COUNTIF(Данные!C1,\">=0\")"), Number(0)},
+        {QStringLiteral("=SUM(Данные!C1:C2)"), Number(0)},
+        {QStringLiteral("=COUNT(Данные!C1:C2)"), Number(0)},
+    };
+    int asLibreOffice = 0;
+    for (const Row& r : table) {
+        const CellValue got = wb.sheets()[size_t(sheet)].cell(r.row, 2)->value;
+        auto e = excel.find(r.formula);
+        const CellValue& expected = e == excel.end() ? r.libreOffice : e->second;
+        EXPECT_TRUE(Same(got, expected)) << "B" << r.row << " " << qPrintable(r.formula) << ": "
+                                         << qPrintable(Show(got)) << ", ожидалось " << qPrintable(Show(expected));
+        asLibreOffice += Same(got, r.libreOffice);
+    }
+    std::printf("Формулы: %d из %zu дают значения LibreOffice\n", asLibreOffice, table.size());
+
+    // The saved workbook holds the values and keeps the formulas.
+    auto back = Reopen(wb);
+    ASSERT_TRUE(back);
+    for (const Row& r : table) {
+        const Cell* c = back->sheets()[size_t(sheet)].cell(r.row, 2);
+        ASSERT_TRUE(c) << r.row;
+        EXPECT_TRUE(Same(c->value, wb.sheets()[size_t(sheet)].cell(r.row, 2)->value)) << qPrintable(r.formula);
+        EXPECT_EQ(back->sheets()[size_t(sheet)].formulas.at({r.row, 2}).text,
+                  wb.sheets()[size_t(sheet)].formulas.at({r.row, 2}).text);
+    }
+}
+
+TEST(Formulas, SharedFormulasMoveWithTheirCells)
+{
+    auto wb = Book("<sheetData>"
+                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:C3\" si=\"0\">A1*10+$A$1</f><v>0</v></c>"
+                   "<c r=\"C1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "<row r=\"4\"><c r=\"B4\"><f>SUM(B1:B3)</f><v>0</v></c></row>"
+                   "</sheetData>");
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    const struct {
+        const char* ref;
+        double value;
+    } cases[] = {{"B1", 11}, {"B2", 21}, {"B3", 31}, {"C1", 111}, {"B4", 63}};
+    auto back = Reopen(*wb);
+    ASSERT_TRUE(back);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
+        EXPECT_TRUE(Same(At(*back, 0, c.ref), Number(c.value))) << c.ref;
+    }
+}
+
+TEST(Formulas, MovedTextsKeepTheirAbsoluteParts)
+{
+    const struct {
+        const char* text;
+        int dr, dc;
+        const char* moved;
+    } cases[] = {
+        {"A1*10+$A$1", 2, 0, "A3*10+$A$1"},
+        {"SUM(B$2:$C4)&\"A1\"", 1, 1, "SUM(C$2:$C5)&\"A1\""},
+        {"'Лист 2'!A1+Данные!B2", 0, 3, "'Лист 2'!D1+Данные!E2"},
+        {"SUM(A:B)+SUM(3:4)", 1, 1, "SUM(B:C)+SUM(4:5)"},
+        {"A1+B2", -1, 0, "#REF!+B1"},
+        {"LOG10(A1)+Ставка", 1, 0, "LOG10(A2)+Ставка"},
+        {"1+", 1, 1, "1+"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveFormula(QString::fromUtf8(c.text), c.dr, c.dc), QString::fromUtf8(c.moved)) << c.text;
+}
+
+TEST(Formulas, AValueOverTheFirstCellOfASharedFormulaKeepsTheRestOfTheGroup)
+{
+    auto wb = Book("<sheetData>"
+                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>0</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                   "</sheetData>");
+    ASSERT_TRUE(wb);
+    ASSERT_FALSE(wb->setNumber(1, 2, 5));
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    auto back = Reopen(*wb);
+    ASSERT_TRUE(back);
+    const Sheet& sh = back->sheets()[0];
+    EXPECT_EQ(sh.formulas.count({1, 2}), 0u);
+    ASSERT_EQ(sh.formulas.count({2, 2}), 1u);
+    EXPECT_EQ(sh.formulas.at({2, 2}).text, QStringLiteral("A2*10"));
+    EXPECT_EQ(sh.formulas.at({3, 2}).text, QStringLiteral("A3*10"));
+    EXPECT_TRUE(Same(At(*back, 0, "B1"), Number(5)));
+    EXPECT_TRUE(Same(At(*back, 0, "B3"), Number(30)));
+    // Computed again from the file: the texts stand on their own.
+    EXPECT_TRUE(Recalculate(*back, QDate(2024, 1, 1)).isEmpty());
+    EXPECT_TRUE(Same(At(*back, 0, "B2"), Number(20)));
+}
+
+TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
+{
+    auto wb = Book("<sheetData>"
+                   "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
+                   "<c r=\"C1\"><f>A1*2</f><v>0</v></c><c r=\"D1\"><f>D1</f><v>3</v></c><c r=\"E1\"><f>2+3</f></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><f>INDIRECT(\"A1\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
+                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>30</v></c>"
+                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c></row>"
+                   "</sheetData>");
+    ASSERT_TRUE(wb);
+    const QStringList warnings = Recalculate(*wb, QDate(2024, 1, 1));
+    const QString all = warnings.join(u'\n');
+    for (const char* named : {"Лист1!A1", "Лист1!B1", "Лист1!D1", "INDIRECT", "Лист1!A2", "Лист1!C2", "Лист1!D2"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(named))) << named << " не назван в:\n" << qPrintable(all);
+    for (const char* computed : {"Лист1!C1", "Лист1!E1", "Лист1!B2"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(computed))) << computed;
+    const struct {
+        const char* ref;
+        double value;
+    } cases[] = {{"A1", 7}, {"B1", 8}, {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 43}, {"C2", 30}, {"D2", 5}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
+}
+
+TEST(Formulas, ErrorsNamesAndRefusals)
+{
+    auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>10</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>490</t></is></c>"
+                   "<c r=\"C1\" t=\"inlineStr\"><is><t>15.03.2023</t></is></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>20</v></c></row></sheetData>",
+                   "<definedName name=\"Ставка\">'Лист 2'!$A$1</definedName>"
+                   "<definedName name=\"Своё\" localSheetId=\"0\">Лист1!$A$2</definedName>"
+                   "<definedName name=\"Своё\">Лист1!$A$1</definedName>"
+                   "<definedName name=\"Пропало\">#REF!</definedName>"
+                   "<definedName name=\"Круг\">Круг+1</definedName>"
+                   "<definedName name=\"Доля\">0.25</definedName>",
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.2</v></c></row></sheetData>");
+    ASSERT_TRUE(wb);
+    const QDate today(2019, 12, 20);
+    const struct {
+        const char* formula;
+        CellValue value;
+    } cases[] = {
+        {"=VALUE(B1)*2", Number(980)},
+        {"=B1+A1", Number(500)},
+        {"=YEAR(C1)", Number(2023)},
+        {"=TODAY()", Number(43819)},
+        {"=Ставка*A1", Number(2)},
+        {"=Своё", Number(20)},  // the sheet's own name first
+        {"=Доля*4", Number(1)},
+        {"=Пропало", ErrorCode("#REF!")},
+        {"=Круг", ErrorCode("#NAME?")},
+        {"=Нет_такого", ErrorCode("#NAME?")},
+        {"=Нет!A1", ErrorCode("#REF!")},
+        {"=#N/A", ErrorCode("#N/A")},
+        {"=1/0", ErrorCode("#DIV/0!")},
+        {"=\"a\"+1", ErrorCode("#VALUE!")},
+        {"=A1:A2*2", Number(20)},  // the cell level with the formula
+        {"=$A$1:$B$2+1", ErrorCode("#VALUE!")},
+        {"=SUM(A:A)", Number(30)},
+        {"=SUM(1:1)", Number(10)},
+        {"=IF(A1>5,\"да\",\"нет\")", Text(QStringLiteral("да"))},
+        {"=ROUND(2.5,0)&\"\"", Text(QStringLiteral("3"))},
+        {"=0^0", ErrorCode("#NUM!")},
+    };
+    for (const auto& c : cases) {
+        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 5, QString::fromUtf8(c.formula), today);
+        ASSERT_TRUE(r.value) << c.formula << ": " << qPrintable(r.reason);
+        EXPECT_TRUE(Same(*r.value, c.value)) << c.formula << ": " << qPrintable(Show(*r.value));
+    }
+
+    // Texts that are no formula we compute: a reason, never a crash.
+    const QString deep = QString(200, u'(') + u'1' + QString(200, u')');
+    QString chain = QStringLiteral("=1");
+    for (int i = 0; i < 3000; ++i)
+        chain += QStringLiteral("+1");
+    for (const QString& bad : {QStringLiteral("=1+"), QStringLiteral("=(1"), QStringLiteral("=SUM(1"),
+                               QStringLiteral("=\"abc"), QStringLiteral("={1,2}"), QStringLiteral("=[1]Лист!A1"),
+                               QStringLiteral("=Лист1:Лист3!A1"), QStringLiteral("=НЕТ_ФУНКЦИИ(1)"),
+                               QStringLiteral("=ROUND()"), QStringLiteral("=1 2"), QStringLiteral("='Лист 2'"),
+                               deep, chain}) {
+        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 5, bad, today);
+        EXPECT_FALSE(r.value) << qPrintable(bad.left(40)) << " → " << qPrintable(Show(*r.value));
+        EXPECT_FALSE(r.reason.isEmpty()) << qPrintable(bad.left(40));
+    }
+}
+
+TEST(Formulas, ReportComputesTheTemplatesFormulasAfterFilling)
+{
+    auto wb = Book("<sheetData><row r=\"1\"><c r=\"E1\"><f>SUM(D55:D64)</f><v>0</v></c></row>"
+                   "<row r=\"2\"><c r=\"E2\"><f>VALUE(D8)*2</f><v>0</v></c></row>"
+                   "<row r=\"3\"><c r=\"E3\"><f>D8&amp;\" чел.\"</f><v>0</v></c></row></sheetData>");
+    ASSERT_TRUE(wb);
+    const ProfileForm form = SampleForm();
+    QStringList warnings;
+    ASSERT_FALSE(FillReport(*wb, form, QDate(2019, 12, 20), &warnings));
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+    double sum = 0;
+    auto cells = ReportCells(form, QDate(2019, 12, 20));
+    for (const ReportCell& c : *cells)
+        if (c.row >= 55 && c.row <= 64)
+            sum += double(std::get<qint64>(c.value));
+    EXPECT_TRUE(Same(At(*wb, 0, "E1"), Number(sum))) << qPrintable(Show(At(*wb, 0, "E1")));
+    EXPECT_TRUE(Same(At(*wb, 0, "E2"), Number(form.Edsrsp.toDouble() * 2))) << qPrintable(Show(At(*wb, 0, "E2")));
+    EXPECT_TRUE(Same(At(*wb, 0, "E3"), Text(form.Edsrsp + QStringLiteral(" чел."))));
+}
+
+TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
+{
+    auto shipped = Workbook::open(SourceFile("Template_rep/Template_rep.xltx"));
+    auto moved = Workbook::open(SourceFile("report/tests/data/template_row_inserted.xlsx"));
+    ASSERT_TRUE(shipped.ok() && moved.ok());
+    const ProfileForm form = SampleForm();
+    const QDate today(2019, 12, 20);
+    ASSERT_FALSE(FillReport(**moved, form, today));
+    auto back = Reopen(**moved);
+    ASSERT_TRUE(back);
+    const Sheet& before = (*shipped)->sheets()[0];
+    const Sheet& after = back->sheets()[0];
+
+    auto label = [](const Sheet& sh, int row, int col) {
+        // The label of a value: the nearest text to its left on the row.
+        for (int c = col - 1; c >= 1; --c)
+            if (const Cell* cell = sh.cell(row, c); cell && cell->value.kind == CellValue::Text)
+                return cell->value.text;
+        return QString();
+    };
+    auto cells = ReportCells(form, today);
+    for (const ReportCell& c : *cells) {
+        EXPECT_FALSE(ReportCellName(c.row, c.col).isEmpty()) << c.row;
+        const int row = c.row >= 7 ? c.row + 1 : c.row;  // the inserted row is the 7th
+        const Cell* cell = after.cell(row, c.col);
+        ASSERT_TRUE(cell) << qPrintable(CellRef(row, c.col));
+        if (const QString* t = std::get_if<QString>(&c.value))
+            EXPECT_EQ(cell->value.text, *t) << qPrintable(CellRef(row, c.col));
+        else
+            EXPECT_EQ(cell->value.number, double(std::get<qint64>(c.value))) << qPrintable(CellRef(row, c.col));
+        EXPECT_EQ(label(after, row, c.col), label(before, c.row, c.col)) << qPrintable(CellRef(row, c.col));
+    }
+    // Nothing landed in the cells the fixed map would have used instead.
+    EXPECT_EQ(after.cell(8, 4) ? after.cell(8, 4)->value.kind : CellValue::Empty, CellValue::Empty);
+
+    // On paper: the headcount and the number trained stand on their labels' lines.
+    auto pdf = pdf::RenderPdf(*back);
+    ASSERT_TRUE(pdf.ok());
+    const auto words = PdfWords(*pdf);
+    if (!words)
+        GTEST_SKIP() << "нет pdftotext";
+    for (const auto& [label, value] : {std::pair{QStringLiteral("Среднесписочная"), form.Edsrsp},
+                                       std::pair{QStringLiteral("Обучено"), form.EdEduc}}) {
+        const auto l = FindWord(*words, label), v = FindWord(*words, value);
+        ASSERT_TRUE(l && v) << qPrintable(label);
+        EXPECT_EQ(l->page, v->page) << qPrintable(label);
+        EXPECT_LT(std::fabs((l->y0 + l->y1) / 2 - (v->y0 + v->y1) / 2), 6) << qPrintable(label);
+    }
+}
+
+TEST(NamedCells, EveryShippedNameIsOneMappedCell)
+{
+    auto wb = Workbook::open(SourceFile("Template_rep/Template_rep.xltx"));
+    ASSERT_TRUE(wb.ok());
+    auto cells = ReportCells(SampleForm(), QDate(2019, 12, 20));
+    for (const ReportCell& c : *cells) {
+        const QString name = ReportCellName(c.row, c.col);
+        const auto at = NamedCell(**wb, name);
+        ASSERT_TRUE(at) << qPrintable(CellRef(c.row, c.col)) << " " << qPrintable(name);
+        EXPECT_EQ(at->row, c.row) << qPrintable(name);
+        EXPECT_EQ(at->col, c.col) << qPrintable(name);
+    }
+}
+
+TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
+{
+    const struct {
+        QString text, stored;
+    } cases[] = {
+        {QStringLiteral("a\x01" "b"), QStringLiteral("a_x0001_b")},
+        {QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_")},
+        {QStringLiteral("_x12_ _xZZZZ_"), QStringLiteral("_x12_ _xZZZZ_")},
+        {QStringLiteral("tab\tline\nend"), QStringLiteral("tab\tline\nend")},
+        {QStringLiteral("\x1F\x7F"), QStringLiteral("_x001f_\x7F")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeEscapes(c.text), c.stored) << qPrintable(c.text);
+        EXPECT_EQ(DecodeEscapes(EncodeEscapes(c.text)), c.text) << qPrintable(c.text);
+    }
+    // Through both writers and back.
+    const QString text = QStringLiteral("ООО \x01Ромашка\x1B _x0041_");
+    auto simple = WriteSimpleWorkbookBytes({SimpleSheet{QStringLiteral("Сводка"), {text}, {{text}}, {}, {}}});
+    ASSERT_TRUE(simple.ok());
+    auto fromSimple = Workbook::fromBytes(*simple);
+    ASSERT_TRUE(fromSimple.ok());
+    EXPECT_EQ(At(**fromSimple, 0, "A1").text, text);
+    EXPECT_EQ(At(**fromSimple, 0, "A2").text, text);
+    auto tpl = Workbook::open(SourceFile("Template_rep/Template_rep.xltx"));
+    ASSERT_TRUE(tpl.ok());
+    ASSERT_FALSE((*tpl)->setText(2, 1, text));
+    auto filled = Reopen(**tpl);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(At(*filled, 0, "A2").text, text);
+
+    // Another reader of OOXML, openpyxl, opens both files; its own decoding of the
+    // escapes (it leaves them in cell values) gives the texts back.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        GTEST_SKIP() << "нет python3";
+    QTemporaryDir dir;
+    const QString summary = dir.filePath(QStringLiteral("summary.xlsx")), report = dir.filePath(QStringLiteral("report.xlsx"));
+    QFile out(summary);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*simple) == simple->size());
+    out.close();
+    ASSERT_FALSE((*tpl)->save(report));
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"),
+                     QStringLiteral("import json, sys\n"
+                                    "try:\n    import openpyxl\n    from openpyxl.utils.escape import unescape\n"
+                                    "except ImportError:\n    sys.exit(77)\n"
+                                    "a = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                    "b = openpyxl.load_workbook(sys.argv[2]).worksheets[0]\n"
+                                    "print(json.dumps([unescape(c.value) for c in (a['A1'], a['A2'], b['A2'])]))"),
+                     summary, report});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    if (p.exitCode() == 77)
+        GTEST_SKIP() << "нет python3-openpyxl";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QJsonArray read = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(read.size(), 3);
+    for (const auto& v : read)
+        EXPECT_EQ(v.toString(), text);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Formulas of a workbook computed as a spreadsheet computes them: the operators,
+// references across sheets, defined names and the functions forms use. Errors are
+// values (#DIV/0!, #VALUE!, #REF!, #NAME?, #N/A, #NUM!); a formula that cannot be
+// computed here keeps the value the file holds.
+
+#include "Workbook.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace xlsx {
+
+// Computes every formula of every sheet in dependency order and stores the values in
+// the workbook (its cells and the parts it saves). Returns warnings in Russian: the
+// formulas kept as they were, and why (a function not supported, a circular reference).
+QStringList Recalculate(Workbook& wb, const QDate& today);
+
+// The value of one formula (with or without "=") as if it stood in `sheet` at
+// (row, col); reads the workbook's values as they are. For tests and tools.
+struct FormulaResult {
+    std::optional<CellValue> value;  // none: not computable here
+    QString reason;                  // why not
+};
+FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int col, const QString& formula,
+                              const QDate& today);
+
+// A formula's text as it reads when moved by dr rows and dc columns: relative
+// references move, those that fall off the sheet become #REF!. A text that is no
+// formula we read comes back as it is.
+QString MoveFormula(const QString& text, int dr, int dc);
+
+// The cell a defined name stands for (the first cell of a range), if it names one.
+struct CellAddress {
+    int sheet = 0, row = 0, col = 0;
+};
+std::optional<CellAddress> NamedCell(const Workbook& wb, const QString& name);
+
+}  // namespace xlsx
