@@ -1,85 +1,50 @@
 #include "Win1251.h"
 
 #include <QChar>
-#include <QList>
 #include <array>
 
 namespace {
 
-// Code points of bytes 0x80 to 0xFF; 0x98 has no character and maps to itself.
-constexpr std::array<char16_t, 128> kHigh{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+struct Win1251Pair {
+    char16_t cp;
+    uint8_t byte;
 };
 
-constexpr uint8_t kNone = 0;  // byte 0 only ever encodes U+0000, handled apart
+#include "Win1251Table.inc"
 
-struct Encoder {
-    std::array<uint8_t, 0x10000> byteOf{};  // BMP code point → byte, kNone when absent
-    Encoder()
-    {
-        for (int b = 1; b < 0x80; ++b)
-            byteOf[b] = static_cast<uint8_t>(b);
-        for (int i = 0; i < 128; ++i)
-            byteOf[kHigh[i]] = static_cast<uint8_t>(0x80 + i);
-    }
-};
-
-const Encoder& encoder()
+constexpr std::array<uint8_t, 0x10000> BuildByteOf()
 {
-    static const Encoder e;
-    return e;
+    std::array<uint8_t, 0x10000> t{};
+    for (uint8_t& b : t)
+        b = '?';
+    for (const Win1251Pair& p : kWin1251Encode)
+        t[p.cp] = p.byte;
+    return t;
 }
 
-// Decomposition tags whose base letter looks like the original.
-bool lookAlike(QChar::Decomposition tag)
+// Every BMP code point → its byte; built by the compiler.
+constexpr std::array<uint8_t, 0x10000> kByteOf = BuildByteOf();
+
+char byteOf(char32_t cp) { return static_cast<char>(cp < 0x10000 ? kByteOf[cp] : '?'); }
+
+// The code point at i and how many UTF-16 units it takes; a lone half of a pair
+// stands for itself (and becomes "?").
+char32_t codePointAt(QStringView t, qsizetype i, qsizetype& units)
 {
-    switch (tag) {
-    case QChar::Canonical:
-    case QChar::Font:
-    case QChar::NoBreak:
-    case QChar::Wide:
-    case QChar::Narrow:
-    case QChar::Initial:
-    case QChar::Medial:
-    case QChar::Final:
-    case QChar::Isolated:
-        return true;
-    default:
-        return false;
+    const char16_t c = t[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, t[i + 1].unicode());
     }
+    units = 1;
+    return c;
 }
 
-uint8_t encodeOne(char32_t cp)
+void encodeUnits(QStringView t, QByteArray& out)
 {
-    const Encoder& e = encoder();
-    for (int depth = 0; depth < 4; ++depth) {
-        if (cp == 0)
-            return 0;
-        if (cp < 0x10000 && e.byteOf[cp] != kNone)
-            return e.byteOf[cp];
-        if (!lookAlike(QChar::decompositionTag(cp)))
-            break;
-        const QString d = QChar::decomposition(cp);
-        if (d.isEmpty())
-            break;
-        cp = QStringView(d).toUcs4().value(0);
-    }
-    return '?';
+    qsizetype units = 1;
+    for (qsizetype i = 0; i < t.size(); i += units)
+        out.append(byteOf(codePointAt(t, i, units)));
 }
 
 }  // namespace
@@ -88,15 +53,26 @@ QByteArray ToWin1251(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
+    qsizetype units = 1;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t cp = codePointAt(text, i, units);
+        qsizetype end = i + units;
+        // A starter with combining marks after it: the composed form, when composing
+        // joins anything ("И" + U+0306 → "Й"); as typed otherwise.
+        if (QChar::combiningClass(cp) == 0) {
+            qsizetype markUnits = 1;
+            while (end < text.size() && QChar::combiningClass(codePointAt(text, end, markUnits)) != 0)
+                end += markUnits;
         }
-        else if (QChar::isSurrogate(cp))
-            cp = U'?';  // a lone half of a pair
-        out.append(static_cast<char>(encodeOne(cp)));
+        if (end == i + units) {
+            out.append(byteOf(cp));
+            i = end;
+            continue;
+        }
+        const QStringView cluster = text.sliced(i, end - i);
+        const QString composed = cluster.toString().normalized(QString::NormalizationForm_C);
+        encodeUnits(composed.size() < cluster.size() ? QStringView(composed) : cluster, out);
+        i = end;
     }
     return out;
 }
@@ -105,10 +81,8 @@ QString FromWin1251(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* p = out.data();
-    for (char c : bytes) {
-        const auto b = static_cast<uint8_t>(c);
-        *p++ = QChar(b < 0x80 ? char16_t(b) : kHigh[b - 0x80]);
-    }
+    for (char c : bytes)
+        *p++ = QChar(kWin1251Decode[static_cast<uint8_t>(c)]);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Windows-1251, our own table, both ways.
+// Windows-1251 both ways, byte for byte as Windows converts.
 
 #include "ProfileRec.h"
 
@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-// A character outside the code page becomes the base letter of its Unicode
-// decomposition when the code page has it ("é" → "e"), otherwise "?".
+// As Windows writes it with best fit: a character outside the code page becomes its
+// look-alike where Windows has one ("é" → "e", "Ａ" → "A"), otherwise "?". A letter
+// followed by combining marks is composed first, so "И" + U+0306 is "Й".
 QByteArray ToWin1251(QStringView text);
 QString FromWin1251(QByteArrayView bytes);
 
