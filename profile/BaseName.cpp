@@ -11,13 +11,18 @@ QString FileNamePart(const QString& name)
     for (QChar c : name)
         if (c.unicode() >= 32 && c.unicode() != 127 && !forbidden.contains(c))
             out += c;
-    auto edge = [](QChar c) { return c == u'.' || c == u' '; };
-    qsizetype b = 0, e = out.size();
-    while (b < e && edge(out[b]))
+    return out;
+}
+
+QString FileNameEdges(const QString& base)
+{
+    // Windows drops spaces and dots at the end of a file name; the base is always
+    // followed by an extension, so only its start can be an edge ("…_1 полугодие .pf"
+    // keeps its space). A leading dot would hide the file elsewhere.
+    qsizetype b = 0;
+    while (b < base.size() && (base[b] == u'.' || base[b] == u' '))
         ++b;
-    while (e > b && edge(out[e - 1]))
-        --e;
-    out = out.mid(b, e - b);
+    const QString out = base.mid(b);
     return out.isEmpty() ? QStringLiteral("ОРГЛИСТ") : out;
 }
 
@@ -27,8 +32,8 @@ QString ProfileBaseName(const TProfileRec& rec, int room, bool* cut)
     const QString name = FileNamePart(GetText(rec.Name));
     // One-pass arg(): a "%1" inside the name stays text.
     auto compose = [&](QStringView n) {
-        return QStringLiteral("%1_%2_%3_%4")
-            .arg(QString::number(rec.RnCode), n.toString(), QString::number(rec.Year), period);
+        return FileNameEdges(QStringLiteral("%1_%2_%3_%4")
+                                 .arg(QString::number(rec.RnCode), n.toString(), QString::number(rec.Year), period));
     };
     // File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name: a long
     // enterprise name is cut so that "<base>.pdf" can still be written.
@@ -39,6 +44,6 @@ QString ProfileBaseName(const TProfileRec& rec, int room, bool* cut)
     if (cut)
         *cut = !fits(base);
     for (qsizetype keep = name.size() - 1; !fits(base) && keep > 0; --keep)
-        base = compose(QStringView(name).left(keep).trimmed());
+        base = compose(QStringView(name).left(keep));
     return base;
 }

@@ -171,10 +171,14 @@ TEST(BaseName, FromTheRecord)
         {4, "Ромашка", 2019, 0, "4_Ромашка_2019_1 полугодие "},
         {4, "\"Ромашка\"", 2019, 1, "4_Ромашка_2019_Годовой"},
         {0, "Север", 2020, 1, "0_Север_2020_Годовой"},
-        {13, "Ромашка 中", 2019, 1, "13_Ромашка_2019_Годовой"},  // "?" cannot stand in a name
-        {1, "../../etc/passwd", 2019, 1, "1_etcpasswd_2019_Годовой"},
-        {1, "a\\b:c*d<e>f|g", 2019, 1, "1_abcdefg_2019_Годовой"},
-        {1, " .. ", 2019, 1, "1_ОРГЛИСТ_2019_Годовой"},
+        {13, "Ромашка 中", 2019, 1, "13_Ромашка _2019_Годовой"},  // "?" cannot stand in a name
+        {1, "../../etc/passwd", 2019, 1, "1_....etcpasswd_2019_Годовой"},
+        {1, "a\\b:c*d<e>f|g\t", 2019, 1, "1_abcdefg_2019_Годовой"},
+        // Spaces and dots of the name stay: only the whole name has edges.
+        {4, " Ромашка ", 2019, 1, "4_ Ромашка _2019_Годовой"},
+        {4, "Ромашка.", 2019, 1, "4_Ромашка._2019_Годовой"},
+        {4, "", 2019, 1, "4__2019_Годовой"},
+        {1, " .. ", 2019, 1, "1_ .. _2019_Годовой"},
         {1, "100%1 %2", 2019, 1, "1_100%1 %2_2019_Годовой"},
     };
     for (const Case& c : cases) {
@@ -202,4 +206,19 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
     // The save of such a profile writes its file.
     QTemporaryDir dir;
     EXPECT_FALSE(WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec));
+}
+
+TEST(BaseName, OnlyTheWholeNameHasEdges)
+{
+    const struct {
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        {"4_Ромашка_2019_1 полугодие ", "4_Ромашка_2019_1 полугодие "},  // an extension follows
+        {" .4_a", "4_a"},
+        {"..", "ОРГЛИСТ"},
+        {"", "ОРГЛИСТ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNameEdges(QString::fromUtf8(c.base)), QString::fromUtf8(c.expected)) << c.base;
 }
