@@ -43,6 +43,23 @@ QString DateText(const QDateEdit* d)
     return QLocale().toString(d->date(), QLocale::ShortFormat);
 }
 
+// Typing limits restrict typing only: a text the program puts in (a loaded profile)
+// shows whole, and the edit then takes no typing that would lengthen it while it is
+// over its limit.
+void KeepWholeTexts(QLineEdit* e)
+{
+    const int limit = e->maxLength();
+    QObject::connect(e, &QLineEdit::textChanged, e,
+                     [e, limit](const QString& t) { e->setMaxLength(std::max(limit, int(t.size()))); });
+}
+
+void SetWholeText(QLineEdit* e, const QString& text)
+{
+    if (text.size() > e->maxLength())
+        e->setMaxLength(int(text.size()));
+    e->setText(text);
+}
+
 // The form's date texts are always dates in the short format.
 void SetDateText(QDateEdit* d, const QString& text)
 {
@@ -119,6 +136,9 @@ void TFrmGn::bindRules()
     connect(BtnAddSotr, &QPushButton::clicked, this, &TFrmGn::BtnAddSotrClick);
     connect(BitBtn7, &QPushButton::clicked, this, &TFrmGn::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TFrmGn::BitBtn8Click);
+
+    for (QLineEdit* e : {Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio, Ed_np, Ed_adr, EdYear})
+        KeepWholeTexts(e);
 
     // Key filters.
     auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
@@ -550,7 +570,7 @@ void TFrmGn::TabSheet2Exit()
 
 void TFrmGn::applyLoadedInn(const QString& inn)
 {
-    Ed_inn->setText(inn);
+    SetWholeText(Ed_inn, inn);
     const bool valid = CheckInn(Ed_inn->text());
     if (!valid)
         dialogs_.message(kMsgLoadedInnInvalid);
@@ -581,26 +601,26 @@ void TFrmGn::applyLists(const ProfileForm& f)
 
 void TFrmGn::applyEnterpriseTexts(const ProfileForm& f)
 {
-    Ed_opf->setText(f.Ed_opf);
-    Ed_name->setText(f.Ed_name);
-    Ed_doljn->setText(f.Ed_doljn);
-    Ed_np->setText(f.Ed_np);
-    Ed_adr->setText(f.Ed_adr);
+    SetWholeText(Ed_opf, f.Ed_opf);
+    SetWholeText(Ed_name, f.Ed_name);
+    SetWholeText(Ed_doljn, f.Ed_doljn);
+    SetWholeText(Ed_np, f.Ed_np);
+    SetWholeText(Ed_adr, f.Ed_adr);
 }
 
 void TFrmGn::applyCommon(const ProfileForm& f)
 {
     CombRn->setCurrentIndex(f.CombRn);
-    Ed_okved->setText(f.Ed_okved);
+    SetWholeText(Ed_okved, f.Ed_okved);
     applyLoadedInn(f.Ed_inn);
-    Ed_fio->setText(f.Ed_fio);
-    EdYear->setText(f.EdYear);
+    SetWholeText(Ed_fio, f.Ed_fio);
+    SetWholeText(EdYear, f.EdYear);
     RGrpPeriod->setItemIndex(f.RGrpPeriod);
-    Edsrsp->setText(f.Edsrsp);
-    Ed1den->setText(f.Ed1den);
-    Ed1den_Dead->setText(f.Ed1den_Dead);
-    Eddney->setText(f.Eddney);
-    EdSredstv->setText(f.EdSredstv);
+    SetWholeText(Edsrsp, f.Edsrsp);
+    SetWholeText(Ed1den, f.Ed1den);
+    SetWholeText(Ed1den_Dead, f.Ed1den_Dead);
+    SetWholeText(Eddney, f.Eddney);
+    SetWholeText(EdSredstv, f.EdSredstv);
     RGRpDog->setItemIndex(f.RGRpDog);
 }
 
@@ -612,18 +632,18 @@ void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
     RGrpKomissia->setItemIndex(f.RGrpKomissia);
     RGrpKabOT->setItemIndex(f.RGrpKabOT);
     RGrpOcenka->setItemIndex(f.RGrpOcenka);
-    EdNPrikaza->setText(f.EdNPrikaza);
+    SetWholeText(EdNPrikaza, f.EdNPrikaza);
     if (RGrpOcenka->itemIndex() == 1)
         SetDateText(DTPrikaza, f.DTPrikaza);
     RGrpExpertiza->setItemIndex(f.RGrpExpertiza);
-    EdNZaklExp->setText(f.EdNZaklExp);
+    SetWholeText(EdNZaklExp, f.EdNZaklExp);
     if (RGrpExpertiza->itemIndex() == 1)
         SetDateText(DTZaklExp, f.DTZaklExp);
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)
             for (int row = 0; row < kCountRows; ++row)
-                countEdits[cls][col][row]->setText(f.count(cls, col, row));
-    EdEduc->setText(f.EdEduc);
+                SetWholeText(countEdits[cls][col][row], f.count(cls, col, row));
+    SetWholeText(EdEduc, f.EdEduc);
 }
 
 void TFrmGn::applyRecord(const TProfileRec& rec)
@@ -632,8 +652,8 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
     RecordToForm(rec, f, Clock::today());
 
     applyEnterpriseTexts(f);
-    Ed_isp_fio->setText(f.Ed_isp_fio);
-    Ed_isp_tlf->setText(f.Ed_isp_tlf);
+    SetWholeText(Ed_isp_fio, f.Ed_isp_fio);
+    SetWholeText(Ed_isp_tlf, f.Ed_isp_tlf);
     applyLists(f);
     applyCommon(f);
 

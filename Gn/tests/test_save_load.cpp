@@ -297,3 +297,47 @@ TEST_F(SaveLoad, ActivityCodeField)
     QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
     EXPECT_EQ(box, QStringLiteral("01.11.1"));
 }
+
+TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
+{
+    OpenWindow();
+    FillEverything();
+    Click(w->BtnSavePr);
+    RawProfile raw;
+    raw.bytes = readAll(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
+    ASSERT_EQ(raw.bytes.size(), 14532);
+    const QString opf = QStringLiteral("Общество с ограниченной ответственностью");  // 40 of 10
+    raw.text(Cur::Opf, ToWin1251(opf));
+    raw.i32(Cur::Year, 20190);  // 5 digits of 4
+    QFile f(dir.filePath(QStringLiteral("long.pf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(raw.bytes);
+    f.close();
+
+    dialogs.clear();
+    dialogs.openFiles = {f.fileName()};
+    Click(w->BtnLoadPr);
+    EXPECT_EQ(w->Ed_opf->text(), opf);
+    EXPECT_EQ(w->EdYear->text(), QStringLiteral("20190"));
+
+    // Saved back whole (the year question answered Yes).
+    dialogs.clear();
+    Click(w->BtnSavePr);
+    ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: "))) << dialogs.texts().join(u'|').toStdString();
+    RawProfile again;
+    again.bytes = readAll(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
+    ASSERT_EQ(again.bytes.size(), 14532);
+    EXPECT_EQ(again.textAt(Cur::Opf), ToWin1251(opf));
+    EXPECT_EQ(again.i32At(Cur::Year), 20190);
+
+    // The limits still hold for typing: nothing is added to a text over its limit,
+    // and one cut back to it takes no more than the limit.
+    Focus(w->Ed_opf);
+    w->Ed_opf->end(false);
+    TypeText(w->Ed_opf, QStringLiteral("x"));
+    EXPECT_EQ(w->Ed_opf->text(), opf);
+    Type(w->Ed_opf, QStringLiteral("Акционерное общество"));
+    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("Акционерно"));
+    Type(w->EdYear, QStringLiteral("201901"));
+    EXPECT_EQ(w->EdYear->text(), QStringLiteral("2019"));
+}
