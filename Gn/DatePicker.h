@@ -1,9 +1,10 @@
 #pragma once
-// A date field in the short date format with a drop-down calendar. Tab leaves it
+// A date field in the profile's date format with a drop-down calendar. Tab leaves it
 // like any other field instead of stepping through day, month and year.
 
+#include "DateText.h"
+
 #include <QDateEdit>
-#include <QLocale>
 
 class DatePicker : public QDateEdit {
 public:
@@ -11,7 +12,7 @@ public:
     {
         setObjectName(name);
         setCalendarPopup(true);
-        setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        setDisplayFormat(DateText().format());
         setMinimumDate(QDate(1900, 1, 1));
     }
 

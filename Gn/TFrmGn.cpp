@@ -38,11 +38,6 @@ void SetFlagged(QLineEdit* edit, bool flagged)
     edit->setPalette(pal);
 }
 
-QString DateText(const QDateEdit* d)
-{
-    return QLocale().toString(d->date(), QLocale::ShortFormat);
-}
-
 // Typing limits restrict typing only: a text the program puts in (a loaded profile)
 // shows whole, and the edit then takes no typing that would lengthen it while it is
 // over its limit.
@@ -60,12 +55,11 @@ void SetWholeText(QLineEdit* e, const QString& text)
     e->setText(text);
 }
 
-// The form's date texts are always dates in the short format.
-void SetDateText(QDateEdit* d, const QString& text)
+// A stored date into its picker; a text that is no date gives today.
+void SetLoadedDate(QDateEdit* d, const DateText& dates, const QString& text)
 {
-    const QDate date = QLocale().toDate(text, QLocale::ShortFormat);
-    if (date.isValid())
-        d->setDate(date);
+    const QDate date = dates.read(text, Clock::today());
+    d->setDate(date.isValid() ? date : Clock::today());
 }
 
 }  // namespace
@@ -634,11 +628,11 @@ void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
     RGrpOcenka->setItemIndex(f.RGrpOcenka);
     SetWholeText(EdNPrikaza, f.EdNPrikaza);
     if (RGrpOcenka->itemIndex() == 1)
-        SetDateText(DTPrikaza, f.DTPrikaza);
+        SetLoadedDate(DTPrikaza, dates_, f.DTPrikaza);
     RGrpExpertiza->setItemIndex(f.RGrpExpertiza);
     SetWholeText(EdNZaklExp, f.EdNZaklExp);
     if (RGrpExpertiza->itemIndex() == 1)
-        SetDateText(DTZaklExp, f.DTZaklExp);
+        SetLoadedDate(DTZaklExp, dates_, f.DTZaklExp);
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)
             for (int row = 0; row < kCountRows; ++row)
@@ -649,7 +643,7 @@ void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
 void TFrmGn::applyRecord(const TProfileRec& rec)
 {
     ProfileForm f = snapshot();
-    RecordToForm(rec, f, Clock::today());
+    RecordToForm(rec, f);
 
     applyEnterpriseTexts(f);
     SetWholeText(Ed_isp_fio, f.Ed_isp_fio);
@@ -661,7 +655,8 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
     const bool dog = RGRpDog->itemIndex() == 1;
     CBLongKolD->setEnabled(dog);
     DTDUR->setEnabled(dog);
-    SetDateText(DTDUR, f.DTDUR);
+    if (rec.Dur.len != 0)
+        SetLoadedDate(DTDUR, dates_, f.DTDUR);
 
     applyAnswersAndCounts(f);
 
@@ -679,7 +674,7 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
 void TFrmGn::applyRecord(const TProfileRecOld& rec)
 {
     ProfileForm f = snapshot();
-    RecordToForm(rec, f, Clock::today());
+    RecordToForm(rec, f);
 
     CBFizMer->setChecked(false);
     for (QCheckBox* b : fizMerSubBoxes()) {
@@ -733,9 +728,9 @@ ProfileForm TFrmGn::snapshot() const
     f.EdNPrikaza = EdNPrikaza->text();
     f.EdNZaklExp = EdNZaklExp->text();
     f.EdEduc = EdEduc->text();
-    f.DTDUR = DateText(DTDUR);
-    f.DTPrikaza = DateText(DTPrikaza);
-    f.DTZaklExp = DateText(DTZaklExp);
+    f.DTDUR = dates_.toText(DTDUR->date());
+    f.DTPrikaza = dates_.toText(DTPrikaza->date());
+    f.DTZaklExp = dates_.toText(DTZaklExp->date());
     f.CBLongKolD = CBLongKolD->isChecked();
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)

@@ -2,6 +2,7 @@
 // The main window: the enterprise profile on eight pages, with the field rules and
 // the two lists. Its controls are the working copy of the profile.
 
+#include "DateText.h"
 #include "InputFilter.h"
 #include "ProfileRec.h"
 #include "ProfileForm.h"
@@ -121,6 +122,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const DateText dates_;  // the regional settings at start, as the program reads them
+
     void buildUi();  // TFrmGnLayout.cpp: controls, texts, layouts, focus order
     void FormCreate();
     void FormShow();

@@ -1,6 +1,7 @@
 #include "TFrmSotr.h"
 
 #include "Buttons.h"
+#include "Clock.h"
 #include "DatePicker.h"
 #include "StringGrid.h"
 #include "UserDialogs.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dialogs,
@@ -87,7 +87,7 @@ void TFrmSotr::FormCreate()
     EdFIO->setText(grid_.cell(1, editRow_));
     EDNUd->setText(grid_.cell(2, editRow_));
     const QString dateText = grid_.cell(3, editRow_);
-    const QDate date = QLocale().toDate(dateText, QLocale::ShortFormat);
+    const QDate date = dates_.read(dateText, Clock::today());
     // A date written under other regional settings: the picker keeps its initial
     // date, and the organisation is still filled so that "Принять" does not lose it.
     if (date.isValid())
@@ -109,7 +109,7 @@ void TFrmSotr::BtnOkClick()
     grid_.setCell(0, row, EdDoljn->text());
     grid_.setCell(1, row, EdFIO->text());
     grid_.setCell(2, row, EDNUd->text());
-    grid_.setCell(3, row, QLocale().toString(DTUd->date(), QLocale::ShortFormat));
+    grid_.setCell(3, row, dates_.toText(DTUd->date()));
     grid_.setCell(4, row, EdOrg->text());
     accept();
 }

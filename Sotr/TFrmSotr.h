@@ -2,6 +2,8 @@
 // One employee of the labour-protection service. Writes its row straight into the
 // staff grid of the main window and closes; "Закрыть" writes nothing.
 
+#include "DateText.h"
+
 #include <QDialog>
 
 class QDateEdit;
@@ -35,4 +37,5 @@ private:
     bool addMode_;
     int editRow_;
     UserDialogs& dialogs_;
+    const DateText dates_;
 };

@@ -27,7 +27,7 @@ template <class Rec>
 void exercise(const Rec& rec)
 {
     ProfileForm form;
-    RecordToForm(rec, form, QDate(2020, 1, 1));
+    RecordToForm(rec, form);
     if (form.StrGridKont.size() > kMaxKontRows || form.StrGridSOT.size() > kMaxSotrRows)
         std::abort();
     for (const QStringList& row : form.StrGridKont)
@@ -38,7 +38,7 @@ void exercise(const Rec& rec)
     if (FormToRecord(form, back))  // numbers written by the reader always read back
         std::abort();
     ProfileForm again;
-    RecordToForm(back, again, QDate(2020, 1, 1));
+    RecordToForm(back, again);
     Sink sink;
     VisitRecord(rec, sink);
     (void)CheckInn(form.Ed_inn);

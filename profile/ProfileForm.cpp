@@ -5,7 +5,6 @@
 #include "Upgrade.h"
 #include "Win1251.h"
 
-#include <QLocale>
 #include <cstring>
 
 // Text fields that pass unchanged between an edit and the record, in both layouts.
@@ -119,15 +118,6 @@ uint8_t itemByte(int index) { return static_cast<uint8_t>(index); }
 // A byte above the last item selects the last item.
 int itemIndex(uint8_t b) { return b > 1 ? 1 : b; }
 
-QString dateText(const QString& stored, const QDate& today)
-{
-    const QLocale locale;
-    QDate d = locale.toDate(stored, QLocale::ShortFormat);
-    if (!d.isValid())
-        d = today;
-    return locale.toString(d, QLocale::ShortFormat);
-}
-
 void countsToForm(const TProfileRec& rec, ProfileForm& f)
 {
     for (int b = 0; b < kClassCount; ++b)
@@ -141,7 +131,7 @@ int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? ma
 
 // What both layouts share, in the order the load visits it.
 template <class Rec>
-void commonToForm(const Rec& rec, ProfileForm& f, const QDate& today)
+void commonToForm(const Rec& rec, ProfileForm& f)
 {
 #define X(field, control) f.control = GetText(rec.field);
     ORGLIST_COMMON_TEXTS(X)
@@ -156,9 +146,9 @@ void commonToForm(const Rec& rec, ProfileForm& f, const QDate& today)
     // One full stop may have been dropped on save: the code is shown as stored.
     f.Ed_okved = GetText(rec.Okved);
     if (f.RGrpOcenka == 1)
-        f.DTPrikaza = dateText(GetText(rec.DPrikaza), today);
+        f.DTPrikaza = GetText(rec.DPrikaza);
     if (f.RGrpExpertiza == 1)
-        f.DTZaklExp = dateText(GetText(rec.DZaklExp), today);
+        f.DTZaklExp = GetText(rec.DZaklExp);
 }
 
 }  // namespace
@@ -232,9 +222,9 @@ std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& r
 int KontRowsInUse(const TProfileRec& rec) { return clampCount(rec.KontCount, kMaxKontRows); }
 int SotrRowsInUse(const TProfileRec& rec) { return clampCount(rec.SotrCount, kMaxSotrRows); }
 
-void RecordToForm(const TProfileRec& rec, ProfileForm& f, const QDate& today)
+void RecordToForm(const TProfileRec& rec, ProfileForm& f)
 {
-    commonToForm(rec, f, today);
+    commonToForm(rec, f);
     f.Ed_isp_fio = GetText(rec.IspFio);
     f.Ed_isp_tlf = GetText(rec.IspTlf);
     f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
@@ -243,7 +233,7 @@ void RecordToForm(const TProfileRec& rec, ProfileForm& f, const QDate& today)
     if (rec.LongKolD == 0 || rec.LongKolD == 1)
         f.CBLongKolD = rec.LongKolD == 1;
     if (rec.Dur.len != 0)
-        f.DTDUR = dateText(GetText(rec.Dur), today);
+        f.DTDUR = GetText(rec.Dur);
 
     countsToForm(rec, f);
 
@@ -253,7 +243,7 @@ void RecordToForm(const TProfileRec& rec, ProfileForm& f, const QDate& today)
     f.CBFizMer_bisnes = rec.FizMer[7] == 1;
 }
 
-void RecordToForm(const TProfileRecOld& rec, ProfileForm& f, const QDate& today)
+void RecordToForm(const TProfileRecOld& rec, ProfileForm& f)
 {
     // The older layout has none of these.
     f.CBFizMer = false;
@@ -264,7 +254,7 @@ void RecordToForm(const TProfileRecOld& rec, ProfileForm& f, const QDate& today)
     f.Ed_isp_tlf.clear();
     f.CBLongKolD = false;
 
-    commonToForm(rec, f, today);
+    commonToForm(rec, f);
     // The rows in use (first cell not empty) packed in order, and the class blocks.
     const TProfileRec up = ToCurrentLayout(rec);
     f.StrGridKont = ListRows(up.KontRows, up.KontCount);

@@ -41,7 +41,8 @@ struct ProfileForm {
     QString EdNPrikaza, EdNZaklExp;
     QString EdEduc = QStringLiteral("0");
 
-    // Date pickers: their date in the short date format of QLocale().
+    // Date pickers: from the window, its date written by DateText; from a record,
+    // the stored text as it is (the window reads it into the picker).
     QString DTDUR, DTPrikaza, DTZaklExp;
 
     bool CBLongKolD = false;
@@ -93,10 +94,10 @@ std::optional<ConversionError> FormToRecord(const ProfileForm& form, TProfileRec
 
 // Record → window, on a snapshot of the window as it is now: fields that the load
 // leaves alone (a LongKolD other than 0/1, an empty Dur, DPrikaza while Ocenka is 0 …)
-// keep the snapshot's values. A stored date that is no date in the short format
-// gives `today`.
-void RecordToForm(const TProfileRec& rec, ProfileForm& form, const QDate& today);
-void RecordToForm(const TProfileRecOld& rec, ProfileForm& form, const QDate& today);
+// keep the snapshot's values. Date texts come as stored, so that a report shows what
+// the file holds.
+void RecordToForm(const TProfileRec& rec, ProfileForm& form);
+void RecordToForm(const TProfileRecOld& rec, ProfileForm& form);
 
 // Number of list rows the reader takes: the count clamped to what the record holds
 // (current layout), or the rows whose first cell is not empty (older layout).

@@ -1,11 +1,11 @@
 #include "Report.h"
 
+#include "DateText.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <map>
 
@@ -57,7 +57,6 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
         if (item == 0 || item == 1)
             text(row, 4, YesNo(item));
     };
-    const QLocale locale;
 
     text(2, 1, f.Ed_opf + QLatin1Char(' ') + f.Ed_name);
     text(4, 1, QStringLiteral("за ") + f.EdYear + QStringLiteral("год ") +
@@ -105,7 +104,7 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
     block(6);
     text(75, 4, f.EdEduc);
     text(84, 1, QStringLiteral("Исполнитель: ") + f.Ed_isp_fio + QStringLiteral(" тлф. ") + f.Ed_isp_tlf);
-    text(86, 1, QStringLiteral("Дата заполнения: ") + locale.toString(today, QLocale::ShortFormat));
+    text(86, 1, QStringLiteral("Дата заполнения: ") + DateText().toText(today));
     return out;
 }
 

@@ -11,7 +11,6 @@ QByteArray bytesOf(const TProfileRec& rec) { return QByteArray(reinterpret_cast<
 
 QByteArray cp(const char* utf8) { return ToWin1251(QString::fromUtf8(utf8)); }
 
-const QDate kToday(2019, 3, 15);
 
 // Dates in the Russian short format "dd.MM.yyyy", however the test is started.
 const bool kRussian = (QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)), true);
@@ -245,7 +244,7 @@ TEST(RecordToForm, CurrentLayoutRoundTrip)
     const QByteArray first = bytesOf(rec);
 
     ProfileForm shown;  // a fresh window
-    RecordToForm(rec, shown, kToday);
+    RecordToForm(rec, shown);
     EXPECT_EQ(shown, saved);
 
     TProfileRec again{};
@@ -277,8 +276,11 @@ TEST(RecordToForm, LoadRules)
          [](const ProfileForm& f) { EXPECT_EQ(f.CBLongKolD, ProfileForm().CBLongKolD); }},
         {"empty Dur keeps the picker", [](TProfileRec& r) { r.Dur.len = 0; },
          [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, ProfileForm().DTDUR); }},
-        {"Dur that is no date gives today", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, QLocale().toString(kToday, QLocale::ShortFormat)); }},
+        // Stored date texts come as they are: the window reads them, a report prints them.
+        {"Dur of another format as stored", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, QStringLiteral("11/27/2018")); }},
+        {"DPrikaza with a two-digit year as stored", [](TProfileRec& r) { SetText(r.DPrikaza, QStringLiteral("12.03.19")); },
+         [](const ProfileForm& f) { EXPECT_EQ(f.DTPrikaza, QStringLiteral("12.03.19")); }},
         {"Ocenka 0 keeps DTPrikaza", [](TProfileRec& r) { r.Ocenka = 0; },
          [](const ProfileForm& f) { EXPECT_EQ(f.DTPrikaza, ProfileForm().DTPrikaza); }},
         {"Expertiza 0 keeps DTZaklExp", [](TProfileRec& r) { r.Expertiza = 0; },
@@ -305,7 +307,7 @@ TEST(RecordToForm, LoadRules)
         TProfileRec rec = base;
         c.set(rec);
         ProfileForm f;
-        RecordToForm(rec, f, kToday);
+        RecordToForm(rec, f);
         c.check(f);
     }
 }
@@ -355,7 +357,7 @@ TEST(RecordToForm, OlderLayout)
     std::memcpy(&rec, raw.bytes.constData(), sizeof rec);
     ProfileForm f = filledForm();  // what the window showed before
     const ProfileForm before = f;
-    RecordToForm(rec, f, kToday);
+    RecordToForm(rec, f);
 
     EXPECT_EQ(f.CombRn, 4);
     EXPECT_EQ(f.Ed_opf, QStringLiteral("АО"));

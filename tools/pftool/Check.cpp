@@ -29,11 +29,11 @@ struct Checker {
 }  // namespace
 
 QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const QDate& today,
-                           const std::function<bool(const QString&)>& knownCode)
+                           const std::function<bool(const QString&)>& knownCode, const StoredDateRules& dates)
 {
     Checker c;
     ProfileForm form;
-    RecordToForm(rec, form, today);
+    RecordToForm(rec, form);
 
     const QString inn = GetText(rec.Inn);
     if (!CheckInn(inn))
@@ -100,6 +100,27 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
                       .arg(cls)
                       .arg(k.InPeriod[0])
                       .arg(k.Total[0]));
+    }
+
+    // The dates the load reads: one that no rule reads becomes today's date there.
+    auto date = [&](const char* field, const QString& text) {
+        if (!dates.readable(text, today))
+            c.add(QLatin1String(field), text.isEmpty() ? QStringLiteral("дата не заполнена; при загрузке станет текущей датой")
+                                                       : QStringLiteral("«%1» не читается как дата; при загрузке станет "
+                                                                        "текущей датой")
+                                                             .arg(text));
+    };
+    if (current && rec.Dur.len != 0)
+        date("Dur", GetText(rec.Dur));
+    if (rec.Ocenka >= 1)
+        date("DPrikaza", GetText(rec.DPrikaza));
+    if (rec.Expertiza >= 1)
+        date("DZaklExp", GetText(rec.DZaklExp));
+    for (int k = 0; k < staff; ++k) {
+        const QString issued = GetText(rec.SotrRows[k][3]);
+        if (!dates.readable(issued, today))
+            c.add(QStringLiteral("SotrRows %1").arg(k + 1),
+                  QStringLiteral("дата выдачи удостоверения «%1» не читается как дата").arg(issued));
     }
 
     if (current) {

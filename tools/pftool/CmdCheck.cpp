@@ -32,6 +32,7 @@ int CmdCheck(const QStringList& args)
 
     const QDate today = QDate::currentDate();
     const auto known = KnownActivityCode();
+    const StoredDateRules dates;
     const int n = in.files.size();
     const auto results = ParallelMap<FileResult>(
         n, JobCount(o),
@@ -44,7 +45,7 @@ int CmdCheck(const QStringList& args)
             }
             r.readable = true;
             r.layout = p.layout;
-            r.problems = CheckRecord(p.rec, p.layout, today, known);
+            r.problems = CheckRecord(p.rec, p.layout, today, known, dates);
             return r;
         },
         ProgressReporter(n));

@@ -57,9 +57,9 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
 {
     ProfileForm form;
     if (read.layout == ProfileLayout::Current)
-        RecordToForm(read.rec, form, today);
+        RecordToForm(read.rec, form);
     else
-        RecordToForm(read.old, form, today);
+        RecordToForm(read.old, form);
     auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
         return wb.error().message;
@@ -208,8 +208,8 @@ int CmdReport(const QStringList& args)
     if (toFolder && !o.xlsx.isEmpty())
         return UsageError(QStringLiteral("report: --xlsx — только для одного файла профиля"));
 
-    // Profiles hold their dates in the Russian short format; a server without a
-    // locale set would read them as no dates.
+    // Profiles come from Russian machines: a server without a locale set prints
+    // numbers and the fill-in date as they do.
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
