@@ -234,6 +234,41 @@ TEST_F(Lists, StaffRowWhoseDateIsNoDate)
     EXPECT_EQ(w->StrGridSOT->cell(4, 1), QStringLiteral("УЦ"));
 }
 
+TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
+{
+    const struct {
+        const char* locale;
+        const char* cell;
+        QDate shown;
+        const char* written;
+    } cases[] = {
+        {"ru_RU", "1.2.2020", {2020, 2, 1}, "01.02.2020"},
+        {"ru_RU", " 01.02.20", {2020, 2, 1}, "01.02.2020"},
+        {"de_DE", "20.11.18", {2018, 11, 20}, "20.11.18"},  // not 1918
+        {"en_US", "11/27/18", {2018, 11, 27}, "11/27/18"},
+        {"C", "01.02.2020", {2020, 2, 1}, "01.02.2020"},  // "d MMM yyyy" does not fit the profile
+    };
+    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.cell);
+        QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+        w->StrGridSOT->setRows(1);
+        AddSotrRow({"Инженер", "Петров", "5", QString::fromLatin1(c.cell), "УЦ"});
+        w->StrGridSOT->setSelectedRow(1);
+        QDate shown;
+        WhenDialogOpens([&](QDialog* d) {
+            auto* s = qobject_cast<TFrmSotr*>(d);
+            shown = s->DTUd->date();
+            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        });
+        dialogs.clear();
+        Click(w->BitBtn7);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(w->StrGridSOT->cell(3, 1), QLatin1String(c.written));
+    }
+}
+
 TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
 {
     for (int i = 0; i < kMaxKontRows; ++i)

@@ -341,3 +341,70 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     Type(w->EdYear, QStringLiteral("201901"));
     EXPECT_EQ(w->EdYear->text(), QStringLiteral("2019"));
 }
+
+TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
+{
+    const struct {
+        const char* locale;
+        const char* dur;  // empty: the picker keeps its date
+        const char* prikaza;
+        const char* zakl;
+        QDate dtdur, dtPrikaza, dtZakl;  // invalid: today
+    } cases[] = {
+        {"ru_RU", "1.2.2019", "01.02.19", " 1.2.2019 ", {2019, 2, 1}, {2019, 2, 1}, {2019, 2, 1}},
+        {"ru_RU", "11/27/2018", "2019-03-12", "", {}, {}, {}},
+        {"de_DE", "20.11.18", "12.03.2019", "2019-03-12", {2018, 11, 20}, {2019, 3, 12}, {}},
+        // Two-digit years: from 50 years back to 49 ahead of the year of today (2019).
+        {"de_DE", "", "01.01.68", "01.01.69", {2018, 11, 27}, {2068, 1, 1}, {1969, 1, 1}},
+        {"C", "20.11.2018", "1.2.2019", "20 Nov 201", {2018, 11, 20}, {2019, 2, 1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.dur + " " + c.prikaza + " " + c.zakl);
+        QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+        w.reset();
+        OpenWindow();
+        RawProfile p;
+        p.sign(3);
+        p.u8(Cur::Dog, 1);
+        p.text(Cur::Dur, c.dur);
+        p.u8(Cur::Ocenka, 1);
+        p.text(Cur::DPrikaza, c.prikaza);
+        p.u8(Cur::Expertiza, 1);
+        p.text(Cur::DZaklExp, c.zakl);
+        QFile f(dir.filePath(QStringLiteral("dates.pf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.bytes);
+        f.close();
+        dialogs.openFiles = {f.fileName()};
+        Click(w->BtnLoadPr);
+        auto orToday = [&](const QDate& d) { return d.isValid() ? d : today; };
+        EXPECT_EQ(w->DTDUR->date(), orToday(c.dtdur));
+        EXPECT_EQ(w->DTPrikaza->date(), orToday(c.dtPrikaza));
+        EXPECT_EQ(w->DTZaklExp->date(), orToday(c.dtZakl));
+    }
+}
+
+TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
+{
+    // The C locale's "d MMM yyyy" is 11 characters of 10 and not all numbers.
+    QLocale::setDefault(QLocale::c());
+    OpenWindow();
+    EXPECT_EQ(w->DTDUR->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    FillEverything();
+    Click(w->BtnSavePr);
+    const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
+    RawProfile raw;
+    raw.bytes = readAll(name);
+    ASSERT_EQ(raw.bytes.size(), 14532);
+    EXPECT_EQ(raw.textAt(Cur::Dur), QByteArray("20.11.2018"));
+    EXPECT_EQ(raw.textAt(Cur::DPrikaza), QByteArray("01.02.2019"));
+    EXPECT_EQ(raw.textAt(Cur::DZaklExp), QByteArray("10.02.2019"));
+    EXPECT_EQ(raw.textAt(Cur::sotrCell(1, 3)), QByteArray("03.02.2018"));
+
+    const ProfileForm entered = w->snapshot();
+    w.reset();
+    ScriptedDialogs d2;
+    auto w2 = Reopen(d2, QDir(dir.path()).filePath(name));
+    EXPECT_EQ(w2->snapshot(), entered);
+    EXPECT_EQ(w2->DTPrikaza->date(), QDate(2019, 2, 1));
+}

@@ -33,6 +33,22 @@ TEST_F(Batch, CheckNamesEveryProblem)
         {"radio.pf", [](RawProfile& p) { p.u8(Cur::KabOT, 7); }, "KabOT", "недопустимое значение 7"},
         {"v4.pf", [](RawProfile& p) { p.u8(0, 4); }, "Файл", "неверная версия файла: 4"},
         {"okved.pf", [](RawProfile& p) { p.text(Cur::Okved, "99.99.99"); }, "Okved", "не найден в классификаторе"},
+        // Dates the load would replace by today's.
+        {"dur.pf", [](RawProfile& p) { p.u8(Cur::Dog, 1); p.text(Cur::Dur, "2019-03-12"); },
+         "Dur", "«2019-03-12» не читается как дата"},
+        {"prikaz.pf", [](RawProfile& p) { p.u8(Cur::Ocenka, 1); p.text(Cur::DPrikaza, "20 Nov 201"); },
+         "DPrikaza", "«20 Nov 201» не читается как дата"},
+        {"zakl.pf", [](RawProfile& p) { p.u8(Cur::Expertiza, 1); }, "DZaklExp", "дата не заполнена"},
+        {"issued.pf",
+         [](RawProfile& p) {
+             p.u8(Cur::Sot, 1);
+             p.i32(Cur::SotrCount, 2);
+             p.text(Cur::sotrCell(0, 0), "a");
+             p.text(Cur::sotrCell(0, 3), "12.03.2019");
+             p.text(Cur::sotrCell(1, 0), "b");
+             p.text(Cur::sotrCell(1, 3), "3/12/19");
+         },
+         "SotrRows 2", "дата выдачи удостоверения «3/12/19» не читается как дата"},
     };
     for (const Case& c : cases) {
         RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
@@ -45,6 +61,22 @@ TEST_F(Batch, CheckNamesEveryProblem)
     Result r = pftool({QStringLiteral("check"), dir.filePath(QStringLiteral("good.pf"))});
     EXPECT_EQ(r.status, 0) << r.out.constData();
     EXPECT_TRUE(r.out.isEmpty());
+
+    // Dates as Russian machines with other settings write them are no problem, here
+    // or on a server of another locale.
+    RawProfile dates = goodProfile(4, QStringLiteral("Ромашка"), 10);
+    dates.u8(Cur::Dog, 1);
+    dates.text(Cur::Dur, " 1.2.2019");
+    dates.u8(Cur::Ocenka, 1);
+    dates.text(Cur::DPrikaza, "12.03.19");
+    dates.u8(Cur::Expertiza, 1);
+    dates.text(Cur::DZaklExp, "21.10.2019");
+    put(QStringLiteral("dates.pf"), dates.bytes);
+    for (const char* locale : {"ru_RU.UTF-8", "en_US.UTF-8", "C"}) {
+        r = pftool({QStringLiteral("check"), dir.filePath(QStringLiteral("dates.pf"))}, {}, QLatin1String(locale));
+        EXPECT_EQ(r.status, 0) << locale << " " << r.out.constData();
+    }
+    QFile::remove(dir.filePath(QStringLiteral("dates.pf")));
 
     r = pftool({QStringLiteral("check"), dir.path()});
     EXPECT_EQ(r.status, 1);

@@ -3,6 +3,7 @@
 #include "BatchFixture.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
+#include "xlsx/Workbook.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -248,4 +249,42 @@ TEST(ReportThreads, SameBytesAsSerial)
     for (int t = 0; t < kThreads; ++t)
         for (const QByteArray& b : parallel[t])
             EXPECT_EQ(b, serial[t]) << "thread " << t;
+}
+
+TEST_F(Batch, ReportPrintsStoredDatesWhateverTheLocale)
+{
+    const struct {
+        const char* locale;
+        const char* prikaza;
+        const char* zakl;
+    } cases[] = {
+        {"ru_RU.UTF-8", "12.03.2019", "21.10.2019"},
+        {"en_US.UTF-8", "12.03.2019", "21.10.2019"},
+        {"de_DE.UTF-8", "12.03.2019", "21.10.2019"},
+        {"C", "12.03.2019", "21.10.2019"},
+        {"ru_RU.UTF-8", "12.03.19", "2019-03-12"},  // no longer today's date
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.prikaza);
+        RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
+        p.u8(Cur::Ocenka, 1);
+        p.text(Cur::DPrikaza, c.prikaza);
+        p.u8(Cur::Expertiza, 1);
+        p.text(Cur::DZaklExp, c.zakl);
+        const QString in = put(QStringLiteral("dates.pf"), p.bytes);
+        const QString book = dir.filePath(QStringLiteral("dates.xlsx"));
+        const Result r = pftool({QStringLiteral("report"), in, QStringLiteral("-o"), dir.filePath(QStringLiteral("dates.pdf")),
+                                 QStringLiteral("--xlsx"), book},
+                                {}, QLatin1String(c.locale));
+        ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+        auto wb = xlsx::Workbook::open(book);
+        ASSERT_TRUE(wb.ok());
+        const xlsx::Sheet& sheet = (*wb)->sheets()[(*wb)->activeSheet()];
+        auto text = [&](int row) {
+            const xlsx::Cell* cell = sheet.cell(row, 4);
+            return cell ? cell->value.text : QString();
+        };
+        EXPECT_EQ(text(21), QLatin1String(c.prikaza));
+        EXPECT_EQ(text(23), QLatin1String(c.zakl));
+    }
 }
