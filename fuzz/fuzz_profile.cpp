@@ -1,6 +1,7 @@
 // Any bytes as a profile file: the reader, both record → window conversions, the
 // way back, and what pftool derives from a record.
 #include "BaseName.h"
+#include "DateText.h"
 #include "Inn.h"
 #include "ProfileFile.h"
 #include "ProfileForm.h"
@@ -43,6 +44,9 @@ void exercise(const Rec& rec)
     VisitRecord(rec, sink);
     (void)CheckInn(form.Ed_inn);
     (void)ProfileBaseName(back);
+    static const DateText dates{QLocale(QLocale::Russian, QLocale::Russia)};
+    for (const QString* d : {&form.DTDUR, &form.DTPrikaza, &form.DTZaklExp})
+        (void)dates.read(*d, QDate(2020, 1, 1));
 }
 
 }  // namespace
