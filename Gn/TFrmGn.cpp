@@ -610,11 +610,11 @@ void TFrmGn::applyCommon(const ProfileForm& f)
     SetWholeText(Ed_fio, f.Ed_fio);
     SetWholeText(EdYear, f.EdYear);
     RGrpPeriod->setItemIndex(f.RGrpPeriod);
-    SetWholeText(Edsrsp, f.Edsrsp);
-    SetWholeText(Ed1den, f.Ed1den);
-    SetWholeText(Ed1den_Dead, f.Ed1den_Dead);
-    SetWholeText(Eddney, f.Eddney);
-    SetWholeText(EdSredstv, f.EdSredstv);
+    Edsrsp->setText(f.Edsrsp);
+    Ed1den->setText(f.Ed1den);
+    Ed1den_Dead->setText(f.Ed1den_Dead);
+    Eddney->setText(f.Eddney);
+    EdSredstv->setText(f.EdSredstv);
     RGRpDog->setItemIndex(f.RGRpDog);
 }
 
@@ -626,18 +626,18 @@ void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
     RGrpKomissia->setItemIndex(f.RGrpKomissia);
     RGrpKabOT->setItemIndex(f.RGrpKabOT);
     RGrpOcenka->setItemIndex(f.RGrpOcenka);
-    SetWholeText(EdNPrikaza, f.EdNPrikaza);
+    EdNPrikaza->setText(f.EdNPrikaza);
     if (RGrpOcenka->itemIndex() == 1)
         SetLoadedDate(DTPrikaza, dates_, f.DTPrikaza);
     RGrpExpertiza->setItemIndex(f.RGrpExpertiza);
-    SetWholeText(EdNZaklExp, f.EdNZaklExp);
+    EdNZaklExp->setText(f.EdNZaklExp);
     if (RGrpExpertiza->itemIndex() == 1)
         SetLoadedDate(DTZaklExp, dates_, f.DTZaklExp);
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)
             for (int row = 0; row < kCountRows; ++row)
-                SetWholeText(countEdits[cls][col][row], f.count(cls, col, row));
-    SetWholeText(EdEduc, f.EdEduc);
+                countEdits[cls][col][row]->setText(f.count(cls, col, row));
+    EdEduc->setText(f.EdEduc);
 }
 
 void TFrmGn::applyRecord(const TProfileRec& rec)
@@ -646,8 +646,8 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
     RecordToForm(rec, f);
 
     applyEnterpriseTexts(f);
-    SetWholeText(Ed_isp_fio, f.Ed_isp_fio);
-    SetWholeText(Ed_isp_tlf, f.Ed_isp_tlf);
+    Ed_isp_fio->setText(f.Ed_isp_fio);
+    Ed_isp_tlf->setText(f.Ed_isp_tlf);
     applyLists(f);
     applyCommon(f);
 
