@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <array>
+#include <bitset>
 
 namespace {
 
@@ -40,40 +41,57 @@ char32_t codePointAt(QStringView t, qsizetype i, qsizetype& units)
     return c;
 }
 
-void encodeUnits(QStringView t, QByteArray& out)
+// Combining marks of the BMP, looked up once.
+const std::bitset<0x10000>& marks()
+{
+    static const std::bitset<0x10000> m = [] {
+        std::bitset<0x10000> b;
+        for (char32_t cp = 0x300; cp < 0x10000; ++cp)
+            b[cp] = QChar::combiningClass(cp) != 0;
+        return b;
+    }();
+    return m;
+}
+
+bool isMark(char32_t cp) { return cp < 0x10000 ? marks()[cp] : QChar::combiningClass(cp) != 0; }
+
+char* encodeUnits(QStringView t, char* out)
 {
     qsizetype units = 1;
     for (qsizetype i = 0; i < t.size(); i += units)
-        out.append(byteOf(codePointAt(t, i, units)));
+        *out++ = byteOf(codePointAt(t, i, units));
+    return out;
 }
 
 }  // namespace
 
 QByteArray ToWin1251(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte per character, so never more bytes than UTF-16 units.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* o = out.data();
     qsizetype units = 1;
     for (qsizetype i = 0; i < text.size();) {
         const char32_t cp = codePointAt(text, i, units);
         qsizetype end = i + units;
         // A starter with combining marks after it: the composed form, when composing
         // joins anything ("И" + U+0306 → "Й"); as typed otherwise.
-        if (QChar::combiningClass(cp) == 0) {
+        if (end < text.size() && isMark(text[end].unicode()) && !isMark(cp)) {
             qsizetype markUnits = 1;
-            while (end < text.size() && QChar::combiningClass(codePointAt(text, end, markUnits)) != 0)
+            while (end < text.size() && isMark(codePointAt(text, end, markUnits)))
                 end += markUnits;
         }
         if (end == i + units) {
-            out.append(byteOf(cp));
+            *o++ = byteOf(cp);
             i = end;
             continue;
         }
         const QStringView cluster = text.sliced(i, end - i);
         const QString composed = cluster.toString().normalized(QString::NormalizationForm_C);
-        encodeUnits(composed.size() < cluster.size() ? QStringView(composed) : cluster, out);
+        o = encodeUnits(composed.size() < cluster.size() ? QStringView(composed) : cluster, o);
         i = end;
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
