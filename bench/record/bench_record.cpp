@@ -77,7 +77,7 @@ BENCHMARK(DecodeName);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // as users run it: the locale from the environment
+    QCoreApplication app(argc, argv);  // as users run it (the bench scripts set their locale)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
