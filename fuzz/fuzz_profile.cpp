@@ -7,6 +7,7 @@
 #include "ProfileForm.h"
 #include "RecordFields.h"
 #include "Upgrade.h"
+#include "Win1251.h"
 #include "UsersLocale.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -72,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&old, data, sizeof old);
         exercise(old);
         exercise(ToCurrentLayout(old));
+    } else {
+        // Short inputs as typed text: any UTF-16, lone surrogates and marks included,
+        // is one byte a character in the code page.
+        QString typed(qsizetype(size / 2), Qt::Uninitialized);
+        std::memcpy(typed.data(), data, size / 2 * 2);
+        if (ToWin1251(typed).size() > typed.size())
+            std::abort();
     }
     return 0;
 }
