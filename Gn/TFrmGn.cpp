@@ -39,13 +39,22 @@ void SetFlagged(QLineEdit* edit, bool flagged)
 }
 
 // Typing limits restrict typing only: a text the program puts in (a loaded profile)
-// shows whole, and the edit then takes no typing that would lengthen it while it is
-// over its limit.
+// shows whole, and the edit takes up to that length until the user has brought the
+// text within its limit again. maxLength is changed only when it must: each change
+// resets the edit's undo history.
+const char* const kTypingLimit = "typingLimit";
+
 void KeepWholeTexts(QLineEdit* e)
 {
     const int limit = e->maxLength();
-    QObject::connect(e, &QLineEdit::textChanged, e,
-                     [e, limit](const QString& t) { e->setMaxLength(std::max(limit, int(t.size()))); });
+    e->setProperty(kTypingLimit, limit);
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, limit](const QString& t) {
+        if (e->maxLength() > limit && t.size() <= limit) {
+            const int cursor = e->cursorPosition();
+            e->setMaxLength(limit);
+            e->setCursorPosition(cursor);
+        }
+    });
 }
 
 void SetWholeText(QLineEdit* e, const QString& text)
@@ -53,6 +62,9 @@ void SetWholeText(QLineEdit* e, const QString& text)
     if (text.size() > e->maxLength())
         e->setMaxLength(int(text.size()));
     e->setText(text);
+    const int wanted = std::max(e->property(kTypingLimit).toInt(), int(text.size()));
+    if (e->maxLength() > wanted)
+        e->setMaxLength(wanted);
 }
 
 // A stored date into its picker; a text that is no date gives today.

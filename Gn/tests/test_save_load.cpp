@@ -340,6 +340,15 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("Акционерно"));
     Type(w->EdYear, QStringLiteral("201901"));
     EXPECT_EQ(w->EdYear->text(), QStringLiteral("2019"));
+
+    // Typing inside a text keeps the cursor where it is, and undo works.
+    Type(w->Ed_opf, QStringLiteral("ООО"));
+    w->Ed_opf->setCursorPosition(1);
+    TypeText(w->Ed_opf, QStringLiteral("А"));
+    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("ОАОО"));
+    EXPECT_EQ(w->Ed_opf->cursorPosition(), 2);
+    w->Ed_opf->undo();
+    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("ООО"));
 }
 
 TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
