@@ -24,11 +24,11 @@ int CmdCheck(const QStringList& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("--json"), QStringLiteral("--jobs")}, o))
-        return UsageError(QStringLiteral("check: ") + *err);
+        return UsageError("check", *err);
 
     const Inputs in = CollectInputs(o.paths);
     for (const QString& p : in.problems)
-        std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
+        PrintError(p);
 
     const QDate today = QDate::currentDate();
     const auto known = KnownActivityCode();
@@ -91,5 +91,5 @@ int CmdCheck(const QStringList& args)
         failed += !r.problems.isEmpty();
     std::fflush(stdout);
     std::fprintf(stderr, "Проверено файлов: %d, с замечаниями: %d\n", n, failed);
-    return failed > 0 || !in.problems.isEmpty() ? 1 : 0;
+    return failed > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;
 }

@@ -23,10 +23,10 @@ namespace {
 // Room after a base name for " (99999).pdf", so that numbered namesakes fit too.
 constexpr int kNumberedPdfRoom = 12;
 
-int Fail(const QString& text, int code = 1)
+int Fail(const QString& text)
 {
-    std::fprintf(stderr, "pftool report: %s\n", qUtf8Printable(text));
-    return code;
+    PrintError(text);
+    return kExitProblems;
 }
 
 // The template is read once; each profile fills its own copy.
@@ -88,7 +88,7 @@ int single(const BatchOptions& o, const Template& t)
     if (auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx))
         return Fail(*e);
     std::printf("%s\n", qUtf8Printable(pdfPath));
-    return 0;
+    return kExitOk;
 }
 
 // "X.pdf", then "X (2).pdf", "X (3).pdf" … for later profiles of the same name. Names
@@ -109,14 +109,14 @@ int batch(const BatchOptions& o, const Template& t)
 {
     const QFileInfo outInfo(o.output);
     if (outInfo.exists() && !outInfo.isDir())
-        return Fail(QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output), 2);
+        return UsageError("report", QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output));
     if (!QDir().mkpath(o.output))
         return Fail(QStringLiteral("не удается создать папку «%1»").arg(o.output));
     const QDir outDir(o.output);
 
     const Inputs in = CollectInputs(o.paths);
     for (const QString& p : in.problems)
-        std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
+        PrintError(p);
     const int n = in.files.size();
     const int jobs = JobCount(o);
 
@@ -186,7 +186,7 @@ int batch(const BatchOptions& o, const Template& t)
         ++written;
     }
     std::fprintf(stderr, "Записано PDF: %d, пропущено файлов: %d\n", written, failed);
-    return failed > 0 || !in.problems.isEmpty() ? 1 : 0;
+    return failed > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;
 }
 
 }  // namespace
@@ -197,16 +197,16 @@ int CmdReport(const QStringList& args)
     const QStringList accepted{QStringLiteral("-o"), QStringLiteral("--xlsx"), QStringLiteral("--template"),
                                QStringLiteral("--jobs")};
     if (const auto err = ParseBatchOptions(args, accepted, o))
-        return UsageError(QStringLiteral("report: ") + *err);
+        return UsageError("report", *err);
 
     // One profile file to one PDF, unless -o names a folder.
     const bool toFolder = o.paths.size() > 1 || QFileInfo(o.paths.first()).isDir() ||
                           (!o.output.isEmpty() && (QFileInfo(o.output).isDir() ||
                                                    !o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)));
     if (toFolder && o.output.isEmpty())
-        return UsageError(QStringLiteral("report: для папки или нескольких профилей нужна папка для PDF: -o ПАПКА"));
+        return UsageError("report", QStringLiteral("для папки или нескольких профилей нужна папка для PDF: -o ПАПКА"));
     if (toFolder && !o.xlsx.isEmpty())
-        return UsageError(QStringLiteral("report: --xlsx — только для одного файла профиля"));
+        return UsageError("report", QStringLiteral("--xlsx — только для одного файла профиля"));
 
     // Profiles come from Russian machines: a server without a locale set prints
     // numbers and the fill-in date as they do.

@@ -82,23 +82,28 @@ int CmdShow(const QStringList& args)
 {
     bool compact = false;
     QStringList files;
-    for (const QString& a : args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) {
+            files += args.mid(i + 1);
+            break;
+        }
         if (a == QLatin1String("--compact"))
             compact = true;
         else if (a.startsWith(u'-') && a.size() > 1)
-            return UsageError(QStringLiteral("show: неизвестный ключ «%1»").arg(a));
+            return UsageError("show", QStringLiteral("неизвестный ключ «%1»").arg(a));
         else
             files << a;
     }
     if (files.isEmpty())
-        return UsageError(QStringLiteral("show: не указан ни один файл"));
+        return UsageError("show", QStringLiteral("не указан ни один файл"));
 
-    int status = 0;
+    int status = kExitOk;
     for (const QString& file : files) {
         const ProfileReadResult r = ReadProfileFile(file);
         if (!r.ok()) {
             PrintProblem(file, ReadFailureReason(r));
-            status = 1;
+            status = kExitProblems;
             continue;
         }
         JsonWriter w(!compact);

@@ -12,14 +12,14 @@ int CmdSummary(const QStringList& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
-        return UsageError(QStringLiteral("summary: ") + *err);
+        return UsageError("summary", *err);
     const bool xlsx = o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
     if (!o.output.isEmpty() && !xlsx && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        return UsageError(QStringLiteral("summary: после -o нужен файл .csv или .xlsx"));
+        return UsageError("summary", QStringLiteral("после -o нужен файл .csv или .xlsx"));
 
     const Inputs in = CollectInputs(o.paths);
     for (const QString& p : in.problems)
-        std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(p));
+        PrintError(p);
 
     const int n = in.files.size();
     const auto read = ParallelMap<ReadProfile>(n, JobCount(o), [&](int i) { return ReadAnyProfile(in.files[i]); },
@@ -40,18 +40,18 @@ int CmdSummary(const QStringList& args)
 
     if (xlsx) {
         if (const auto err = WriteSummaryXlsx(table, o.output)) {
-            std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(*err));
-            return 1;
+            PrintError(*err);
+            return kExitProblems;
         }
     } else if (!o.output.isEmpty()) {
         if (const auto err = WriteWholeFile(o.output, SummaryCsv(table))) {
-            std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(*err));
-            return 1;
+            PrintError(*err);
+            return kExitProblems;
         }
     } else {
         const QByteArray csv = SummaryCsv(table);
         std::fwrite(csv.constData(), 1, csv.size(), stdout);
     }
     std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", int(profiles.size()), skipped);
-    return skipped > 0 || !in.problems.isEmpty() ? 1 : 0;
+    return skipped > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;
 }

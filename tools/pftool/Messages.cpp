@@ -23,13 +23,18 @@ QString ReadFailureReason(const ProfileReadResult& r)
     return {};
 }
 
-void PrintProblem(const QString& file, const QString& reason)
+void PrintError(const QString& text)
 {
-    std::fprintf(stderr, "pftool: %s: %s\n", qUtf8Printable(file), qUtf8Printable(reason));
+    std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(text));
 }
 
-int UsageError(const QString& message)
+void PrintProblem(const QString& file, const QString& reason)
 {
-    std::fprintf(stderr, "pftool: %s\nСправка: pftool --help\n", qUtf8Printable(message));
-    return 2;
+    PrintError(file + QStringLiteral(": ") + reason);
+}
+
+int UsageError(const char* command, const QString& message)
+{
+    std::fprintf(stderr, "pftool: %s: %s\nСправка: pftool %s --help\n", command, qUtf8Printable(message), command);
+    return kExitUsage;
 }

@@ -8,8 +8,15 @@
 // Why a file is not a readable profile, in Russian.
 QString ReadFailureReason(const ProfileReadResult& r);
 
+// Every line pftool writes about a failure starts with "pftool: ".
+// Exit statuses, the same for every command.
+enum ExitStatus { kExitOk = 0, kExitProblems = 1, kExitUsage = 2 };
+
+// "pftool: текст" on stderr.
+void PrintError(const QString& text);
+
 // "pftool: ФАЙЛ: причина" on stderr.
 void PrintProblem(const QString& file, const QString& reason);
 
-// Prints the message and a hint to --help; returns the usage-error status 2.
-int UsageError(const QString& message);
+// "pftool: КОМАНДА: текст" and the way to that command's help; returns kExitUsage.
+int UsageError(const char* command, const QString& message);

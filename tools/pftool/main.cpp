@@ -1,58 +1,95 @@
 // pftool: the command-line companion for the authority that receives profile files.
 #include "Commands.h"
+#include "Messages.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
+// One entry per command: the general help lists them all, `pftool COMMAND --help`
+// shows one with its options.
 struct Command {
     const char* name;
     int (*run)(const QStringList&);
+    const char* usage;    // the command's lines of the general help
+    const char* options;  // what only its own help adds
 };
 
 const Command kCommands[] = {
-    {"show", CmdShow},
-    {"check", CmdCheck},
-    {"summary", CmdSummary},
-    {"report", CmdReport},
+    {"show", CmdShow,
+     "  pftool show [--compact] ФАЙЛ.pf...\n"
+     "      вывести каждый профиль как объект JSON (UTF-8): все поля записи,\n"
+     "      название района и InnValid — результат проверки ИНН\n",
+     "  --compact   один объект JSON в одну строку на файл\n"},
+    {"check", CmdCheck,
+     "  pftool check [--json] [--jobs N] ФАЙЛ|ПАПКА...\n"
+     "      проверить профили так, как их проверяет сохранение, и найти повреждённые:\n"
+     "      по строке на замечание «файл: поле: причина»; код возврата 1, если\n"
+     "      замечания есть\n",
+     "  --json      один массив JSON: объект на файл (file, layout, ok, problems)\n"
+     "  --jobs N    число потоков (по умолчанию — по числу ядер)\n"},
+    {"summary", CmdSummary,
+     "  pftool summary [-o СВОДКА.csv|СВОДКА.xlsx] [--jobs N] ФАЙЛ|ПАПКА...\n"
+     "      сводная таблица: строка на профиль, итоги по районам и общий итог;\n"
+     "      без -o — CSV на стандартный вывод; в книге .xlsx числа — числами,\n"
+     "      строки итогов выделены полужирным\n",
+     "  -o ФАЙЛ     записать сводку в ФАЙЛ .csv (UTF-8, «;») или .xlsx\n"
+     "  --jobs N    число потоков (по умолчанию — по числу ядер)\n"},
+    {"report", CmdReport,
+     "  pftool report -o ПАПКА [--jobs N] [--template ШАБЛОН] ФАЙЛ|ПАПКА...\n"
+     "      документ для распечатки (PDF) по каждому профилю в ПАПКУ (создаётся,\n"
+     "      если её нет), под именем, которое даёт ему программа при сохранении:\n"
+     "      «район_предприятие_год_период.pdf»; совпавшие имена получают « (2)»,\n"
+     "      « (3)» по порядку входных файлов\n"
+     "  pftool report ФАЙЛ.pf [-o ВЫХОД.pdf] [--xlsx ВЫХОД.xlsx] [--template ШАБЛОН]\n"
+     "      документ для одного профиля (по умолчанию ФАЙЛ.pdf в текущей папке);\n"
+     "      --xlsx сохраняет и заполненную книгу\n",
+     "  -o ПУТЬ          папка для PDF или, для одного профиля, файл .pdf\n"
+     "  --xlsx ФАЙЛ      для одного профиля: сохранить и заполненную книгу\n"
+     "  --template ФАЙЛ  другой шаблон вместо Template_rep/Template_rep.xltx\n"
+     "  --jobs N         число потоков (по умолчанию — по числу ядер)\n"},
 };
 
-const char kHelp[] =
-    "pftool — работа с файлами профиля предприятия ОРГЛИСТ (.pf)\n"
-    "\n"
-    "Использование:\n"
-    "  pftool show ФАЙЛ.pf...\n"
-    "      вывести каждый профиль как объект JSON (UTF-8): все поля записи,\n"
-    "      название района и InnValid — результат проверки ИНН\n"
-    "  pftool check [--json] [--jobs N] ФАЙЛ|ПАПКА...\n"
-    "      проверить профили так, как их проверяет сохранение, и найти повреждённые:\n"
-    "      по строке на замечание «файл: поле: причина»; код возврата 1, если\n"
-    "      замечания есть\n"
-    "  pftool summary [-o СВОДКА.csv|СВОДКА.xlsx] [--jobs N] ФАЙЛ|ПАПКА...\n"
-    "      сводная таблица: строка на профиль, итоги по районам и общий итог;\n"
-    "      без -o — CSV на стандартный вывод; в книге .xlsx числа — числами,\n"
-    "      строки итогов выделены полужирным\n"
-    "  pftool report -o ПАПКА [--jobs N] [--template ШАБЛОН] ФАЙЛ|ПАПКА...\n"
-    "      документ для распечатки (PDF) по каждому профилю в ПАПКУ (создаётся,\n"
-    "      если её нет), под именем, которое даёт ему программа при сохранении:\n"
-    "      «район_предприятие_год_период.pdf»; совпавшие имена получают « (2)»,\n"
-    "      « (3)» по порядку входных файлов\n"
-    "  pftool report ФАЙЛ.pf [-o ВЫХОД.pdf] [--xlsx ВЫХОД.xlsx] [--template ШАБЛОН]\n"
-    "      документ для одного профиля (по умолчанию ФАЙЛ.pdf в текущей папке);\n"
-    "      --xlsx сохраняет и заполненную книгу\n"
-    "  pftool --help\n"
-    "      эта справка\n"
-    "\n"
+const char kHead[] = "pftool — работа с файлами профиля предприятия ОРГЛИСТ (.pf)\n\nИспользование:\n";
+
+const char kCommon[] =
     "Папки просматриваются вместе с вложенными, берутся файлы *.pf; файлы, которые\n"
     "не являются профилями, называются в stderr и пропускаются. Рядом с входными\n"
     "файлами ничего не записывается (кроме report для одного файла без -o).\n"
     "--jobs N — число потоков (по умолчанию — по числу ядер); порядок вывода\n"
     "всегда — порядок входных файлов. При обработке более 200 файлов на терминал\n"
-    "выводится ход работы.\n"
+    "выводится ход работы. Сообщения об ошибках начинаются с «pftool: ».\n"
     "\n"
-    "Код возврата: 0 — всё в порядке, 1 — есть файлы с ошибками или замечаниями,\n"
-    "2 — ошибка в командной строке.\n";
+    "Код возврата: 0 — всё в порядке, 1 — есть файлы с ошибками или замечаниями\n"
+    "или не удалось записать результат, 2 — ошибка в командной строке.\n";
+
+void printHelp(FILE* to)
+{
+    std::fputs(kHead, to);
+    for (const Command& c : kCommands)
+        std::fputs(c.usage, to);
+    std::fputs("  pftool --help, pftool КОМАНДА --help\n"
+               "      эта справка; справка по команде\n"
+               "  pftool --version\n"
+               "      версия программы\n\n",
+               to);
+    std::fputs(kCommon, to);
+}
+
+void printCommandHelp(const Command& c)
+{
+    std::fputs(kHead, stdout);
+    std::fputs(c.usage, stdout);
+    std::printf("\nКлючи:\n%s  --help      эта справка\n"
+                "  --          дальше только файлы и папки, даже если имя начинается с «-»\n\n",
+                c.options);
+    std::fputs(kCommon, stdout);
+}
+
+bool isHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
 
 }  // namespace
 
@@ -60,14 +97,33 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(kHelp, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        printHelp(stderr);
+        return kExitUsage;
+    }
+    if (isHelp(args.first())) {
+        printHelp(stdout);
+        return kExitOk;
+    }
+    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
+        std::printf("pftool %s\n", ORGLIST_VERSION);
+        return kExitOk;
     }
     const QString name = args.takeFirst();
-    for (const Command& c : kCommands)
-        if (name == QLatin1String(c.name))
-            return c.run(args);
-    std::fprintf(stderr, "pftool: неизвестная команда «%s». Справка: pftool --help\n", qPrintable(name));
-    return 2;
+    for (const Command& c : kCommands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        // --help anywhere before "--" asks for this command's help.
+        for (const QString& a : args) {
+            if (a == QLatin1String("--"))
+                break;
+            if (isHelp(a)) {
+                printCommandHelp(c);
+                return kExitOk;
+            }
+        }
+        return c.run(args);
+    }
+    PrintError(QStringLiteral("неизвестная команда «%1». Справка: pftool --help").arg(name));
+    return kExitUsage;
 }

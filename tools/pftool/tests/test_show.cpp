@@ -1,12 +1,15 @@
 // pftool show on files written byte by byte from the layout tables.
 #include "../../../profile/tests/RawProfile.h"
+#include "Version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -179,4 +182,70 @@ TEST(PftoolShow, Usage)
     p.waitForFinished();
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Использование")));
+}
+
+// Every command answers --help on stdout with status 0; every failure is told on
+// stderr in lines that start with "pftool: ", with the documented status.
+TEST(PftoolCli, HelpVersionAndErrors)
+{
+    const QString bin = qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/pftool");
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(bin, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                          QString::fromUtf8(p.readAllStandardError())};
+    };
+    {
+        const auto [status, out, err] = run({QStringLiteral("--version")});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out, QStringLiteral("pftool " ORGLIST_VERSION "\n"));
+    }
+    for (const char* command : {"show", "check", "summary", "report"}) {
+        for (const char* help : {"--help", "-h"}) {
+            const auto [status, out, err] = run({QLatin1String(command), QLatin1String(help)});
+            EXPECT_EQ(status, 0) << command << ' ' << help;
+            EXPECT_TRUE(out.contains(QStringLiteral("pftool %1 ").arg(QLatin1String(command)))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QStringLiteral("Код возврата"))) << command;
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString text = write(dir, QStringLiteral("text.pf"), QByteArray(20000, 'x'));
+    const QString missing = dir.filePath(QStringLiteral("missing.pf"));
+    const QString notFolder = write(dir, QStringLiteral("file.txt"), "x");
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;  // a part of the first line, after "pftool: "
+    };
+    const Case cases[] = {
+        {{QStringLiteral("frobnicate")}, 2, "неизвестная команда «frobnicate»"},
+        {{QStringLiteral("show"), QStringLiteral("--bogus"), text}, 2, "show: неизвестный ключ «--bogus»"},
+        {{QStringLiteral("check"), QStringLiteral("--compact"), text}, 2, "check: неизвестный ключ «--compact»"},
+        {{QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("0"), text}, 2, "summary: после --jobs"},
+        {{QStringLiteral("report"), QStringLiteral("-o")}, 2, "report: после -o нужно имя файла"},
+        {{QStringLiteral("report"), text, missing, QStringLiteral("-o"), notFolder}, 2, "report: «"},
+        {{QStringLiteral("show"), QStringLiteral("--"), QStringLiteral("--help")}, 1, "--help"},
+        {{QStringLiteral("show"), text}, 1, "text.pf"},
+        {{QStringLiteral("check"), missing}, 1, "missing.pf"},
+        {{QStringLiteral("summary"), text}, 1, "text.pf"},
+        {{QStringLiteral("report"), text, QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))}, 1, "text.pf"},
+        {{QStringLiteral("report"), missing, QStringLiteral("-o"), dir.filePath(QStringLiteral("one.pdf"))}, 1,
+         "missing.pf"},
+    };
+    for (const Case& c : cases) {
+        const auto [status, out, err] = run(c.args);
+        const std::string args = c.args.join(u' ').toStdString();
+        EXPECT_EQ(status, c.status) << args;
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << args;
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("pftool: ")) && lines[0].contains(QString::fromUtf8(c.says)))
+            << args << "\n" << err.toStdString();
+        for (const QString& line : lines)  // besides the failures: the way to help and the closing counts
+            EXPECT_TRUE(line.startsWith(QStringLiteral("pftool: ")) || line.startsWith(QStringLiteral("Справка: pftool"))
+                        || line.contains(QRegularExpression(QStringLiteral("^[А-Яа-яA-Z ]+: \\d+"))))
+                << args << ": " << line.toStdString();
+    }
 }
