@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -85,6 +88,10 @@ TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
     buildUi();
     bindRules();
     FormCreate();
+    setAcceptDrops(true);
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e->acceptDrops() && e != Ed_okved)
+            e->installEventFilter(this);
 }
 
 TFrmGn::~TFrmGn()
@@ -248,7 +255,16 @@ void TFrmGn::BtnSavePrClick()
 
 void TFrmGn::BtnLoadPrClick()
 {
-    const std::optional<ProfileReadResult> r = RunLoadCommand(dialogs_);
+    applyLoaded(RunLoadCommand(dialogs_));
+}
+
+void TFrmGn::LoadProfile(const QString& path)
+{
+    applyLoaded(LoadChosenFile(dialogs_, path));
+}
+
+void TFrmGn::applyLoaded(const std::optional<ProfileReadResult>& r)
+{
     if (!r)
         return;  // cancelled or rejected: the window is as it was
     if (r->layout == ProfileLayout::Current) {
@@ -261,6 +277,60 @@ void TFrmGn::BtnLoadPrClick()
     }
 }
 
+// ---- A profile dropped on the window --------------------------------------------
+
+namespace {
+
+// The one local file a drag carries, empty for anything else (text, several files).
+QString DraggedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return {};
+    return mime->urls().first().toLocalFile();
+}
+
+}  // namespace
+
+bool TFrmGn::fileDragEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = DraggedFile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // After the drop has ended: the load may show a message box.
+        if (event->type() == QEvent::Drop)
+            QTimer::singleShot(0, this, [this, path] { LoadProfile(path); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TFrmGn::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!fileDragEvent(event))
+        event->ignore();
+}
+
+void TFrmGn::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!fileDragEvent(event))
+        event->ignore();
+}
+
+void TFrmGn::dropEvent(QDropEvent* event)
+{
+    if (!fileDragEvent(event))
+        event->ignore();
+}
+
 void TFrmGn::BtnCloseClick()
 {
     close();
@@ -270,6 +340,9 @@ void TFrmGn::BtnCloseClick()
 
 bool TFrmGn::eventFilter(QObject* watched, QEvent* event)
 {
+    // A file dragged over a field is for the window, not text for the field.
+    if (fileDragEvent(event))
+        return true;
     if (watched != Ed_okved)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -4,6 +4,7 @@
 
 #include "DateText.h"
 #include "InputFilter.h"
+#include "ProfileFile.h"
 #include "ProfileRec.h"
 #include "ProfileForm.h"
 #include "QtUserDialogs.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -95,6 +97,11 @@ public:
     void BtnLoadPrClick();
     void BtnCloseClick();
 
+    // Opens a profile chosen outside the window (the command line, a file dropped
+    // on it) exactly as "Загрузить" does after its dialog: the same checks and
+    // messages, and the file's folder becomes the current directory.
+    void LoadProfile(const QString& path);
+
     // List buttons.
     void BitBtn1Click();
     void BitBtn2Click();
@@ -120,6 +127,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     const DateText dates_;  // the regional settings at start, as the program reads them
@@ -164,6 +174,9 @@ private:
     void applyEnterpriseTexts(const ProfileForm& f);
     void applyLists(const ProfileForm& f);
     void applyCommon(const ProfileForm& f);
+    void applyLoaded(const std::optional<ProfileReadResult>& r);
+    // A drag of one local file, wherever over the window: true when it was handled.
+    bool fileDragEvent(QEvent* event);
     void applyRecord(const TProfileRec& rec);
     void applyRecord(const TProfileRecOld& rec);
     void applyLoadedInn(const QString& inn);

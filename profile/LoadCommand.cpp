@@ -9,9 +9,16 @@ std::optional<ProfileReadResult> RunLoadCommand(UserDialogs& dialogs)
                                                QStringLiteral("*.pf"), QDir::currentPath());
     if (!path)
         return std::nullopt;
-    QDir::setCurrent(QFileInfo(*path).absolutePath());
+    return LoadChosenFile(dialogs, *path);
+}
 
-    ProfileReadResult r = ReadProfileFile(*path);
+std::optional<ProfileReadResult> LoadChosenFile(UserDialogs& dialogs, const QString& path)
+{
+    // Made absolute before the current directory moves.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QDir::setCurrent(QFileInfo(absolute).absolutePath());
+
+    ProfileReadResult r = ReadProfileFile(absolute);
     if (r.status == ProfileReadResult::OpenFailed) {
         dialogs.error(r.message());
         return std::nullopt;
