@@ -2,6 +2,7 @@
 
 #include "TFrmGn.h"
 
+#include "Accessible.h"
 #include "Buttons.h"
 #include "ClassLayout.h"
 #include "DatePicker.h"
@@ -245,13 +246,13 @@ void TFrmGn::buildUi()
                       QStringLiteral("ПОЧТОВЫЙ ИНДЕКС, Улица, строение(корпус), номер дома, номер квартиры(при наличии)\r\nНапример: 000000, ул. Лесная, д. 1"));
 
         int r = 0;
-        g->addWidget(Label(QStringLiteral("Организационно-правовая форма"), box), r, 0);
+        g->addWidget(CaptionOf(Ed_opf, Label(QStringLiteral("Организационно-правовая форма"), box)), r, 0);
         g->addWidget(Ed_opf, r, 1);
-        g->addWidget(Label(QStringLiteral("ИНН *"), box), r, 2);
+        g->addWidget(CaptionOf(Ed_inn, Label(QStringLiteral("ИНН *"), box)), r, 2);
         g->addWidget(Ed_inn, r, 3);
         auto line = [&](const QString& label, QWidget* w) {
             ++r;
-            g->addWidget(Label(label, box), r, 0);
+            g->addWidget(CaptionOf(w, Label(label, box)), r, 0);
             g->addWidget(w, r, 1, 1, 3);
         };
         line(QStringLiteral("Название *"), Ed_name);
@@ -263,10 +264,10 @@ void TFrmGn::buildUi()
             auto* h = new QHBoxLayout;
             h->addWidget(Ed_isp_fio);
             h->addSpacing(8);
-            h->addWidget(Label(QStringLiteral("телефон "), box));
+            h->addWidget(CaptionOf(Ed_isp_tlf, Label(QStringLiteral("телефон "), box)));
             h->addWidget(Ed_isp_tlf);
             h->addStretch(1);
-            g->addWidget(Label(QStringLiteral("Исполнитель (ФИО)"), box), r, 0);
+            g->addWidget(CaptionOf(Ed_isp_fio, Label(QStringLiteral("Исполнитель (ФИО)"), box)), r, 0);
             g->addLayout(h, r, 1, 1, 3);
         }
         line(QStringLiteral("Район *"), CombRn);
@@ -277,7 +278,8 @@ void TFrmGn::buildUi()
         QFrame* kont = Panel(p);
         auto* h = new QHBoxLayout(kont);
         auto* left = new QVBoxLayout;
-        left->addWidget(Label(QStringLiteral("Контактная информация *"), kont));
+        QLabel* kontCaption = nullptr;
+        left->addWidget(kontCaption = Label(QStringLiteral("Контактная информация *"), kont));
         BitBtn1 = Button(QStringLiteral("BitBtn1"), QStringLiteral("Добавить"), kont);
         BitBtn2 = Button(QStringLiteral("BitBtn2"), QStringLiteral("Редактировать"), kont);
         BitBtn3 = Button(QStringLiteral("BitBtn3"), QStringLiteral("Удалить"), kont);
@@ -290,6 +292,7 @@ void TFrmGn::buildUi()
         StrGridKont = new StringGrid(QStringLiteral("StrGridKont"), {195, 324}, 16, kont);
         StrGridKont->setFrameShape(QFrame::NoFrame);
         StrGridKont->setFixedSize(195 + 324 + 20, 112);
+        CaptionOf(StrGridKont, kontCaption);
         h->addWidget(StrGridKont);
         h->addStretch(1);
         v->addWidget(kont);
@@ -313,9 +316,11 @@ void TFrmGn::buildUi()
         lbl_1->setObjectName(QStringLiteral("lbl_1"));
         top->addWidget(lbl_1, 1);
         v->addLayout(top);
-        v->addWidget(Label(QStringLiteral("Работники службы охраны труда:"), p));
+        QLabel* sotCaption = Label(QStringLiteral("Работники службы охраны труда:"), p);
+        v->addWidget(sotCaption);
         // The certificate columns widen to their headers; the issuer takes the rest.
         StrGridSOT = new StringGrid(QStringLiteral("StrGridSOT"), {180, 150, 82, 81, 200}, 26, p);
+        CaptionOf(StrGridSOT, sotCaption);
         StrGridSOT->setColumnSizing(true);
         StrGridSOT->horizontalHeader()->setStretchLastSection(true);
         v->addWidget(StrGridSOT, 1);
@@ -353,11 +358,11 @@ void TFrmGn::buildUi()
         // The unit stands beside its field, on the field's line, however many
         // lines the label takes.
         auto numberRow = [&](const QString& label, QLineEdit* e, QLabel* unit) {
-            lg->addWidget(Label(label, leftBox, true), lr, 0);
+            lg->addWidget(CaptionOf(e, Label(label, leftBox, true)), lr, 0);
             auto* field = new QHBoxLayout;
             field->addWidget(e);
             if (unit)
-                field->addWidget(unit);
+                field->addWidget(UnitOf(e, unit));
             field->addStretch(1);
             lg->addLayout(field, lr, 1, 1, 2, Qt::AlignTop);
             ++lr;
@@ -390,10 +395,10 @@ void TFrmGn::buildUi()
         DTDUR = Date(QStringLiteral("DTDUR"), leftBox);
         DTDUR->setDate(QDate(2018, 11, 27));
         // Unwrapped: wrapping would leave its ")" alone on a line.
-        lg->addWidget(Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox), lr, 0);
+        lg->addWidget(CaptionOf(DTDUR, Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox)), lr, 0);
         lg->addWidget(DTDUR, lr++, 1, 1, 2);
         CBLongKolD = CheckBox(QStringLiteral("CBLongKolD"), QStringLiteral("не продлен"), leftBox);
-        lg->addWidget(Label(QStringLiteral("Коллективный договор продлен"), leftBox, true), lr, 0);
+        lg->addWidget(CaptionOf(CBLongKolD, Label(QStringLiteral("Коллективный договор продлен"), leftBox, true)), lr, 0);
         lg->addWidget(CBLongKolD, lr++, 1, 1, 2);
         lg->setRowStretch(lr, 1);
 
@@ -404,7 +409,7 @@ void TFrmGn::buildUi()
             return g;
         };
         auto rightRow = [&](QLabel* label, QWidget* w) {
-            rg->addWidget(label, rr, 0);
+            rg->addWidget(CaptionOf(w, label), rr, 0);
             rg->addWidget(w, rr++, 1, 1, 2, Qt::AlignTop);
         };
         RGrpUlutshenie = yesNo("RGrpUlutshenie", QStringLiteral("предусмотрены мероприятия по улучшению условий и охраны труда"));
@@ -478,9 +483,14 @@ void TFrmGn::buildUi()
                         QLineEdit* e = NumberEdit(CountEditName(cls, col, row), block);
                         countEdits[cls][col][row] = e;
                         const int x = col == ColTotal ? 0 : 4;
-                        g->addWidget(Label(CountLabel(cls, col, row), block, true), row, x);
+                        // The same captions stand in both columns of every class.
+                        e->setAccessibleDescription(QStringLiteral("Класс условий труда %1, %2.")
+                                                        .arg(QLatin1String(kWorkClasses[cls].label),
+                                                             col == ColTotal ? QStringLiteral("всего")
+                                                                             : QStringLiteral("в отчетном периоде")));
+                        g->addWidget(CaptionOf(e, Label(CountLabel(cls, col, row), block, true)), row, x);
                         g->addWidget(e, row, x + 1, Qt::AlignVCenter);
-                        g->addWidget(Unit(row == 0 ? QStringLiteral("мест") : QStringLiteral("чел."), block), row, x + 2);
+                        g->addWidget(UnitOf(e, Unit(row == 0 ? QStringLiteral("мест") : QStringLiteral("чел."), block)), row, x + 2);
                         columns[col] << e;
                     }
                 }
@@ -491,9 +501,9 @@ void TFrmGn::buildUi()
                 QFrame* educ = Panel(p);
                 auto* h = new QHBoxLayout(educ);
                 EdEduc = NumberEdit(QStringLiteral("EdEduc"), educ);
-                h->addWidget(Label(QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных организациях, оказывающих услугу по обучению работодателей и работников вопросам охраны труда"), educ, true), 1);
+                h->addWidget(CaptionOf(EdEduc, Label(QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных организациях, оказывающих услугу по обучению работодателей и работников вопросам охраны труда"), educ, true)), 1);
                 h->addWidget(EdEduc);
-                h->addWidget(Unit(QStringLiteral("чел."), educ));
+                h->addWidget(UnitOf(EdEduc, Unit(QStringLiteral("чел."), educ)));
                 v->addWidget(educ);
                 order << EdEduc;
             }
@@ -565,6 +575,7 @@ void TFrmGn::buildUi()
 
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    NameControls(this);
 
     PCtrl->setCurrentIndex(0);
     resize(775, 519);

@@ -1,5 +1,6 @@
 #include "TFrmKontakt.h"
 
+#include "Accessible.h"
 #include "Buttons.h"
 #include "KeyFilters.h"
 #include "StringGrid.h"
@@ -43,6 +44,8 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
         PressOnEnter(b);
         b->setFocusPolicy(Qt::StrongFocus);
     }
+    Label1->setBuddy(ComBTypeK);
+    LblKontkt->setBuddy(EdKontakt);
     g->addWidget(Label1, 0, 0);
     g->addWidget(ComBTypeK, 0, 1);
     g->addWidget(LblKontkt, 1, 0);
@@ -63,6 +66,7 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
     input_.attach(ComBTypeK, [](const QString&, QChar k) { return ListOnlyKey(k); });
     input_.attach(EdKontakt, [this](const QString& t, QChar k) { return EdKontaktKeyPress(t, k); });
 
+    NameControls(this);
     FormCreate();
     resize(428 + 20, sizeHint().height());
 }

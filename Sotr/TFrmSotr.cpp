@@ -1,5 +1,6 @@
 #include "TFrmSotr.h"
 
+#include "Accessible.h"
 #include "Buttons.h"
 #include "Clock.h"
 #include "DatePicker.h"
@@ -75,6 +76,7 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
     connect(BtnOk, &QPushButton::clicked, this, &TFrmSotr::BtnOkClick);
     connect(BtnClose, &QPushButton::clicked, this, &TFrmSotr::BtnCloseClick);
 
+    NameControls(this);
     FormCreate();
     resize(786, sizeHint().height());
 }
