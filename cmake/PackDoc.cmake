@@ -1,0 +1,19 @@
+# cmake -DIN=… -DOUT=….gz [-DSCDOC=scdoc] -P PackDoc.cmake
+# Writes IN (through scdoc when given, for a manual page) as OUT compressed the way
+# Debian wants: gzip -9, no name or time stamp inside, so rebuilds are identical.
+get_filename_component(plain "${OUT}" NAME_WLE)
+get_filename_component(dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${dir}")
+set(tmp "${dir}/${plain}")
+if(SCDOC)
+  execute_process(COMMAND "${SCDOC}" INPUT_FILE "${IN}" OUTPUT_FILE "${tmp}" RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "scdoc failed on ${IN}")
+  endif()
+else()
+  configure_file("${IN}" "${tmp}" COPYONLY)
+endif()
+execute_process(COMMAND gzip -9nf "${tmp}" RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "gzip failed on ${tmp}")
+endif()
