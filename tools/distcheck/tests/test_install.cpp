@@ -80,12 +80,30 @@ TEST_F(Installed, EverythingLandsInItsPlace)
 {
     for (const char* file : {"bin/orglist", "bin/pftool", "share/orglist/Template_rep/Template_rep.xltx",
                              "share/applications/orglist.desktop",
-                             "share/icons/hicolor/scalable/apps/orglist.svg", "share/mime/packages/orglist.xml"})
+                             "share/icons/hicolor/scalable/apps/orglist.svg", "share/mime/packages/orglist.xml",
+                             "share/doc/orglist/copyright", "share/doc/orglist/changelog.gz",
+                             "share/man/man1/orglist.1.gz", "share/man/man1/pftool.1.gz",
+                             "share/man/ru/man1/orglist.1.gz", "share/man/ru/man1/pftool.1.gz",
+                             "share/bash-completion/completions/pftool", "share/zsh/vendor-completions/_pftool"})
         EXPECT_TRUE(QFileInfo(at(QLatin1String(file))).isFile()) << file;
+    EXPECT_EQ(QDir(at(QStringLiteral("share/metainfo"))).entryList({QStringLiteral("*.metainfo.xml")}).size(), 1);
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/orglist"))).isExecutable());
     // Nothing of the build tree comes along.
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("bin/Template_rep"))));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("tests"))));
+}
+
+// A double click on a profile in a file manager finds the program by the MIME type
+// of the file and runs the desktop entry's command with the file.
+TEST_F(Installed, TheDesktopEntryOpensProfiles)
+{
+    QFile desktop(at(QStringLiteral("share/applications/orglist.desktop")));
+    QFile mime(at(QStringLiteral("share/mime/packages/orglist.xml")));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly) && mime.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(desktop.readAll()).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=orglist %f")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-orglist-profile;")));
+    EXPECT_TRUE(mime.readAll().contains("<mime-type type=\"application/x-orglist-profile\">"));
 }
 
 TEST_F(Installed, PftoolFindsTheInstalledTemplate)
