@@ -1,5 +1,6 @@
 #include "TFrm_okv.h"
 
+#include "Accessible.h"
 #include "Buttons.h"
 #include "KeyFilters.h"
 #include "OkvCodeModel.h"
@@ -96,6 +97,7 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
             [this] { showWordMatch(cldtset_kdes2.currentRow() + 1, +1); });
     ui->btn_word_prior->setEnabled(false);
     ui->btn_word_next->setEnabled(false);
+    NameControls(this);
 
     currentRowChanged(cldtset_kdes2.currentRow());
 }

@@ -1,8 +1,7 @@
 #include "Accessible.h"
 
-#include "RadioGroup.h"
-
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -82,8 +81,8 @@ void NameControls(QWidget* window)
                 AddDescription(w, hint);
         }
         if (auto* r = qobject_cast<QRadioButton*>(w))
-            if (auto* g = qobject_cast<RadioGroup*>(r->parentWidget()))
-                AddDescription(r, Spoken(g->accessibleName()));
+            if (auto* g = qobject_cast<QGroupBox*>(r->parentWidget()))
+                AddDescription(r, Spoken(g->accessibleName().isEmpty() ? g->title() : g->accessibleName()));
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (auto* control = qobject_cast<QWidget*>(label->property(kUnitOf).value<QObject*>()))
                 AddDescription(control, QStringLiteral("В единицах: %1.").arg(Spoken(label->text())));
