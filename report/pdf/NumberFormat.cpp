@@ -1,6 +1,9 @@
 // Number formats as a printed sheet shows them: General, fixed decimals,
-// grouping, percent and dates; the decimal sign is the locale's.
+// grouping, percent, fractions, dates and elapsed times, section colours and
+// conditions; the decimal sign is the locale's.
 #include "PdfRender.h"
+
+#include "xlsx/Workbook.h"
 
 #include <QDate>
 #include <QLocale>
@@ -16,7 +19,40 @@ namespace {
 struct Section {
     QString prefix, pattern, suffix;
     bool isDate = false, percent = false, text = false;
+    std::optional<uint32_t> color;
+    QString condOp;  // "[>=100]": ">=" and 100
+    double condValue = 0;
 };
+
+// "[Red]", "[Color10]": the eight named colours and the palette's 56.
+std::optional<uint32_t> SectionColor(const QString& name)
+{
+    static const std::pair<const char*, uint32_t> named[] = {
+        {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000}, {"green", 0x00FF00},
+        {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF}};
+    for (const auto& [n, rgb] : named)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return rgb;
+    if (name.startsWith(QLatin1String("color"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int n = name.mid(5).toInt(&ok);
+        if (ok && n >= 1 && n <= 56)
+            return xlsx::PaletteColor(n + 7);
+    }
+    return std::nullopt;
+}
+
+bool Holds(const Section& s, double v)
+{
+    const QString& op = s.condOp;
+    const double x = s.condValue;
+    if (op == QLatin1String("<")) return v < x;
+    if (op == QLatin1String("<=")) return v <= x;
+    if (op == QLatin1String(">")) return v > x;
+    if (op == QLatin1String(">=")) return v >= x;
+    if (op == QLatin1String("<>")) return v != x;
+    return v == x;
+}
 
 QStringList SplitSections(const QString& code)
 {
@@ -43,6 +79,21 @@ QStringList SplitSections(const QString& code)
     return out;
 }
 
+// "# ?/?", "?/8": a slash between digit places outside quotes.
+bool IsFraction(const QString& code)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code[i] == u'"')
+            quoted = !quoted;
+        if (!quoted && code[i] == u'/' && i > 0 && i + 1 < code.size() &&
+            QStringLiteral("#0?").contains(code[i - 1]) &&
+            (QStringLiteral("#0?").contains(code[i + 1]) || code[i + 1].isDigit()))
+            return true;
+    }
+    return false;
+}
+
 // Removes colour and condition brackets, keeps literal text apart from the pattern.
 Section Parse(const QString& code)
 {
@@ -54,10 +105,25 @@ Section Parse(const QString& code)
         if (ch == u'[') {
             const qsizetype end = code.indexOf(u']', i);
             const QString inner = end < 0 ? QString() : code.mid(i + 1, end - i - 1);
-            if (inner.startsWith(u'h') || inner.startsWith(u'm') || inner.startsWith(u's')) {
-                s.pattern += inner;
+            const QString lower = inner.toLower();
+            if (!lower.isEmpty() && (lower.count(lower[0]) == lower.size()) &&
+                (lower[0] == u'h' || lower[0] == u'm' || lower[0] == u's')) {
+                // Elapsed time: "[h]" counts hours past 24.
+                s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
                 s.isDate = true;
                 seenPattern = true;
+            } else if (auto c = SectionColor(inner)) {
+                s.color = c;
+            } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
+                qsizetype k = 0;
+                while (k < inner.size() && QStringLiteral("<>=").contains(inner[k]))
+                    ++k;
+                bool ok = false;
+                const double x = inner.mid(k).trimmed().toDouble(&ok);
+                if (ok) {
+                    s.condOp = inner.left(k);
+                    s.condValue = x;
+                }
             }
             i = end < 0 ? code.size() : end;
             continue;
@@ -78,6 +144,14 @@ Section Parse(const QString& code)
             s.text = true;
             seenPattern = true;
             s.pattern += ch;
+            continue;
+        } else if (!s.isDate && seenPattern && (ch == u'/' || (ch == u' ' && i + 1 < code.size() &&
+                                                   QStringLiteral("#0?").contains(code[i + 1]))) &&
+                   IsFraction(code)) {
+            s.pattern += ch;
+            continue;
+        } else if (!s.isDate && ch.isDigit() && seenPattern && s.pattern.contains(u'/')) {
+            s.pattern += ch;  // a fixed denominator: "# ?/8"
             continue;
         } else if (QStringLiteral("0#?.,%Ee+-").contains(ch) && !(ch == u'-' && !seenPattern) &&
                    !(ch == u'+' && !seenPattern)) {
@@ -112,12 +186,104 @@ Section Parse(const QString& code)
     return s;
 }
 
-QString FormatGeneral(double v, const QLocale& loc)
+// General: as many digits as fit `maxChars` (at most 11, the sign apart), in
+// scientific form ("1,23457E+11") when the whole part or the leading zeros do not;
+// empty when nothing fits.
+QString FormatGeneral(double v, const QLocale& loc, int maxChars = 11)
 {
-    if (v == std::floor(v) && std::fabs(v) < 1e11)
-        return loc.toString(qint64(v)).remove(loc.groupSeparator());
-    QString s = loc.toString(v, 'g', 10);
-    return s.remove(loc.groupSeparator());
+    if (v == 0)
+        return QStringLiteral("0");
+    const bool neg = v < 0;
+    const double a = std::fabs(v);
+    const int room = std::min(11, maxChars - (neg ? 1 : 0));
+    const QString sign = neg ? QStringLiteral("-") : QString();
+    auto trimmed = [&](QString t) {
+        if (t.contains(u'.')) {
+            while (t.endsWith(u'0'))
+                t.chop(1);
+            if (t.endsWith(u'.'))
+                t.chop(1);
+        }
+        return t;
+    };
+    if (room >= 1 && a >= 1e-4 && a < 1e11) {
+        const int whole = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
+        for (int decimals = std::max(0, room - whole - 1); decimals >= 0; --decimals) {
+            QString t = trimmed(QString::number(a, 'f', decimals));
+            if (t.size() <= room && t != QLatin1String("0"))
+                return sign + t.replace(u'.', loc.decimalPoint());
+        }
+    }
+    // Scientific: a mantissa of up to six digits and a two-digit exponent.
+    for (int decimals = 5; decimals >= 0; --decimals) {
+        QString t = QString::number(a, 'E', decimals);
+        const qsizetype e = t.indexOf(u'E');
+        QString mantissa = trimmed(t.left(e)), exponent = t.mid(e + 1);
+        const QChar expSign = exponent[0];
+        exponent = exponent.mid(1);
+        while (exponent.size() > 2 && exponent.startsWith(u'0'))
+            exponent.remove(0, 1);
+        t = mantissa.replace(u'.', loc.decimalPoint()) + u'E' + expSign + exponent;
+        if (t.size() <= room)
+            return sign + t;
+    }
+    return {};
+}
+
+// "# ?/?": the whole part, then the nearest fraction with as many denominator
+// digits as the pattern has places (or its fixed denominator).
+QString FormatFraction(double v, const Section& s)
+{
+    const QString& p = s.pattern;
+    const qsizetype slash = p.indexOf(u'/');
+    const QString left = p.left(slash), right = p.mid(slash + 1);
+    const qsizetype space = left.lastIndexOf(u' ');
+    const bool hasWhole = space > 0;
+    const QString numPlaces = hasWhole ? left.mid(space + 1) : left;
+    bool fixed = false;
+    const int fixedDen = right.toInt(&fixed);
+    const int denPlaces = int(std::clamp<qsizetype>(right.size(), 1, 4));
+    const double a = std::fabs(v);
+    double whole = hasWhole ? std::floor(a) : 0;
+    const double frac = a - whole;
+    long long num = 0, den = 1;
+    if (fixed && fixedDen > 0) {
+        den = fixedDen;
+        num = std::llround(frac * den);
+    } else {
+        long long maxDen = 1;
+        for (int i = 0; i < denPlaces; ++i)
+            maxDen *= 10;
+        --maxDen;
+        double best = 2;
+        for (long long d = 1; d <= maxDen; ++d) {
+            const long long n = std::llround(frac * double(d));
+            const double err = std::fabs(frac - double(n) / double(d));
+            if (err < best - 1e-12) {
+                best = err;
+                num = n;
+                den = d;
+            }
+        }
+    }
+    if (hasWhole && num == den) {
+        whole += 1;
+        num = 0;
+    }
+    auto pad = [](const QString& digits, const QString& places, bool left) {
+        const qsizetype n = places.count(u'?') + places.count(u'0') + places.count(u'#');
+        return digits.size() >= n ? digits : left ? digits.rightJustified(n, u' ') : digits.leftJustified(n, u' ');
+    };
+    QString out;
+    if (hasWhole && (whole > 0 || num == 0))
+        out = QString::number(whole, 'f', 0);
+    if (num != 0) {
+        if (!out.isEmpty())
+            out += u' ';
+        out += pad(QString::number(num), numPlaces, true) + u'/' +
+               (fixed ? QString::number(den) : pad(QString::number(den), right, false));
+    }
+    return out.isEmpty() ? QStringLiteral("0") : out;
 }
 
 QString FormatDate(double v, const QString& pattern)
@@ -140,6 +306,16 @@ QString FormatDate(double v, const QString& pattern)
             i = end < 0 ? pattern.size() : end + 1;
             continue;
         }
+        if (ch == u'[') {
+            const qsizetype end = pattern.indexOf(u']', i);
+            const QString unit = pattern.mid(i + 1, end - i - 1);
+            const double total = std::floor(v * 86400 + 0.5);
+            const double count = unit[0] == u'h' ? std::floor(total / 3600)
+                                 : unit[0] == u'm' ? std::floor(total / 60) : total;
+            out += QString::number(count, 'f', 0).rightJustified(unit.size(), u'0');
+            i = end + 1;
+            continue;
+        }
         if (pattern.mid(i, 5) == QLatin1String("AM/PM")) {
             out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
             i += 5;
@@ -157,7 +333,7 @@ QString FormatDate(double v, const QString& pattern)
         } else if (ch == u'm') {
             const QString before = pattern.left(i);
             const QString after = pattern.mid(i + n);
-            const bool minutes = n <= 2 && (before.contains(u'h') || after.trimmed().startsWith(u's') ||
+            const bool minutes = n <= 2 && (before.contains(u'h') || before.endsWith(u']') || after.trimmed().startsWith(u's') ||
                                             after.contains(QLatin1String(":s")) ||
                                             after.contains(QLatin1String("':'s")));
             if (minutes)
@@ -230,30 +406,50 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
 
 }  // namespace
 
-QString FormatNumber(double value, const QString& formatCode)
+QString FormatNumber(double value, const QString& formatCode, uint32_t* color, int maxChars)
 {
     const QLocale loc;
     const QString code = formatCode.trimmed();
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return FormatGeneral(value, loc);
+        return FormatGeneral(value, loc, maxChars);
     const QStringList sections = SplitSections(code);
-    QString sectionCode = sections[0];
+    std::vector<Section> parsed;
+    for (const QString& sec : sections)
+        parsed.push_back(Parse(sec));
+    int chosen = 0;
     bool negativeSection = false;
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
-        sectionCode = sections[1];
+    if (!parsed[0].condOp.isEmpty()) {
+        // "[>=100]0;[<0]-0;0": the first section whose condition holds, else the last.
+        chosen = -1;
+        for (int i = 0; i < int(parsed.size()) && i < 2 && chosen < 0; ++i)
+            if (!parsed[i].condOp.isEmpty() && Holds(parsed[i], value))
+                chosen = i;
+        if (chosen < 0)
+            chosen = parsed.size() >= 3 ? 2 : parsed.size() == 2 && parsed[1].condOp.isEmpty() ? 1 : -1;
+        if (chosen < 0)
+            return QString(4, u'#');
+        negativeSection = chosen > 0 && value < 0;
+    } else if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+        chosen = 1;
         negativeSection = true;
     } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
-        sectionCode = sections[2];
+        chosen = 2;
     }
-    const Section s = Parse(sectionCode);
-    if (sectionCode.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
-        return FormatGeneral(value, loc);
+    const QString& sectionCode = sections[chosen];
+    const Section& s = parsed[chosen];
+    if (color && s.color)
+        *color = *s.color;
+    const QString bare = QString(sectionCode).remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*\\]")));
+    if (bare.trimmed().compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
+        const double v = negativeSection ? std::fabs(value) : value;
+        return s.prefix + FormatGeneral(v, loc, maxChars) + s.suffix;
+    }
     if (s.isDate)
         return s.prefix + FormatDate(value, s.pattern) + s.suffix;
     if (s.text || s.pattern.isEmpty())
         return s.prefix + (s.text ? FormatGeneral(value, loc) : QString()) + s.suffix;
     const double v = negativeSection ? std::fabs(value) : value;
-    QString body = FormatPattern(v, s, loc);
+    QString body = s.pattern.contains(u'/') ? FormatFraction(v, s) : FormatPattern(v, s, loc);
     const bool minus = !negativeSection && v < 0 && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return (minus ? QStringLiteral("-") : QString()) + s.prefix + body + s.suffix;
 }

@@ -9,7 +9,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "CondFormat.h"
 #include "PdfFinish.h"
+#include "Pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,7 +279,81 @@ double ColumnPt(const Sheet& sh, const ColInfo& info, double mdw)
     return px * 0.75;
 }
 
-Geometry Measure(const Sheet& sh, const Range& area, double mdw)
+// The angle of rotated text in degrees, counter-clockwise; 0 for none or stacked.
+double TextAngle(const CellStyle& st)
+{
+    if (st.rotation >= 1 && st.rotation <= 90)
+        return st.rotation;
+    if (st.rotation > 90 && st.rotation <= 180)
+        return -(st.rotation - 90);
+    return 0;
+}
+
+bool Stacked(const CellStyle& st) { return st.rotation == 255; }
+
+// Letters one under another, as a stacked cell shows them.
+QString StackText(const QString& s)
+{
+    QString out;
+    for (QChar ch : s) {
+        if (ch == u'\n')
+            continue;
+        if (!out.isEmpty())
+            out += u'\n';
+        out += ch;
+    }
+    return out;
+}
+
+// The height a row needs for its wrapped, stacked, rotated or large text.
+double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, Cell>& cells, int r,
+                    const std::vector<double>& colX, int lastCol, PangoContext* ctx)
+{
+    double need = 0;
+    const double baseSize = styles.font(0).size;
+    for (const auto& [c, cell] : cells) {
+        if (c > lastCol)
+            break;
+        const CellStyle& st = styles.cellStyle(cell.style);
+        const Font& font = styles.font(st.font);
+        const bool wrap = st.wrap || st.h == HAlign::Justify;
+        const double angle = TextAngle(st);
+        if (cell.value.kind != CellValue::Text || cell.value.text.isEmpty())
+            continue;
+        if (!wrap && angle == 0 && !Stacked(st) && font.size <= baseSize)
+            continue;
+        const Range* m = sh.mergeAt(r, c);
+        if (m && m->r1 != m->r2)
+            continue;  // a merged block keeps its rows
+        const int c2 = m ? m->c2 : c;
+        if (c2 > lastCol)
+            continue;
+        PangoLayout* layout = pango_layout_new(ctx);
+        PangoFontDescription* desc = Describe(font);
+        pango_layout_set_font_description(layout, desc);
+        pango_font_description_free(desc);
+        QString text = Stacked(st) ? StackText(cell.value.text) : cell.value.text;
+        if (!wrap && !Stacked(st))
+            text.replace(u'\n', u' ');
+        const QByteArray utf8 = text.toUtf8();
+        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+        if (wrap && angle == 0) {
+            const double inner = std::max(1.0, colX[c2 + 1] - colX[c] - 2 * kPad);
+            pango_layout_set_width(layout, int(inner * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        const double tw = double(logical.width) / PANGO_SCALE, th = double(logical.height) / PANGO_SCALE;
+        const double a = angle * M_PI / 180;
+        const double h = angle != 0 ? std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a)) : th;
+        need = std::max(need, h + 2);
+    }
+    return std::min(need, 409.0);
+}
+
+Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, double mdw, PangoContext* ctx)
 {
     Geometry g;
     g.sheet = &sh;
@@ -289,29 +365,51 @@ Geometry Measure(const Sheet& sh, const Range& area, double mdw)
             g.lastCol = std::max(g.lastCol, m.c2);
             g.lastRow = std::max(g.lastRow, m.r2);
         }
+    // A picture that starts on the printed cells is measured to its far corner.
+    for (const Picture& p : sh.pictures)
+        if (p.kind == Picture::TwoCell && area.contains(p.from.row, p.from.col)) {
+            g.lastCol = std::max(g.lastCol, std::min(p.to.col, area.c2 + 256));
+            g.lastRow = std::max(g.lastRow, std::min(p.to.row, area.r2 + 1024));
+        }
     // Overflowing text may look one screen beyond the area; it is clipped there anyway.
     g.colX.assign(g.lastCol + 2, 0);
     for (int c = 1; c <= g.lastCol; ++c)
         g.colX[c + 1] = g.colX[c] + ColumnPt(sh, sh.col(c), mdw);
     g.rowY.assign(g.lastRow + 2, 0);
-    for (int r = 1; r <= g.lastRow; ++r) {
-        const RowInfo ri = sh.row(r);
-        const double h = ri.hidden ? 0 : ri.height >= 0 ? ri.height : sh.defaultRowHeight;
-        g.rowY[r + 1] = g.rowY[r] + h;
+    std::vector<double> heights(g.lastRow + 1, sh.defaultRowHeight);
+    for (auto it = sh.rowInfo.begin(); it != sh.rowInfo.end() && it->first <= g.lastRow; ++it) {
+        const RowInfo& ri = it->second;
+        heights[it->first] = ri.hidden ? 0 : ri.height >= 0 ? ri.height : sh.defaultRowHeight;
     }
+    // Rows without a height of their own grow to their text, never shrink.
+    for (auto it = sh.rows.lower_bound(area.r1); it != sh.rows.end() && it->first <= g.lastRow; ++it) {
+        const RowInfo ri = sh.row(it->first);
+        if (ri.hidden || ri.customHeight)
+            continue;
+        heights[it->first] = std::max(heights[it->first],
+                                      FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, ctx));
+    }
+    for (int r = 1; r <= g.lastRow; ++r)
+        g.rowY[r + 1] = g.rowY[r] + heights[r];
     return g;
 }
 
-// Bands of rows or columns that fit one page each.
+// Bands of rows or columns that fit one page each; a band after the title rows
+// (or columns) has their size less room. Stops after `limit` bands.
 std::vector<std::pair<int, int>> Bands(int from, int to, const std::vector<double>& edges, double room,
-                                       const std::vector<int>& breaks, bool useBreaks)
+                                       const std::vector<int>& breaks, bool useBreaks, size_t limit,
+                                       std::pair<int, int> titles = {0, 0})
 {
     std::vector<std::pair<int, int>> out;
+    const double titleSize = titles.first > 0 ? edges[titles.second + 1] - edges[titles.first] : 0;
+    auto roomFor = [&](int start) {
+        return titles.first > 0 && start > titles.second ? std::max(1.0, room - titleSize) : room;
+    };
     int start = from;
     double used = 0;
-    for (int i = from; i <= to; ++i) {
+    for (int i = from; i <= to && out.size() <= limit; ++i) {
         const double size = edges[i + 1] - edges[i];
-        if (i > start && used + size > room + 0.01) {
+        if (i > start && used + size > roomFor(start) + 0.01) {
             out.push_back({start, i - 1});
             start = i;
             used = 0;
@@ -323,19 +421,29 @@ std::vector<std::pair<int, int>> Bands(int from, int to, const std::vector<doubl
             used = 0;
         }
     }
-    if (start <= to)
+    if (start <= to && out.size() <= limit)
         out.push_back({start, to});
     return out;
 }
 
 struct SheetPages {
+    int sheet = 0;
     Geometry geo;
     double paperW = 0, paperH = 0, scale = 1;
     std::vector<std::pair<int, int>> rowBands, colBands;
     std::vector<std::pair<int, int>> order;  // (row band, col band) per page
+    long long pages = 0;                     // rows × columns of bands, also when too many to order
 };
 
-SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw)
+// The title rows (or columns) print above (or left of) a band that starts after them.
+bool TitlesBefore(std::pair<int, int> titles, int bandStart)
+{
+    return titles.first > 0 && bandStart > titles.second;
+}
+
+// Pages of one sheet; their order only when there are at most `budget`, so that a
+// sheet of a million pages is refused before it costs memory.
+SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, PangoContext* ctx, long long budget)
 {
     SheetPages sp;
     const PageSetup& p = sh.page;
@@ -347,22 +455,31 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw)
             if (area->c2 == 16384) area->c2 = std::max(area->c1, used->c2);
             if (area->r2 == 1048576) area->r2 = std::max(area->r1, used->r2);
         }
-    } else {
-        area = sh.usedRange(styles);
+    } else if ((area = sh.usedRange(styles))) {
+        // Without a print area the sheet prints from A1, as spreadsheets do.
+        area->r1 = 1;
+        area->c1 = 1;
     }
     if (!area)
         return sp;
-    sp.geo = Measure(sh, *area, mdw);
+    sp.geo = Measure(sh, styles, *area, mdw, ctx);
     const Geometry& g = sp.geo;
+    // Titles beyond the measured cells are dropped.
+    std::pair<int, int> titleRows = sh.titleRows, titleCols = sh.titleCols;
+    if (titleRows.second > g.lastRow) titleRows = {0, 0};
+    if (titleCols.second > g.lastCol) titleCols = {0, 0};
     const double roomW = std::max(36.0, sp.paperW - (p.left + p.right) * kPtPerInch);
     const double roomH = std::max(36.0, sp.paperH - (p.top + p.bottom) * kPtPerInch);
     const double totalW = g.colX[area->c2 + 1] - g.colX[area->c1];
     const double totalH = g.rowY[area->r2 + 1] - g.rowY[area->r1];
+    const size_t limit = size_t(std::max(1LL, budget));
 
     auto layout = [&](double s) {
         sp.scale = s;
-        sp.colBands = Bands(area->c1, area->c2, g.colX, roomW / s, p.colBreaks, !(p.fitToPage && p.fitToWidth > 0));
-        sp.rowBands = Bands(area->r1, area->r2, g.rowY, roomH / s, p.rowBreaks, !(p.fitToPage && p.fitToHeight > 0));
+        sp.colBands = Bands(area->c1, area->c2, g.colX, roomW / s, p.colBreaks, !(p.fitToPage && p.fitToWidth > 0),
+                            limit, titleCols);
+        sp.rowBands = Bands(area->r1, area->r2, g.rowY, roomH / s, p.rowBreaks, !(p.fitToPage && p.fitToHeight > 0),
+                            limit, titleRows);
     };
     if (p.fitToPage) {
         double s = 1;
@@ -379,6 +496,9 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw)
     } else {
         layout(p.scale / 100.0);
     }
+    sp.pages = (long long)(sp.rowBands.size()) * (long long)(sp.colBands.size());
+    if (sp.pages > budget)
+        return sp;
     for (int a = 0; a < int(p.overThenDown ? sp.rowBands.size() : sp.colBands.size()); ++a)
         for (int b = 0; b < int(p.overThenDown ? sp.colBands.size() : sp.rowBands.size()); ++b)
             sp.order.push_back(p.overThenDown ? std::pair{a, b} : std::pair{b, a});
@@ -387,12 +507,44 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw)
 
 // ------------------------------------------------------------ drawing
 
+// Heavier lines win where two cells share an edge, as in spreadsheets.
+int BorderWeight(BorderStyle s)
+{
+    switch (s) {
+    case BorderStyle::None: return 0;
+    case BorderStyle::Hair: return 1;
+    case BorderStyle::Dotted: return 2;
+    case BorderStyle::DashDotDot: return 3;
+    case BorderStyle::DashDot: return 4;
+    case BorderStyle::Dashed: return 5;
+    case BorderStyle::Thin: return 6;
+    case BorderStyle::MediumDashDotDot: return 7;
+    case BorderStyle::SlantDashDot: return 8;
+    case BorderStyle::MediumDashDot: return 9;
+    case BorderStyle::MediumDashed: return 10;
+    case BorderStyle::Medium: return 11;
+    case BorderStyle::Thick: return 12;
+    case BorderStyle::Double: return 13;
+    }
+    return 0;
+}
+
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
     const Workbook& wb;
     const Styles& styles;
     double mdw;
+    const FormulaEvaluator& evaluate;
+    std::map<int, double> digitWidth;  // by font index, points
+    std::map<const Picture*, cairo_surface_t*> images;
+
+    ~Painter()
+    {
+        for (auto& [pic, surface] : images)
+            if (surface)
+                cairo_surface_destroy(surface);
+    }
 
     bool hasValue(const Sheet& sh, int r, int c) const
     {
@@ -401,23 +553,48 @@ struct Painter {
                !(cell->value.kind == CellValue::Text && cell->value.text.isEmpty());
     }
 
-    QString displayText(const Cell& cell) const
+    double fontDigitWidth(int fontIndex)
+    {
+        auto it = digitWidth.find(fontIndex);
+        if (it != digitWidth.end())
+            return it->second;
+        PangoLayout* layout = pango_layout_new(ctx);
+        PangoFontDescription* d = Describe(styles.font(fontIndex));
+        pango_layout_set_font_description(layout, d);
+        pango_font_description_free(d);
+        pango_layout_set_text(layout, "0", 1);
+        int w = 0, h = 0;
+        pango_layout_get_size(layout, &w, &h);
+        g_object_unref(layout);
+        const double pt = std::max(1.0, double(w) / PANGO_SCALE);
+        digitWidth[fontIndex] = pt;
+        return pt;
+    }
+
+    // The text a cell shows in `width` points, and the colour its number format gives.
+    QString displayText(const Cell& cell, double width, std::optional<uint32_t>& color)
     {
         const CellValue& v = cell.value;
         switch (v.kind) {
         case CellValue::Text: return v.text;
-        case CellValue::Number:
-            return FormatNumber(v.number, styles.formatCode(styles.cellStyle(cell.style).numFmt));
+        case CellValue::Number: {
+            const CellStyle& st = styles.cellStyle(cell.style);
+            const int chars = int(std::floor(width / fontDigitWidth(st.font)));
+            constexpr uint32_t kNone = 0x1000000;  // no 0xRRGGBB
+            uint32_t rgb = kNone;
+            const QString s = FormatNumber(v.number, styles.formatCode(st.numFmt), &rgb, std::max(1, chars));
+            if (rgb != kNone)
+                color = 0xFF000000u | rgb;
+            return s;
+        }
         case CellValue::Bool: return v.number ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
         case CellValue::ErrorValue: return v.text;
         default: return {};
         }
     }
 
-    void line(double x1, double y1, double x2, double y2, const BorderSide& side)
+    static void setLine(cairo_t* cr, const BorderSide& side)
     {
-        if (side.style == BorderStyle::None)
-            return;
         double w = 0.5;
         std::vector<double> dash;
         switch (side.style) {
@@ -435,38 +612,47 @@ struct Painter {
         default: break;
         }
         SetRgb(cr, side.color.set ? side.color.argb : 0xFF000000u);
-        cairo_set_line_width(cr, w);
+        cairo_set_line_width(cr, side.style == BorderStyle::Double ? 0.5 : w);
         cairo_set_dash(cr, dash.data(), int(dash.size()), 0);
-        if (side.style == BorderStyle::Double) {
-            const bool horizontal = y1 == y2;
-            for (double off : {-0.75, 0.75}) {
-                cairo_move_to(cr, x1 + (horizontal ? 0 : off), y1 + (horizontal ? off : 0));
-                cairo_line_to(cr, x2 + (horizontal ? 0 : off), y2 + (horizontal ? off : 0));
-            }
-            cairo_set_line_width(cr, 0.5);
-        } else {
-            cairo_move_to(cr, x1, y1);
-            cairo_line_to(cr, x2, y2);
-        }
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
     }
 
-    // Draws one page of a sheet with (0,0) at the first cell's corner.
+    // One page: the band of cells, with the title rows above it and the title
+    // columns left of it where the band comes after them.
     void page(const SheetPages& sp, int rb, int cb)
+    {
+        const Sheet& sh = *sp.geo.sheet;
+        const Geometry& g = sp.geo;
+        const auto rows = sp.rowBands[rb], cols = sp.colBands[cb];
+        const bool topTitles = TitlesBefore(sh.titleRows, rows.first) && sh.titleRows.second <= g.lastRow;
+        const bool leftTitles = TitlesBefore(sh.titleCols, cols.first) && sh.titleCols.second <= g.lastCol;
+        const double topH = topTitles ? g.rowY[sh.titleRows.second + 1] - g.rowY[sh.titleRows.first] : 0;
+        const double leftW = leftTitles ? g.colX[sh.titleCols.second + 1] - g.colX[sh.titleCols.first] : 0;
+        Conditions conditions(wb, sp.sheet, evaluate);
+        if (topTitles && leftTitles)
+            block(sp, conditions, sh.titleRows, sh.titleCols, 0, 0);
+        if (topTitles)
+            block(sp, conditions, sh.titleRows, cols, leftW, 0);
+        if (leftTitles)
+            block(sp, conditions, rows, sh.titleCols, 0, topH);
+        block(sp, conditions, rows, cols, leftW, topH);
+    }
+
+    // Draws rows × cols of a sheet with their top left corner at (atX, atY).
+    void block(const SheetPages& sp, const Conditions& conditions, std::pair<int, int> rows, std::pair<int, int> cols,
+               double atX, double atY)
     {
         const Geometry& g = sp.geo;
         const Sheet& sh = *g.sheet;
         // Plain variables, not structured bindings: the lambdas below capture them.
-        const int r1 = sp.rowBands[rb].first, r2 = sp.rowBands[rb].second;
-        const int c1 = sp.colBands[cb].first, c2 = sp.colBands[cb].second;
-        const double ox = g.colX[c1], oy = g.rowY[r1];
+        const int r1 = rows.first, r2 = rows.second;
+        const int c1 = cols.first, c2 = cols.second;
+        const double ox = g.colX[c1] - atX, oy = g.rowY[r1] - atY;
         auto X = [&](int c) { return g.colX[c] - ox; };
         auto Y = [&](int r) { return g.rowY[r] - oy; };
-        const double bandW = X(c2 + 1), bandH = Y(r2 + 1);
+        const double bandW = X(c2 + 1) - atX, bandH = Y(r2 + 1) - atY;
 
         cairo_save(cr);
-        cairo_rectangle(cr, 0, 0, bandW, bandH);
+        cairo_rectangle(cr, atX, atY, bandW, bandH);
         cairo_clip(cr);
 
         // Merged ranges that reach into the page, drawn as one cell.
@@ -475,27 +661,35 @@ struct Painter {
             if (m.r1 <= r2 && m.r2 >= r1 && m.c1 <= c2 && m.c2 >= c1 && m.r2 <= g.lastRow && m.c2 <= g.lastCol)
                 merges.push_back(&m);
 
+        auto fillOf = [&](const Cell* cell, int r, int c) -> std::optional<uint32_t> {
+            if (!conditions.empty()) {
+                const CellLook look = conditions.look(r, c);
+                if (look.fill)
+                    return look.fill->set ? std::optional<uint32_t>(look.fill->argb) : std::nullopt;
+            }
+            const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
+            return f.solid ? std::optional<uint32_t>(f.color.argb) : std::nullopt;
+        };
+
         // Fills.
-        for (int r = r1; r <= r2; ++r) {
+        for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
+            const int r = row->first;
             if (g.rowHeight(r) <= 0)
                 continue;
-            for (int c = c1; c <= c2; ++c) {
-                const Cell* cell = sh.cell(r, c);
-                if (!cell || sh.mergeAt(r, c))
+            for (auto it = row->second.lower_bound(c1); it != row->second.end() && it->first <= c2; ++it) {
+                const int c = it->first;
+                if (sh.mergeAt(r, c))
                     continue;
-                const Fill& f = styles.fill(styles.cellStyle(cell->style).fill);
-                if (f.solid) {
-                    SetRgb(cr, f.color.argb);
+                if (auto rgb = fillOf(&it->second, r, c)) {
+                    SetRgb(cr, *rgb);
                     cairo_rectangle(cr, X(c), Y(r), g.colWidth(c), g.rowHeight(r));
                     cairo_fill(cr);
                 }
             }
         }
         for (const Range* m : merges) {
-            const Cell* cell = sh.cell(m->r1, m->c1);
-            const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
-            if (f.solid) {
-                SetRgb(cr, f.color.argb);
+            if (auto rgb = fillOf(sh.cell(m->r1, m->c1), m->r1, m->c1)) {
+                SetRgb(cr, *rgb);
                 cairo_rectangle(cr, X(m->c1), Y(m->r1), X(m->c2 + 1) - X(m->c1), Y(m->r2 + 1) - Y(m->r1));
                 cairo_fill(cr);
             }
@@ -505,26 +699,23 @@ struct Painter {
             SetRgb(cr, 0xFFC0C0C0);
             cairo_set_line_width(cr, 0.25);
             for (int c = c1; c <= c2 + 1; ++c) {
-                cairo_move_to(cr, X(c), 0);
-                cairo_line_to(cr, X(c), bandH);
+                cairo_move_to(cr, X(c), atY);
+                cairo_line_to(cr, X(c), atY + bandH);
             }
             for (int r = r1; r <= r2 + 1; ++r) {
-                cairo_move_to(cr, 0, Y(r));
-                cairo_line_to(cr, bandW, Y(r));
+                cairo_move_to(cr, atX, Y(r));
+                cairo_line_to(cr, atX + bandW, Y(r));
             }
             cairo_stroke(cr);
         }
 
         // The stored cells of the visible rows r1 to r2.
         auto forEachCell = [&](auto&& visit) {
-            for (int r = r1; r <= r2; ++r) {
-                if (g.rowHeight(r) <= 0)
-                    continue;
-                auto row = sh.rows.find(r);
-                if (row == sh.rows.end())
+            for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
+                if (g.rowHeight(row->first) <= 0)
                     continue;
                 for (const auto& [c, cell] : row->second)
-                    visit(r, c, cell);
+                    visit(row->first, c, cell);
             }
         };
 
@@ -534,45 +725,154 @@ struct Painter {
                 return;
             if (c > g.lastCol || g.colWidth(c) <= 0)
                 return;
-            text(sh, g, cell, r, r, c, c, ox, oy, c1, c2);
+            // Centred across the selection: over the empty cells to the right that are centred so too.
+            int last = c;
+            if (styles.cellStyle(cell.style).h == HAlign::CenterContinuous)
+                while (last < g.lastCol && !hasValue(sh, r, last + 1) && !sh.mergeAt(r, last + 1) &&
+                       sh.cell(r, last + 1) &&
+                       styles.cellStyle(sh.cell(r, last + 1)->style).h == HAlign::CenterContinuous)
+                    ++last;
+            text(sh, g, conditions, cell, r, r, c, last, ox, oy, c1, c2);
         });
         for (const Range* m : merges) {
             const Cell* cell = sh.cell(m->r1, m->c1);
             if (cell && hasValue(sh, m->r1, m->c1))
-                text(sh, g, *cell, m->r1, m->r2, m->c1, m->c2, ox, oy, c1, c2);
+                text(sh, g, conditions, *cell, m->r1, m->r2, m->c1, m->c2, ox, oy, c1, c2);
         }
 
-        // Borders: every cell its own; inside a merged range only its outline.
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        forEachCell([&](int r, int c, const Cell& cell) {
-            if (c < c1 || c > c2 || g.colWidth(c) <= 0)
-                return;
-            const Border& b = styles.border(styles.cellStyle(cell.style).border);
-            const Range* m = sh.mergeAt(r, c);
-            const double x1 = X(c), x2 = X(c + 1), y1 = Y(r), y2 = Y(r + 1);
-            if (!m || r == m->r1) line(x1, y1, x2, y1, b.top);
-            if (!m || r == m->r2) line(x1, y2, x2, y2, b.bottom);
-            if (!m || c == m->c1) line(x1, y1, x1, y2, b.left);
-            if (!m || c == m->c2) line(x2, y1, x2, y2, b.right);
-        });
+        borders(sh, g, r1, r2, c1, c2, ox, oy);
+        pictures(sh, g, ox, oy, atX, atY, bandW, bandH);
         cairo_restore(cr);
     }
 
-    void text(const Sheet& sh, const Geometry& g, const Cell& cell, int r1, int r2, int c1, int c2, double ox,
-              double oy, int pageC1, int pageC2)
+    // Every edge once, with the heavier of the two cells' lines on it; inside a
+    // merged range only its outline. Runs of one line style are stroked as one.
+    void borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy)
+    {
+        // (line, position along it) → side; horizontal lines by row edge, vertical by column edge.
+        std::map<std::pair<int, int>, BorderSide> horizontal, vertical;
+        auto put = [](std::map<std::pair<int, int>, BorderSide>& edges, int line, int at, const BorderSide& s) {
+            if (s.style == BorderStyle::None)
+                return;
+            auto [it, fresh] = edges.try_emplace({line, at}, s);
+            if (!fresh && BorderWeight(s.style) >= BorderWeight(it->second.style))
+                it->second = s;
+        };
+        for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
+            const int r = row->first;
+            if (g.rowHeight(r) <= 0)
+                continue;
+            for (auto it = row->second.lower_bound(c1); it != row->second.end() && it->first <= c2; ++it) {
+                const int c = it->first;
+                if (g.colWidth(c) <= 0)
+                    continue;
+                const Border& b = styles.border(styles.cellStyle(it->second.style).border);
+                const Range* m = sh.mergeAt(r, c);
+                if (!m || r == m->r1) put(horizontal, r, c, b.top);
+                if (!m || r == m->r2) put(horizontal, r + 1, c, b.bottom);
+                if (!m || c == m->c1) put(vertical, c, r, b.left);
+                if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
+            }
+        }
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        auto stroke = [&](const std::map<std::pair<int, int>, BorderSide>& edges, bool isHorizontal) {
+            // Group by look, then join neighbours on one line into one segment.
+            std::map<std::tuple<int, uint32_t, bool>, std::vector<std::pair<int, int>>> byLook;
+            for (const auto& [key, side] : edges)
+                byLook[{int(side.style), side.color.set ? side.color.argb : 0xFF000000u, side.color.set}].push_back(key);
+            for (const auto& [look, keys] : byLook) {
+                BorderSide side;
+                side.style = BorderStyle(std::get<0>(look));
+                side.color = Color{std::get<2>(look), std::get<1>(look)};
+                setLine(cr, side);
+                const std::vector<double>& across = isHorizontal ? g.rowY : g.colX;
+                const std::vector<double>& along = isHorizontal ? g.colX : g.rowY;
+                const double o1 = isHorizontal ? oy : ox, o2 = isHorizontal ? ox : oy;
+                for (size_t i = 0; i < keys.size();) {
+                    size_t j = i + 1;
+                    while (j < keys.size() && keys[j].first == keys[i].first &&
+                           keys[j].second == keys[j - 1].second + 1)
+                        ++j;
+                    const double pos = across[keys[i].first] - o1;
+                    const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
+                    const std::vector<double> offsets =
+                        side.style == BorderStyle::Double ? std::vector<double>{-0.75, 0.75} : std::vector<double>{0};
+                    for (double off : offsets) {
+                        if (isHorizontal) {
+                            cairo_move_to(cr, from, pos + off);
+                            cairo_line_to(cr, to, pos + off);
+                        } else {
+                            cairo_move_to(cr, pos + off, from);
+                            cairo_line_to(cr, pos + off, to);
+                        }
+                    }
+                    i = j;
+                }
+                cairo_stroke(cr);
+            }
+            cairo_set_dash(cr, nullptr, 0, 0);
+        };
+        stroke(horizontal, true);
+        stroke(vertical, false);
+    }
+
+    void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
+                  double bandH)
+    {
+        for (const Picture& pic : sh.pictures) {
+            double x = 0, y = 0, w = 0, h = 0;
+            if (!PicturePlace(pic, g.colX, g.rowY, x, y, w, h))
+                continue;
+            x -= ox;
+            y -= oy;
+            if (x >= atX + bandW || y >= atY + bandH || x + w <= atX || y + h <= atY)
+                continue;
+            auto it = images.find(&pic);
+            if (it == images.end())
+                it = images.emplace(&pic, PictureSurface(pic)).first;
+            if (it->second)
+                DrawPicture(cr, it->second, x, y, w, h);
+        }
+    }
+
+    void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
+              int c1, int c2, double ox, double oy, int pageC1, int pageC2)
     {
         const CellStyle& st = styles.cellStyle(cell.style);
-        const Font& font = styles.font(st.font);
-        QString s = displayText(cell);
+        Font font = styles.font(st.font);
+        if (!conditions.empty()) {
+            const CellLook look = conditions.look(r1, c1);
+            if (look.fontColor) font.color = *look.fontColor;
+            if (look.bold) font.bold = *look.bold;
+            if (look.italic) font.italic = *look.italic;
+        }
+        const bool merged = r1 != r2 || c1 != c2;
+        const bool stacked = Stacked(st);
+        const double angle = TextAngle(st);
+        const bool wrap = !stacked && angle == 0 && (st.wrap || st.h == HAlign::Justify || st.v == VAlign::Justify);
+
+        double x1 = g.colX[c1] - ox, x2 = g.colX[c2 + 1] - ox;
+        const double y1 = g.rowY[r1] - oy, y2 = g.rowY[r2 + 1] - oy;
+        // One indent level is three spaces of the default font, half a digit each.
+        const double indent = st.indent * 1.5 * mdw * 0.75;
+        const double inner = std::max(1.0, x2 - x1 - 2 * kPad - indent);
+
+        std::optional<uint32_t> formatColor;
+        QString s = displayText(cell, inner, formatColor);
+        const bool number = cell.value.kind == CellValue::Number;
+        if (number && s.isEmpty())
+            s = QStringLiteral("#");  // widened below to fill the cell
         if (s.isEmpty())
             return;
-        const bool merged = r1 != r2 || c1 != c2;
-        const bool wrap = st.wrap || st.h == HAlign::Justify || st.v == VAlign::Justify;
-        if (!wrap)
+        if (formatColor)
+            font.color = Color{true, *formatColor};
+        if (stacked)
+            s = StackText(s);
+        else if (!wrap)
             s.replace(u'\n', u' ');
         HAlign h = st.h;
         if (h == HAlign::General)
-            h = cell.value.kind == CellValue::Number ? HAlign::Right
+            h = number ? HAlign::Right
                 : (cell.value.kind == CellValue::Bool || cell.value.kind == CellValue::ErrorValue) ? HAlign::Center
                                                                                                      : HAlign::Left;
         if (h == HAlign::CenterContinuous || h == HAlign::Distributed)
@@ -580,35 +880,35 @@ struct Painter {
         if (h == HAlign::Fill)
             h = HAlign::Left;
 
-        double x1 = g.colX[c1] - ox, x2 = g.colX[c2 + 1] - ox;
-        const double y1 = g.rowY[r1] - oy, y2 = g.rowY[r2 + 1] - oy;
-        // One indent level is three spaces of the default font, half a digit each.
-        const double indent = st.indent * 1.5 * mdw * 0.75;
-
         PangoLayout* layout = pango_layout_new(ctx);
         PangoFontDescription* desc = Describe(font);
         pango_layout_set_font_description(layout, desc);
         pango_font_description_free(desc);
-        const QByteArray utf8 = s.toUtf8();
-        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-        PangoAttrList* attrs = pango_attr_list_new();
-        AddRunAttributes(attrs, font, font, 0, guint(utf8.size()));
-        if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text) {
-            guint pos = 0;
-            for (const TextRun& run : cell.value.runs) {
-                QString t = run.text;
-                if (!wrap)
-                    t.replace(u'\n', u' ');
-                const guint len = guint(t.toUtf8().size());
-                if (run.font)
-                    AddRunAttributes(attrs, *run.font, font, pos, pos + len);
-                pos += len;
+        auto setText = [&](const QString& t) {
+            const QByteArray utf8 = t.toUtf8();
+            pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+            PangoAttrList* attrs = pango_attr_list_new();
+            AddRunAttributes(attrs, font, font, 0, guint(utf8.size()));
+            if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text && !stacked) {
+                guint pos = 0;
+                for (const TextRun& run : cell.value.runs) {
+                    QString rt = run.text;
+                    if (!wrap)
+                        rt.replace(u'\n', u' ');
+                    const guint len = guint(rt.toUtf8().size());
+                    if (run.font)
+                        AddRunAttributes(attrs, *run.font, font, pos, pos + len);
+                    pos += len;
+                }
             }
-        }
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+            return utf8;
+        };
+        QByteArray utf8 = setText(s);
+        if (stacked)
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
 
-        const double inner = std::max(1.0, x2 - x1 - 2 * kPad - indent);
         if (wrap) {
             pango_layout_set_width(layout, int(inner * PANGO_SCALE));
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -621,7 +921,26 @@ struct Painter {
         PangoRectangle ink, logical;
         pango_layout_get_extents(layout, &ink, &logical);
         double tw = double(logical.width) / PANGO_SCALE;
-        const double th = double(logical.height) / PANGO_SCALE;
+        double th = double(logical.height) / PANGO_SCALE;
+
+        // A number that does not fit shows as "#" across the cell.
+        if (number && angle == 0 && !stacked && !st.shrink && (tw > inner + 0.01 || s == QLatin1String("#"))) {
+            pango_layout_set_text(layout, "#", 1);
+            pango_layout_get_extents(layout, &ink, &logical);
+            const double hw = std::max(0.5, double(logical.width) / PANGO_SCALE);
+            s = QString(std::max(1, int(std::floor(inner / hw))), u'#');
+            utf8 = setText(s);
+            pango_layout_get_extents(layout, &ink, &logical);
+            tw = double(logical.width) / PANGO_SCALE;
+            th = double(logical.height) / PANGO_SCALE;
+        }
+
+        if (angle != 0) {
+            rotated(layout, angle, tw, th, h, st.v, x1, x2, y1, y2);
+            g_object_unref(layout);
+            return;
+        }
+
         double fontScale = 1;
         if (st.shrink && !wrap && tw > inner) {
             fontScale = inner / tw;
@@ -669,7 +988,7 @@ struct Painter {
 
         // Glyphs wholly past the right edge are left out, so that the document's
         // text is what its reader sees.
-        if (!wrap && fontScale == 1 && x + tw > clipR && h != HAlign::Right && h != HAlign::Center) {
+        if (!wrap && !stacked && fontScale == 1 && x + tw > clipR && h != HAlign::Right && h != HAlign::Center) {
             int index = 0, trailing = 0;
             pango_layout_xy_to_index(layout, int((clipR - x) * PANGO_SCALE), 0, &index, &trailing);
             const char* text = pango_layout_get_text(layout);
@@ -695,6 +1014,26 @@ struct Painter {
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
         g_object_unref(layout);
+    }
+
+    // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
+    void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
+                 double y1, double y2)
+    {
+        const double a = angle * M_PI / 180;
+        const double bw = std::fabs(tw * std::cos(a)) + std::fabs(th * std::sin(a));
+        const double bh = std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a));
+        const double bx = h == HAlign::Right ? x2 - kPad - bw : h == HAlign::Center ? (x1 + x2 - bw) / 2 : x1 + kPad;
+        const double by = v == VAlign::Top ? y1 + 1 : v == VAlign::Bottom ? y2 - 1 - bh : (y1 + y2 - bh) / 2;
+        cairo_save(cr);
+        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+        cairo_clip(cr);
+        cairo_translate(cr, bx + bw / 2, by + bh / 2);
+        cairo_rotate(cr, -a);
+        cairo_move_to(cr, -tw / 2, -th / 2);
+        pango_cairo_update_layout(cr, layout);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
     }
 
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
@@ -755,19 +1094,30 @@ struct Job {
     SheetPages pages;
 };
 
-std::vector<Job> Plan(const Workbook& wb, PangoContext* ctx, double& mdw)
-{
-    mdw = MaxDigitWidthPx(ctx, wb.styles().font(0));
+struct Plan {
     std::vector<Job> jobs;
+    double mdw = 7;
+    long long pages = 0;  // also past the limit, when the plan stopped there
+};
+
+// Pages of the visible sheets, planned no further than the limit.
+Plan PlanAll(const Workbook& wb, PangoContext* ctx)
+{
+    Plan plan;
+    plan.mdw = MaxDigitWidthPx(ctx, wb.styles().font(0));
     for (int i = 0; i < int(wb.sheets().size()); ++i) {
         const Sheet& sh = wb.sheets()[i];
         if (sh.state != SheetState::Visible)
             continue;
-        SheetPages sp = Paginate(sh, wb.styles(), mdw);
+        SheetPages sp = Paginate(sh, wb.styles(), plan.mdw, ctx, kMaxPages - plan.pages);
+        sp.sheet = i;
+        plan.pages += sp.pages;
+        if (plan.pages > kMaxPages)
+            break;
         if (!sp.order.empty())
-            jobs.push_back({i, std::move(sp)});
+            plan.jobs.push_back({i, std::move(sp)});
     }
-    return jobs;
+    return plan;
 }
 
 }  // namespace
@@ -775,11 +1125,12 @@ std::vector<Job> Plan(const Workbook& wb, PangoContext* ctx, double& mdw)
 std::vector<PagePlan> PlanPages(const Workbook& wb)
 {
     PangoContext* ctx = NewContext();
-    double mdw = 7;
-    std::vector<Job> jobs = Plan(wb, ctx, mdw);
+    const Plan plan = PlanAll(wb, ctx);
     g_object_unref(ctx);
     std::vector<PagePlan> out;
-    for (const Job& j : jobs)
+    if (plan.pages > kMaxPages)
+        return out;
+    for (const Job& j : plan.jobs)
         for (const auto& [rb, cb] : j.pages.order)
             out.push_back({j.sheet, j.pages.rowBands[rb].first, j.pages.rowBands[rb].second,
                            j.pages.colBands[cb].first, j.pages.colBands[cb].second, j.pages.paperW,
@@ -787,23 +1138,28 @@ std::vector<PagePlan> PlanPages(const Workbook& wb)
     return out;
 }
 
-Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
+Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
     PangoContext* ctx = NewContext();
-    double mdw = 7;
-    std::vector<Job> jobs = Plan(wb, ctx, mdw);
-    int total = 0;
-    for (const Job& j : jobs)
-        total += int(j.pages.order.size());
-    if (total == 0) {
+    const Plan plan = PlanAll(wb, ctx);
+    const std::vector<Job>& jobs = plan.jobs;
+    const double mdw = plan.mdw;
+    // A cell at the sheet's far corner would otherwise make a million empty pages.
+    if (plan.pages > kMaxPages) {
+        g_object_unref(ctx);
+        return Error{QStringLiteral("Книга дала бы больше %1 страниц: столько не печатается").arg(kMaxPages)};
+    }
+    const int total = int(plan.pages);
+    if (jobs.empty()) {
         g_object_unref(ctx);
         return Error{QStringLiteral("В книге нет видимых листов с данными для печати")};
     }
-    // A cell at the sheet's far corner would otherwise make a million empty pages.
-    if (total > kMaxPages) {
-        g_object_unref(ctx);
-        return Error{QStringLiteral("Книга дала бы %1 страниц; больше %2 не печатается").arg(total).arg(kMaxPages)};
-    }
+    if (warnings)
+        for (const Job& j : jobs)
+            if (const int n = wb.sheets()[j.sheet].unprintedDrawings)
+                warnings->append(QStringLiteral("Лист «%1»: диаграммы, фигуры и другие рисунки не печатаются (%2)")
+                                     .arg(wb.sheets()[j.sheet].name)
+                                     .arg(n));
 
     QByteArray raw;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, jobs[0].pages.paperW,
@@ -814,7 +1170,7 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
     cairo_t* cr = cairo_create(surface);
-    Painter painter{cr, ctx, wb, wb.styles(), mdw};
+    Painter painter{cr, ctx, wb, wb.styles(), mdw, options.evaluate, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;
@@ -828,8 +1184,14 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
             cairo_pdf_surface_set_size(surface, sp.paperW, sp.paperH);
             const auto [rb, cb] = sp.order[k];
             const Geometry& g = sp.geo;
-            const double contentW = (g.colX[sp.colBands[cb].second + 1] - g.colX[sp.colBands[cb].first]) * sp.scale;
-            const double contentH = (g.rowY[sp.rowBands[rb].second + 1] - g.rowY[sp.rowBands[rb].first]) * sp.scale;
+            auto span = [](const std::vector<double>& edges, std::pair<int, int> band, std::pair<int, int> titles) {
+                double size = edges[band.second + 1] - edges[band.first];
+                if (TitlesBefore(titles, band.first) && titles.second + 1 < int(edges.size()))
+                    size += edges[titles.second + 1] - edges[titles.first];
+                return size;
+            };
+            const double contentW = span(g.colX, sp.colBands[cb], sh.titleCols) * sp.scale;
+            const double contentH = span(g.rowY, sp.rowBands[rb], sh.titleRows) * sp.scale;
             double x0 = p.left * kPtPerInch, y0 = p.top * kPtPerInch;
             if (p.hCentered)
                 x0 += std::max(0.0, (sp.paperW - (p.left + p.right) * kPtPerInch - contentW) / 2);
@@ -873,9 +1235,10 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options)
     return pdf::Finish(raw);
 }
 
-std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const RenderOptions& options)
+std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const RenderOptions& options,
+                              QStringList* warnings)
 {
-    auto bytes = RenderPdf(wb, options);
+    auto bytes = RenderPdf(wb, options, warnings);
     if (!bytes.ok())
         return bytes.error();
     QSaveFile f(path);

@@ -7,15 +7,30 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace pdf {
 
+// Evaluates a conditional format's formula for the cell (row, col) of a sheet.
+// References in the formula are written for the rule's anchor cell (the top left
+// of its first range) and move with the cell as in the sheet. Nothing when the
+// formula cannot be evaluated: then the rule does not apply.
+using FormulaEvaluator = std::function<std::optional<xlsx::CellValue>(
+    const xlsx::Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row, int col)>;
+
+// The evaluator the renderer uses unless given another: numbers, texts, TRUE and
+// FALSE, cell references and one comparison or sign between them.
+std::optional<xlsx::CellValue> EvaluateSimple(const xlsx::Workbook& wb, int sheet, const QString& formula,
+                                              int anchorRow, int anchorCol, int row, int col);
+
 struct RenderOptions {
     QString outlineTitle = QStringLiteral("ОРГЛИСТ");  // top entry; one entry per sheet below
     QString documentTitle;  // PDF metadata; the outline title when empty
     QDateTime now = QDateTime::currentDateTime();  // for &D and &T
+    FormulaEvaluator evaluate;  // for conditional formats; EvaluateSimple when empty
 };
 
 // Where the pages of one sheet go; exposed for tests and tools.
@@ -27,12 +42,18 @@ struct PagePlan {
 };
 std::vector<PagePlan> PlanPages(const xlsx::Workbook& wb);
 
-xlsx::Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {});
+// `warnings`, when given, receives one line for each sheet with things that are
+// not printed (charts, shapes).
+xlsx::Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {},
+                                   QStringList* warnings = nullptr);
 // Written through a temporary file: a failure leaves an older file as it was.
 std::optional<xlsx::Error> WritePdf(const xlsx::Workbook& wb, const QString& path,
-                                    const RenderOptions& options = {});
+                                    const RenderOptions& options = {}, QStringList* warnings = nullptr);
 
 // The text a cell shows for a number under a format code ("0.00", "dd.mm.yyyy", "General" …).
-QString FormatNumber(double value, const QString& formatCode);
+// `color` receives a section's colour ("[Red]"), when it has one. General shows at
+// most `maxChars` characters (a spreadsheet's 11 in a wide column), fewer digits
+// for a narrow one, and nothing when even the shortest form is wider.
+QString FormatNumber(double value, const QString& formatCode, uint32_t* color = nullptr, int maxChars = 11);
 
 }  // namespace pdf

@@ -72,6 +72,9 @@ PdfInfo ProbePdf(const QByteArray& pdf)
         CollectFonts(p.getObjectHandle().getKey("/Resources").getKey("/Font"), info);
     }
     info.pages = n;
+    QPDFObjectHandle root = q.getRoot().getKey("/Outlines");
+    if (root.isDictionary() && root.getKey("/Count").isInteger())
+        info.outlineCount = int(root.getKey("/Count").getIntValue());
     QPDFOutlineDocumentHelper outlines(q);
     for (QPDFOutlineObjectHelper& o : outlines.getTopLevelOutlines())
         info.outline.append(Entry(o, pages));

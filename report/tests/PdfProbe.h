@@ -20,6 +20,7 @@ struct PdfInfo {
     QList<QSizeF> sizes;  // points
     QString pageMode;
     QList<PdfOutlineEntry> outline;
+    std::optional<int> outlineCount;  // the outline dictionary's own /Count
     QStringList fonts;  // base font names as embedded, e.g. "ABCDEF+LiberationSans"
     bool allFontsEmbedded = true;
 };

@@ -339,6 +339,8 @@ QString Styles::formatCode(int id) const
     }
 }
 
+uint32_t PaletteColor(int index) { return index >= 0 && index < 64 ? kPalette[index] : 0; }
+
 // ---------------------------------------------------------------- references
 
 QString ColumnName(int col)
@@ -466,6 +468,34 @@ std::optional<Range> ParseAreaRef(QString text)
         ParseCellRef(strip(ends[1]) + QLatin1Char('1'), dummy, cb))
         return Range{1, std::min(ca, cb), kMaxRow, std::max(ca, cb)};
     return std::nullopt;
+}
+
+// "Лист1!$1:$3,Лист1!$A:$B": whole rows repeat at the top, whole columns at the left.
+void PrintTitles(const QString& text, Sheet& sh)
+{
+    QStringList areas;
+    QString cur;
+    bool quoted = false;
+    for (QChar ch : text) {
+        if (ch == u'\'')
+            quoted = !quoted;
+        if (ch == u',' && !quoted) {
+            areas << cur;
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    areas << cur;
+    for (const QString& a : areas) {
+        const std::optional<Range> r = ParseAreaRef(a);
+        if (!r)
+            continue;
+        if (r->c1 == 1 && r->c2 == kMaxCol && r->r2 < kMaxRow)
+            sh.titleRows = {r->r1, r->r2};
+        else if (r->r1 == 1 && r->r2 == kMaxRow && r->c2 < kMaxCol)
+            sh.titleCols = {r->c1, r->c2};
+    }
 }
 
 }  // namespace
@@ -610,13 +640,15 @@ struct Reader {
             active = std::clamp(AttrInt(view, "activeTab", 0), 0, int(sheets.size()) - 1);
 
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
+            const QString name = AttrText(n, "name");
             const int sheet = AttrInt(n, "localSheetId", -1);
-            names.push_back({AttrText(n, "name"), sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1,
-                             NodeText(n)});
-            if (AttrText(n, "name") != QLatin1String("_xlnm.Print_Area"))
+            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, NodeText(n)});
+            if (sheet < 0 || sheet >= int(sheets.size()))
                 return;
-            if (sheet >= 0 && sheet < int(sheets.size()))
+            if (name == QLatin1String("_xlnm.Print_Area"))
                 sheets[sheet].printArea = ParseAreaRef(QString::fromUtf8(n.child_value()));
+            else if (name == QLatin1String("_xlnm.Print_Titles"))
+                PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
         });
 
         // Hidden sheets are read too: a caller may show them.
@@ -746,6 +778,32 @@ struct Reader {
             if (styles.borders.empty())
                 styles.borders.push_back(Border{});
         }
+        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) {
+            Dxf x;
+            if (pugi::xml_node f = Child(n, "font")) {
+                auto flag = [&](const char* name) -> std::optional<bool> {
+                    pugi::xml_node b = Child(f, name);
+                    if (!b)
+                        return std::nullopt;
+                    return AttrBool(b, "val", true);
+                };
+                x.bold = flag("b");
+                x.italic = flag("i");
+                if (Color c = d.color(Child(f, "color")); c.set)
+                    x.fontColor = c;
+            }
+            if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
+                // A rule's solid fill is its background colour; some writers give the foreground.
+                Color c = d.color(Child(p, "bgColor"));
+                if (!c.set)
+                    c = d.color(Child(p, "fgColor"));
+                if (AttrText(p, "patternType") == QLatin1String("none"))
+                    x.fill = Color{};
+                else if (c.set)
+                    x.fill = Color{true, c.argb | 0xFF000000u};
+            }
+            styles.dxfs.push_back(x);
+        });
         if (pugi::xml_node xfs = Child(ss, "cellXfs")) {
             styles.cellStyles.clear();
             ForChildren(xfs, "xf", [&](pugi::xml_node x) {
@@ -840,6 +898,7 @@ struct Reader {
             if (Attr(rowNode, "ht"))
                 info.height = std::clamp(AttrDouble(rowNode, "ht", -1), 0.0, 409.0);
             info.hidden = AttrBool(rowNode, "hidden", false);
+            info.customHeight = AttrBool(rowNode, "customHeight", false);
             if (AttrBool(rowNode, "customFormat", false))
                 info.style = AttrInt(rowNode, "s", 0);
             if (info.height >= 0 || info.hidden || info.style >= 0)
@@ -886,7 +945,8 @@ struct Reader {
             p.gridLines = AttrBool(o, "gridLines", false);
         }
         if (pugi::xml_node s = Child(ws, "pageSetup")) {
-            p.paperSize = AttrInt(s, "paperSize", 9);
+            // Without a paper size the sheet prints on the format's default, Letter.
+            p.paperSize = AttrInt(s, "paperSize", 1);
             p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
             p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
             p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
@@ -924,6 +984,141 @@ struct Reader {
         };
         breaks("rowBreaks", p.rowBreaks);
         breaks("colBreaks", p.colBreaks);
+        readConditions(ws, sh);
+        return readDrawings(ws, sh);
+    }
+
+    // ------------------------------------------------------------ conditional formats
+
+    void readConditions(const pugi::xml_node& ws, Sheet& sh)
+    {
+        static const std::pair<const char*, CondRule::Type> types[] = {
+            {"cellIs", CondRule::CellIs},          {"expression", CondRule::Expression},
+            {"containsText", CondRule::ContainsText}, {"notContainsText", CondRule::NotContainsText},
+            {"beginsWith", CondRule::BeginsWith},  {"endsWith", CondRule::EndsWith}};
+        static const std::pair<const char*, CondRule::Op> ops[] = {
+            {"equal", CondRule::Equal},        {"notEqual", CondRule::NotEqual},
+            {"greaterThan", CondRule::Greater}, {"lessThan", CondRule::Less},
+            {"greaterThanOrEqual", CondRule::GreaterOrEqual}, {"lessThanOrEqual", CondRule::LessOrEqual},
+            {"between", CondRule::Between},    {"notBetween", CondRule::NotBetween}};
+        ForChildren(ws, "conditionalFormatting", [&](pugi::xml_node cf) {
+            std::vector<Range> ranges;
+            for (const QString& ref : AttrText(cf, "sqref").split(u' ', Qt::SkipEmptyParts))
+                if (auto r = ParseAreaRef(ref))
+                    ranges.push_back(*r);
+            if (ranges.empty())
+                return;
+            ForChildren(cf, "cfRule", [&](pugi::xml_node rule) {
+                CondRule r;
+                r.ranges = ranges;
+                const QString type = AttrText(rule, "type"), op = AttrText(rule, "operator");
+                for (const auto& [name, t] : types)
+                    if (type == QLatin1String(name))
+                        r.type = t;
+                for (const auto& [name, o] : ops)
+                    if (op == QLatin1String(name))
+                        r.op = o;
+                r.dxf = AttrInt(rule, "dxfId", -1);
+                r.priority = AttrInt(rule, "priority", 0);
+                r.stopIfTrue = AttrBool(rule, "stopIfTrue", false);
+                r.text = AttrText(rule, "text");
+                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << NodeText(f).trimmed(); });
+                if (r.type != CondRule::Other && r.dxf >= 0)
+                    sh.condRules.push_back(std::move(r));
+            });
+        });
+        std::stable_sort(sh.condRules.begin(), sh.condRules.end(),
+                         [](const CondRule& a, const CondRule& b) { return a.priority < b.priority; });
+    }
+
+    // ------------------------------------------------------------ drawings
+
+    static constexpr double kEmuPerPt = 12700;
+
+    static double Emu(const pugi::xml_node& n, const char* name = nullptr)
+    {
+        const long long v = name ? Attr(n, name).as_llong(0) : n.text().as_llong(0);
+        return double(std::clamp<long long>(v, -(1LL << 40), 1LL << 40)) / kEmuPerPt;
+    }
+
+    static Anchor Corner(const pugi::xml_node& n)
+    {
+        Anchor a;
+        a.col = std::clamp(Child(n, "col").text().as_int(0), 0, kMaxCol - 1) + 1;
+        a.row = std::clamp(Child(n, "row").text().as_int(0), 0, kMaxRow - 1) + 1;
+        a.dx = std::max(0.0, Emu(Child(n, "colOff")));
+        a.dy = std::max(0.0, Emu(Child(n, "rowOff")));
+        return a;
+    }
+
+    std::optional<Error> readDrawings(const pugi::xml_node& ws, Sheet& sh)
+    {
+        pugi::xml_node drawing = Child(ws, "drawing");
+        if (!drawing)
+            return std::nullopt;
+        std::vector<Relationship> rels;
+        if (auto e = d.relationships(sh.partName, rels))
+            return e;
+        QString part;
+        for (const Relationship& r : rels)
+            if (r.id == AttrText(drawing, "id") && !r.external)
+                part = r.target;
+        pugi::xml_document* doc = nullptr;
+        // A drawing that cannot be read leaves the cells printable.
+        if (part.isEmpty() || !d.part(part) || d.load(part, doc)) {
+            ++sh.unprintedDrawings;
+            return std::nullopt;
+        }
+        std::vector<Relationship> media;
+        if (d.relationships(part, media))
+            media.clear();
+        for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling()) {
+            if (a.type() != pugi::node_element)
+                continue;
+            Picture pic;
+            if (Is(a, "twoCellAnchor")) {
+                pic.kind = Picture::TwoCell;
+                pic.from = Corner(Child(a, "from"));
+                pic.to = Corner(Child(a, "to"));
+            } else if (Is(a, "oneCellAnchor")) {
+                pic.kind = Picture::OneCell;
+                pic.from = Corner(Child(a, "from"));
+            } else if (Is(a, "absoluteAnchor")) {
+                pic.kind = Picture::Absolute;
+                pic.x = Emu(Child(a, "pos"), "x");
+                pic.y = Emu(Child(a, "pos"), "y");
+            } else {
+                continue;
+            }
+            if (pugi::xml_node ext = Child(a, "ext")) {
+                pic.width = std::max(0.0, Emu(ext, "cx"));
+                pic.height = std::max(0.0, Emu(ext, "cy"));
+            }
+            pugi::xml_node p = Child(a, "pic");
+            if (!p) {
+                // Charts, shapes, text boxes, groups and controls are not drawn.
+                ++sh.unprintedDrawings;
+                continue;
+            }
+            const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
+            const Part* data = nullptr;
+            for (const Relationship& r : media)
+                if (r.id == id && !r.external)
+                    data = d.part(r.target);
+            if (!data || data->data.size() < 8) {
+                ++sh.unprintedDrawings;
+                continue;
+            }
+            pic.data = data->data;
+            pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
+            const bool png = pic.data.startsWith("\x89PNG");
+            if (!pic.jpeg && !png) {
+                ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
+                continue;
+            }
+            sh.pictures.push_back(std::move(pic));
+        }
+        d.docs.erase(part);  // the part is kept as it is
         return std::nullopt;
     }
 

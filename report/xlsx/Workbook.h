@@ -86,12 +86,19 @@ struct CellStyle {
     int rotation = 0;
 };
 
+// The differential format of a conditional rule: only what it sets.
+struct Dxf {
+    std::optional<Color> fontColor, fill;
+    std::optional<bool> bold, italic;
+};
+
 struct Styles {
     std::vector<Font> fonts{Font{}};
     std::vector<Fill> fills{Fill{}};
     std::vector<Border> borders{Border{}};
     std::vector<CellStyle> cellStyles{CellStyle{}};
     std::map<int, QString> numFmts;  // custom formats by id
+    std::vector<Dxf> dxfs;
 
     const Font& font(int i) const { return fonts[i >= 0 && i < int(fonts.size()) ? i : 0]; }
     const CellStyle& cellStyle(int i) const
@@ -130,6 +137,7 @@ struct ColInfo {
 struct RowInfo {
     double height = -1;  // points; −1 for the sheet's default
     bool hidden = false;
+    bool customHeight = false;  // else the height follows the row's wrapped text
     int style = -1;      // −1 unless the row has its own format
 };
 
@@ -178,6 +186,35 @@ struct DefinedName {
     QString text;    // what it stands for: "'Лист 1'!$A$1", a constant or a formula
 };
 
+// A point of a drawing: a cell corner and an offset from it, in points.
+struct Anchor {
+    int col = 1, row = 1;  // 1-based
+    double dx = 0, dy = 0;
+};
+
+// A picture printed over the cells: from one corner to the other, or from one
+// corner with its own size, or at a place on the sheet (absolute, in points).
+struct Picture {
+    enum Kind { TwoCell, OneCell, Absolute } kind = TwoCell;
+    Anchor from, to;
+    double x = 0, y = 0;            // Absolute
+    double width = 0, height = 0;   // OneCell, Absolute
+    QByteArray data;                // the media as stored
+    bool jpeg = false;              // else PNG
+};
+
+// A rule of conditional formatting over some ranges, in the sheet's priority order.
+struct CondRule {
+    enum Type { CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Other } type = Other;
+    enum Op { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, Between, NotBetween } op = Equal;
+    std::vector<Range> ranges;  // the first range's top left is where relative references start
+    QStringList formulas;       // as written, without "="
+    QString text;               // the text rules
+    int dxf = -1;
+    int priority = 0;
+    bool stopIfTrue = false;
+};
+
 struct Sheet {
     QString name;
     SheetState state = SheetState::Visible;
@@ -195,9 +232,14 @@ struct Sheet {
     int baseColWidth = 8;
     std::vector<Range> merges;
     std::optional<Range> printArea;
+    // Rows and columns that print on every page (first, last); 0 for none.
+    std::pair<int, int> titleRows{0, 0}, titleCols{0, 0};
     PageSetup page;
     std::map<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
     std::map<int, SharedFormula> sharedFormulas;          // by shared index
+    std::vector<Picture> pictures;
+    std::vector<CondRule> condRules;  // sorted by priority
+    int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
 
     const Cell* cell(int r, int c) const;
     ColInfo col(int c) const;
@@ -251,6 +293,9 @@ private:
     int active_ = 0;
     QString fileName_;
 };
+
+// An indexed colour of the standard palette (0..63), as 0xRRGGBB.
+uint32_t PaletteColor(int index);
 
 // "A1" ↔ (row, column); false / empty for a text that is no reference.
 bool ParseCellRef(QStringView ref, int& row, int& col);
