@@ -344,11 +344,16 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         }
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
+        const int lines = pango_layout_get_line_count(layout);
         g_object_unref(layout);
+        // One line of the sheet's own size fits the default height already.
+        if (lines <= 1 && angle == 0 && font.size <= baseSize)
+            continue;
         const double tw = double(logical.width) / PANGO_SCALE, th = double(logical.height) / PANGO_SCALE;
         const double a = angle * M_PI / 180;
         const double h = angle != 0 ? std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a)) : th;
-        need = std::max(need, h + 2);
+        // Spreadsheets give a line a tenth more than the font's own height.
+        need = std::max(need, h * 1.1 + 0.5);
     }
     return std::min(need, 409.0);
 }
@@ -386,8 +391,10 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
         const RowInfo ri = sh.row(it->first);
         if (ri.hidden || ri.customHeight)
             continue;
-        heights[it->first] = std::max(heights[it->first],
-                                      FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, ctx));
+        // Half a point is within what fonts of another make differ by.
+        const double fitted = FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, ctx);
+        if (fitted > heights[it->first] + 0.5)
+            heights[it->first] = fitted;
     }
     for (int r = 1; r <= g.lastRow; ++r)
         g.rowY[r + 1] = g.rowY[r] + heights[r];

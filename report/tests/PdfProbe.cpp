@@ -9,7 +9,9 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -130,4 +132,55 @@ QString PageText(const QList<PdfWord>& words, int page)
         if (page == 0 || w.page == page)
             parts << w.text;
     return parts.join(u' ');
+}
+
+uint32_t PdfRaster::at(double xPt, double yPt) const
+{
+    const int x = int(xPt * dpi / 72), y = int(yPt * dpi / 72);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0xFFFFFF;
+    const qsizetype i = (qsizetype(y) * width + x) * 3;
+    return (uint32_t(uchar(rgb[i])) << 16) | (uint32_t(uchar(rgb[i + 1])) << 8) | uchar(rgb[i + 2]);
+}
+
+std::optional<PdfRaster> RasterPage(const QByteArray& pdf, int page, double dpi)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("in.pdf")));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    file.write(pdf);
+    file.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                         QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                         QStringLiteral("-singlefile"), file.fileName(), dir.filePath(QStringLiteral("out"))});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return std::nullopt;
+    QFile ppm(dir.filePath(QStringLiteral("out.ppm")));
+    if (!ppm.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = ppm.readAll();
+    // "P6\n<w> <h>\n255\n" then the pixels.
+    QList<QByteArray> head;
+    qsizetype pos = 0;
+    while (head.size() < 4 && pos < bytes.size()) {
+        while (pos < bytes.size() && std::isspace(uchar(bytes[pos])))
+            ++pos;
+        qsizetype end = pos;
+        while (end < bytes.size() && !std::isspace(uchar(bytes[end])))
+            ++end;
+        head.append(bytes.mid(pos, end - pos));
+        pos = end;
+    }
+    if (head.size() < 4 || head[0] != "P6")
+        return std::nullopt;
+    PdfRaster r;
+    r.width = head[1].toInt();
+    r.height = head[2].toInt();
+    r.dpi = dpi;
+    r.rgb = bytes.mid(pos + 1);
+    if (r.rgb.size() < qsizetype(r.width) * r.height * 3)
+        return std::nullopt;
+    return r;
 }

@@ -37,3 +37,13 @@ std::optional<QList<PdfWord>> PdfWords(const QByteArray& pdf);
 std::optional<PdfWord> FindWord(const QList<PdfWord>& words, const QString& text, int page = 0);
 // All text of a page (or of all pages) joined by spaces.
 QString PageText(const QList<PdfWord>& words, int page = 0);
+
+// One page as pixels, through pdftoppm; nothing when poppler's tool is missing.
+struct PdfRaster {
+    int width = 0, height = 0;
+    double dpi = 72;
+    QByteArray rgb;  // width × height × 3
+    // The colour at a place in points from the top left, as 0xRRGGBB.
+    uint32_t at(double xPt, double yPt) const;
+};
+std::optional<PdfRaster> RasterPage(const QByteArray& pdf, int page = 1, double dpi = 72);

@@ -616,7 +616,8 @@ struct Reader {
         if (QString s = targetOfType("/styles"); !s.isEmpty())
             if (auto e = readStyles(s))
                 return e;
-        if (QString s = targetOfType("/sharedStrings"); !s.isEmpty())
+        // A missing string table leaves the strings empty, as spreadsheets read it.
+        if (QString s = targetOfType("/sharedStrings"); !s.isEmpty() && d.part(s))
             if (auto e = readSharedStrings(s))
                 return e;
 
@@ -872,6 +873,10 @@ struct Reader {
         if (auto e = d.load(sh.partName, doc))
             return e;
         pugi::xml_node ws = doc->document_element();
+        if (Is(ws, "chartsheet") || Is(ws, "dialogsheet")) {
+            ++sh.unprintedDrawings;  // a sheet of one chart: nothing of it is drawn
+            return std::nullopt;
+        }
         if (!Is(ws, "worksheet"))
             return Error{QStringLiteral("Часть «%1» не является листом").arg(sh.partName)};
 
@@ -1294,6 +1299,8 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     if (auto e = d_->load(sh.partName, doc))
         return e;
     pugi::xml_node ws = doc->document_element();
+    if (!Is(ws, "worksheet"))
+        return Error{QStringLiteral("Лист «%1» — не лист с ячейками").arg(sh.name)};
     pugi::xml_node data = Child(ws, "sheetData");
     if (!data) {
         // sheetData follows the sheet's leading elements; it is required, so rare to miss.

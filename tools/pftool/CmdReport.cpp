@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QLocale>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,6 +32,7 @@ int Fail(const QString& text)
 
 // The template is read once; each profile fills its own copy.
 struct Template {
+    QString path;
     QString fileName;  // for &F in headers and footers
     QByteArray bytes;
 };
@@ -42,6 +44,7 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString());
+    t.path = path;
     t.fileName = QFileInfo(path).fileName();
     t.bytes = f.readAll();
     if (auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName); !wb.ok())
@@ -52,8 +55,10 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
 // Fills a copy of the template from the profile and prints it; the reason on failure.
 // Safe to run on several threads at once: each call has its own workbook, and the
 // renderer draws with the calling thread's own font map.
+// What the template has that is not printed goes to `warnings`, when given.
 std::optional<QString> render(const ProfileReadResult& read, const Template& t, const QDate& today,
-                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath)
+                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
+                              QStringList* warnings = nullptr)
 {
     ProfileForm form;
     if (read.layout == ProfileLayout::Current)
@@ -71,7 +76,7 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     if (!xlsxPath.isEmpty())
         if (auto e = (*wb)->save(xlsxPath))
             return e->message;
-    if (auto e = pdf::WritePdf(**wb, pdfPath, options))
+    if (auto e = pdf::WritePdf(**wb, pdfPath, options, warnings))
         return e->message;
     return std::nullopt;
 }
@@ -85,7 +90,11 @@ int single(const BatchOptions& o, const Template& t)
     const ProfileReadResult read = ReadProfileFile(input);
     if (!read.ok())
         return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
-    if (auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx))
+    QStringList warnings;
+    const auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
+    for (const QString& w : warnings)
+        PrintProblem(t.path, w);
+    if (e)
         return Fail(*e);
     std::printf("%s\n", qUtf8Printable(pdfPath));
     return kExitOk;
@@ -160,6 +169,10 @@ int batch(const BatchOptions& o, const Template& t)
 
     const QDate today = QDate::currentDate();
     pdf::RenderOptions options;  // one time stamp for the whole run
+    // The template's warnings are the same for every profile: told once, by the first.
+    const int first = int(std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
+                          pdfNames.begin());
+    QStringList warnings;
     const auto errors = ParallelMap<std::optional<QString>>(
         n, jobs,
         [&](int i) -> std::optional<QString> {
@@ -168,10 +181,12 @@ int batch(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[i]);
             if (!read.ok())
                 return ReadFailureReason(read);
-            return render(read, t, today, options, outDir.filePath(pdfNames[i]), {});
+            return render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
+    for (const QString& w : warnings)
+        PrintProblem(t.path, w);
 
     int written = 0;
     for (int i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include "BatchFixture.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
+#include "xlsx/Package.h"
 #include "xlsx/Workbook.h"
 
 #include <QRegularExpression>
@@ -168,6 +169,43 @@ TEST_F(Batch, ReportSingleFileAndUsage)
                 QStringLiteral("--template"), dir.filePath(QStringLiteral("none.xltx"))});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("не найден шаблон")));
+}
+
+// A template with a chart: printed without it, and said so once on stderr, also for a folder.
+TEST_F(Batch, ReportTellsOfChartsOnce)
+{
+    QFile shipped(ReportTemplatePath(QStringLiteral(ORGLIST_BINARY_DIR)));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    std::vector<xlsx::Part> parts;
+    ASSERT_FALSE(xlsx::ReadPackage(shipped.readAll(), parts));
+    for (xlsx::Part& p : parts)
+        if (p.name == QLatin1String("xl/worksheets/sheet1.xml"))
+            p.data.replace("</worksheet>", "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                           "relationships\" r:id=\"chart1\"/></worksheet>");
+    parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"chart1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/drawings/drawing1.xml"),
+                     "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">"
+                     "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from>"
+                     "<xdr:to><xdr:col>3</xdr:col><xdr:row>5</xdr:row></xdr:to><xdr:graphicFrame/>"
+                     "<xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>"});
+    QByteArray bytes;
+    ASSERT_FALSE(xlsx::WritePackage(parts, bytes));
+    const QString tpl = put(QStringLiteral("chart.xltx"), bytes);
+    put(QStringLiteral("in/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    put(QStringLiteral("in/2.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
+    const QStringList runs[] = {
+        {dir.filePath(QStringLiteral("in/1.pf")), QStringLiteral("-o"), dir.filePath(QStringLiteral("one.pdf"))},
+        {dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))},
+    };
+    for (const QStringList& args : runs) {
+        const Result r = pftool(QStringList{QStringLiteral("report"), QStringLiteral("--template"), tpl} + args);
+        EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+        EXPECT_EQ(r.err.count(QStringLiteral("диаграммы")), 1) << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("chart.xltx"))) << qPrintable(r.err);
+    }
 }
 
 // Each thread draws with its own font map: the same bytes as one after another.
