@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
+#include <tuple>
 
 using namespace xlsx;
 
@@ -305,22 +307,20 @@ QString StackText(const QString& s)
     return out;
 }
 
-// The height a row needs for its wrapped, stacked, rotated or large text.
+// The height a row needs for its wrapped text. Larger fonts and turned text keep
+// the stored height, as spreadsheets open such a sheet.
 double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, Cell>& cells, int r,
-                    const std::vector<double>& colX, int lastCol, PangoContext* ctx)
+                    const std::vector<double>& colX, int lastCol, double mdw, PangoContext* ctx)
 {
     double need = 0;
-    const double baseSize = styles.font(0).size;
     for (const auto& [c, cell] : cells) {
         if (c > lastCol)
             break;
         const CellStyle& st = styles.cellStyle(cell.style);
         const Font& font = styles.font(st.font);
         const bool wrap = st.wrap || st.h == HAlign::Justify;
-        const double angle = TextAngle(st);
-        if (cell.value.kind != CellValue::Text || cell.value.text.isEmpty())
-            continue;
-        if (!wrap && angle == 0 && !Stacked(st) && font.size <= baseSize)
+        if (cell.value.kind != CellValue::Text || cell.value.text.isEmpty() || !wrap || TextAngle(st) != 0 ||
+            Stacked(st))
             continue;
         const Range* m = sh.mergeAt(r, c);
         if (m && m->r1 != m->r2)
@@ -332,28 +332,20 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         PangoFontDescription* desc = Describe(font);
         pango_layout_set_font_description(layout, desc);
         pango_font_description_free(desc);
-        QString text = Stacked(st) ? StackText(cell.value.text) : cell.value.text;
-        if (!wrap && !Stacked(st))
-            text.replace(u'\n', u' ');
-        const QByteArray utf8 = text.toUtf8();
+        const QByteArray utf8 = cell.value.text.toUtf8();
         pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-        if (wrap && angle == 0) {
-            const double inner = std::max(1.0, colX[c2 + 1] - colX[c] - 2 * kPad);
-            pango_layout_set_width(layout, int(inner * PANGO_SCALE));
-            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        }
+        const double inner = std::max(1.0, colX[c2 + 1] - colX[c] - 2 * kPad - st.indent * 1.5 * mdw * 0.75);
+        pango_layout_set_width(layout, int(inner * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         const int lines = pango_layout_get_line_count(layout);
         g_object_unref(layout);
-        // One line of the sheet's own size fits the default height already.
-        if (lines <= 1 && angle == 0 && font.size <= baseSize)
+        // One line fits the height the sheet gives it already.
+        if (lines <= 1)
             continue;
-        const double tw = double(logical.width) / PANGO_SCALE, th = double(logical.height) / PANGO_SCALE;
-        const double a = angle * M_PI / 180;
-        const double h = angle != 0 ? std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a)) : th;
         // Spreadsheets give a line a tenth more than the font's own height.
-        need = std::max(need, h * 1.1 + 0.5);
+        need = std::max(need, double(logical.height) / PANGO_SCALE * 1.1 + 0.5);
     }
     return std::min(need, 409.0);
 }
@@ -392,7 +384,7 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
         if (ri.hidden || ri.customHeight)
             continue;
         // Half a point is within what fonts of another make differ by.
-        const double fitted = FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, ctx);
+        const double fitted = FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, mdw, ctx);
         if (fitted > heights[it->first] + 0.5)
             heights[it->first] = fitted;
     }
@@ -1027,7 +1019,7 @@ struct Painter {
     void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
                  double y1, double y2)
     {
-        const double a = angle * M_PI / 180;
+        const double a = angle * std::numbers::pi / 180;
         const double bw = std::fabs(tw * std::cos(a)) + std::fabs(th * std::sin(a));
         const double bh = std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a));
         const double bx = h == HAlign::Right ? x2 - kPad - bw : h == HAlign::Center ? (x1 + x2 - bw) / 2 : x1 + kPad;
