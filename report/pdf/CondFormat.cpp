@@ -1,6 +1,7 @@
 #include "CondFormat.h"
 
-#include <charconv>
+#include "xlsx/Numbers.h"
+
 #include <cmath>
 
 using namespace xlsx;
@@ -30,11 +31,7 @@ struct Scanner {
 std::optional<double> ParseNumber(QStringView text)
 {
     const QByteArray latin = text.toLatin1();
-    double v = 0;
-    const auto [end, ec] = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
-    if (ec != std::errc() || end != latin.constData() + latin.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ReadNumber(std::string_view(latin.constData(), size_t(latin.size())));
 }
 
 // A number, a quoted text, TRUE/FALSE or a cell reference (optionally with its sheet).
