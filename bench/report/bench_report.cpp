@@ -1,5 +1,6 @@
 // In-process cost of the report: the filled workbook read and printed to PDF, and
 // the whole export from the template.
+#include "BookBuilder.h"
 #include "Report.h"
 #include "SampleForm.h"
 #include "pdf/PdfRender.h"
@@ -8,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -52,6 +55,21 @@ void BM_SaveFilledWorkbook(benchmark::State& state)
         benchmark::DoNotOptimize((*wb)->saveBytes().value().size());
 }
 BENCHMARK(BM_SaveFilledWorkbook)->Unit(benchmark::kMillisecond);
+
+// One cell at the sheet's far corner, rows of the greatest height, no print area:
+// refused while the pages are planned. Peak memory of the whole process is shown.
+void BM_FarCornerRefused(benchmark::State& state)
+{
+    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"),
+                                    "<sheetFormatPr defaultRowHeight=\"409\"/><sheetData><row r=\"1048576\">"
+                                    "<c r=\"XFD1048576\"><v>1</v></c></row></sheetData>"}}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pdf::RenderPdf(*wb).ok());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_FarCornerRefused)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
