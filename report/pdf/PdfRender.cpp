@@ -1169,7 +1169,8 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, Q
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
     cairo_t* cr = cairo_create(surface);
-    Painter painter{cr, ctx, wb, wb.styles(), mdw, options.evaluate, {}, {}};
+    const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
+    Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;

@@ -5,6 +5,7 @@
 #include "xlsx/Workbook.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -21,16 +22,15 @@ namespace pdf {
 using FormulaEvaluator = std::function<std::optional<xlsx::CellValue>(
     const xlsx::Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row, int col)>;
 
-// The evaluator the renderer uses unless given another: numbers, texts, TRUE and
-// FALSE, cell references and one comparison or sign between them.
-std::optional<xlsx::CellValue> EvaluateSimple(const xlsx::Workbook& wb, int sheet, const QString& formula,
-                                              int anchorRow, int anchorCol, int row, int col);
+// The evaluator the renderer uses unless given another: the workbook's formula
+// engine, the formula moved from the anchor to the cell.
+FormulaEvaluator RuleEvaluator(const QDate& today);
 
 struct RenderOptions {
     QString outlineTitle = QStringLiteral("ОРГЛИСТ");  // top entry; one entry per sheet below
     QString documentTitle;  // PDF metadata; the outline title when empty
     QDateTime now = QDateTime::currentDateTime();  // for &D and &T
-    FormulaEvaluator evaluate;  // for conditional formats; EvaluateSimple when empty
+    FormulaEvaluator evaluate;  // for conditional formats; the workbook's formula engine when empty
 };
 
 // Where the pages of one sheet go; exposed for tests and tools.

@@ -236,9 +236,11 @@ TEST_F(PrintTest, ConditionalFormatsChangeFillAndFont)
         "<sheetData>" + row(1, "><v>5</v>") + row(2, "><v>15</v>") + row(3, "><v>25</v>") + row(4, "><v>-3</v>") +
         row(5, " t=\"inlineStr\"><is><t>итого да</t></is>") + row(6, " t=\"inlineStr\"><is><t>нет</t></is>") +
         row(7, "><v>10</v>") + "</sheetData>"
-        // Green first: negative (a reference that moves with the cell); red: 10 ≤ value ≤ 20, the bounds
+        // Green first: 5 (a function of the formula engine), or negative (a reference that moves
+        // with the cell); red: 10 ≤ value ≤ 20, the bounds
         // in either order, one a fixed reference; bold blue: texts with "да" in any case.
         "<conditionalFormatting sqref=\"A1:A4 A7\">"
+        "<cfRule type=\"expression\" dxfId=\"2\" priority=\"0\"><formula>AND(A1&gt;=5,A1&lt;6)</formula></cfRule>"
         "<cfRule type=\"cellIs\" dxfId=\"0\" priority=\"2\" operator=\"between\"><formula>20</formula>"
         "<formula>$A$7</formula></cfRule>"
         "<cfRule type=\"expression\" dxfId=\"2\" priority=\"1\"><formula>A1&lt;0</formula></cfRule>"
@@ -248,7 +250,7 @@ TEST_F(PrintTest, ConditionalFormatsChangeFillAndFont)
         "</conditionalFormatting>";
     auto wb = OpenParts(Parts(body));
     ASSERT_TRUE(wb);
-    ASSERT_EQ(wb->sheets()[0].condRules.size(), 3u);
+    ASSERT_EQ(wb->sheets()[0].condRules.size(), 4u);
     const QByteArray bytes = Render(*wb);
     REQUIRE_POPPLER(bytes);
     const PdfRaster page = *RasterPage(bytes, 1, 72);
@@ -257,7 +259,7 @@ TEST_F(PrintTest, ConditionalFormatsChangeFillAndFont)
         int row;
         uint32_t want;
     } fills[] = {
-        {"5 is outside 10..20", 1, 0xFFFFFF},
+        {"5: the AND rule", 1, 0x00FF00},
         {"15 is between", 2, 0xFF0000},
         {"25 is outside", 3, 0xFFFFFF},
         {"a negative number: the first rule", 4, 0x00FF00},
@@ -280,16 +282,17 @@ TEST_F(PrintTest, ConditionalFormatsChangeFillAndFont)
     EXPECT_FALSE(hasBlue(6));
 }
 
-TEST(SimpleEvaluator, ComparesAsSpreadsheetsDo)
+TEST(RuleEvaluator, MovesTheFormulaToTheCellAndComparesAsSpreadsheetsDo)
 {
     const QByteArray body = "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>Да</t>"
                             "</is></c></row><row r=\"2\"><c r=\"A2\"><v>7</v></c></row></sheetData>";
     auto wb = OpenParts(Parts(body));
     ASSERT_TRUE(wb);
+    const pdf::FormulaEvaluator evaluate = pdf::RuleEvaluator(QDate(2024, 5, 1));
     struct Case {
         const char* formula;
         int row, col;  // the cell evaluated; the anchor is A1
-        std::optional<bool> truth;  // none: not a comparison, or not understood
+        std::optional<bool> truth;  // none: no TRUE or FALSE comes out
     } cases[] = {
         {"A1>4", 1, 1, true},
         {"A1>4", 2, 1, true},        // A2 = 7
@@ -303,11 +306,12 @@ TEST(SimpleEvaluator, ComparesAsSpreadsheetsDo)
         {"'Лист1'!A2>=7", 1, 1, true},
         {"TRUE=TRUE", 1, 1, true},
         {"-A1<0", 1, 1, true},
-        {"SUM(A1:A2)>1", 1, 1, std::nullopt},
-        {"Нет!A1=1", 1, 1, std::nullopt},
+        {"SUM(A1:A2)>11", 1, 1, true},
+        {"AND(A1>4,B1=\"да\")", 1, 1, true},
+        {"Нет!A1=1", 1, 1, std::nullopt},  // no such sheet
     };
     for (const Case& c : cases) {
-        const auto v = pdf::EvaluateSimple(*wb, 0, QString::fromUtf8(c.formula), 1, 1, c.row, c.col);
+        const auto v = evaluate(*wb, 0, QString::fromUtf8(c.formula), 1, 1, c.row, c.col);
         if (!c.truth) {
             EXPECT_FALSE(v && v->kind == CellValue::Bool) << c.formula;
             continue;

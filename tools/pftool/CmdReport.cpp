@@ -55,7 +55,7 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
 // Fills a copy of the template from the profile and prints it; the reason on failure.
 // Safe to run on several threads at once: each call has its own workbook, and the
 // renderer draws with the calling thread's own font map.
-// What the template has that is not printed goes to `warnings`, when given.
+// What of the template cannot be computed or printed goes to `warnings`, when given.
 std::optional<QString> render(const ProfileReadResult& read, const Template& t, const QDate& today,
                               const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
                               QStringList* warnings = nullptr)
@@ -68,11 +68,9 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
         return wb.error().message;
-    QStringList warnings;
-    if (auto e = FillReport(**wb, form, today, &warnings))
+    // The report is still made.
+    if (auto e = FillReport(**wb, form, today, warnings))
         return e->message;
-    for (const QString& w : warnings)  // the report is still made
-        std::fprintf(stderr, "pftool report: %s: %s\n", qUtf8Printable(t.fileName), qUtf8Printable(w));
     if (!xlsxPath.isEmpty())
         if (auto e = (*wb)->save(xlsxPath))
             return e->message;
