@@ -1672,8 +1672,9 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                 text(r, c + 1, s.header[c], 1);
             x += "</row>";
         }
-        for (int i = 0; i < s.rows.size(); ++i) {
-            const auto& row = s.rows[i];
+        const int rowCount = s.rowAt ? s.rowCount : int(s.rows.size());
+        for (int i = 0; i < rowCount; ++i) {
+            const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
             ++r;
             if (r > kMaxRow)
                 return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};

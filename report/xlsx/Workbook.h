@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -315,6 +316,9 @@ struct SimpleSheet {
     QList<QList<Value>> rows;
     QList<double> columnWidths;  // characters; missing ones keep the default
     QList<int> boldRows;         // indexes into rows, e.g. total rows
+    // Or rows made one at a time, for a sheet too large to hold twice.
+    int rowCount = 0;
+    std::function<QList<Value>(int)> rowAt;
 };
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);

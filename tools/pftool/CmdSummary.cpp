@@ -21,22 +21,35 @@ int CmdSummary(const QStringList& args)
     for (const QString& p : in.problems)
         PrintError(p);
 
+    // Each row is made where its file is read: the profile itself is not kept.
+    struct Read {
+        QString problem;  // why it is skipped
+        std::optional<SummaryRow> row;
+    };
     const int n = in.files.size();
-    const auto read = ParallelMap<ReadProfile>(n, JobCount(o), [&](int i) { return ReadAnyProfile(in.files[i]); },
-                                               ProgressReporter(n));
+    auto read = ParallelMap<Read>(
+        n, JobCount(o),
+        [&](int i) {
+            const ReadProfile p = ReadAnyProfile(in.files[i]);
+            return p.ok ? Read{{}, MakeSummaryRow(in.files[i], p.rec)} : Read{p.reason, std::nullopt};
+        },
+        ProgressReporter(n));
     FinishProgress(n);
 
-    std::vector<SummaryInput> profiles;
+    std::vector<SummaryRow> rows;
+    rows.reserve(size_t(n));
     int skipped = 0;
     for (int i = 0; i < n; ++i) {
-        if (!read[i].ok) {
-            PrintProblem(in.files[i], read[i].reason + QStringLiteral(" — пропущен"));
+        if (!read[i].row) {
+            PrintProblem(in.files[i], read[i].problem + QStringLiteral(" — пропущен"));
             ++skipped;
             continue;
         }
-        profiles.push_back(SummaryInput{in.files[i], read[i].rec});
+        rows.push_back(std::move(*read[i].row));
     }
-    const SummaryTable table = BuildSummary(profiles);
+    read = {};
+    const int profiles = int(rows.size());
+    const SummaryTable table = BuildSummary(std::move(rows));
 
     if (xlsx) {
         if (const auto err = WriteSummaryXlsx(table, o.output)) {
@@ -52,6 +65,6 @@ int CmdSummary(const QStringList& args)
         const QByteArray csv = SummaryCsv(table);
         std::fwrite(csv.constData(), 1, csv.size(), stdout);
     }
-    std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", int(profiles.size()), skipped);
+    std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", profiles, skipped);
     return skipped > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;
 }

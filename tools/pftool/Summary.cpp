@@ -6,6 +6,8 @@
 #include "Win1251.h"
 #include "xlsx/Numbers.h"
 
+using xlsx::ReadNumber;
+
 #include <QLocale>
 #include <functional>
 #include <map>
@@ -13,6 +15,11 @@
 namespace {
 
 enum Kind { Text, Int, Money, YesNo };
+
+struct SummaryInput {
+    const QString& file;
+    const TProfileRec& rec;
+};
 
 struct Column {
     QString header;
@@ -108,9 +115,38 @@ std::optional<double> ReadAmount(const QString& text)
     return xlsx::ReadNumber(std::string_view(point.constData(), size_t(point.size())));
 }
 
-SummaryTable BuildSummary(const std::vector<SummaryInput>& profiles)
+const std::vector<Column>& Columns()
 {
-    const std::vector<Column> cols = columns();
+    static const std::vector<Column> cols = columns();
+    return cols;
+}
+
+void SummaryRow::add(const QVariant& v)
+{
+    const bool number = v.typeId() == QMetaType::LongLong;
+    const QByteArray text = number ? QByteArray::number(v.toLongLong()) : v.toString().toUtf8();
+    bytes_ += number ? 'n' : 's';
+    for (auto len = size_t(text.size());; len >>= 7) {
+        bytes_ += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
+        if (len <= 0x7F)
+            break;
+    }
+    bytes_ += text;
+}
+
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
+{
+    SummaryRow row;
+    const int idx = DistrictIndexFromCode(rec.RnCode);
+    row.district = idx < 0 ? 1000 : idx;
+    for (const Column& c : Columns())
+        row.add(c.value(SummaryInput{file, rec}));
+    return row;
+}
+
+SummaryTable BuildSummary(std::vector<SummaryRow> rows)
+{
+    const std::vector<Column>& cols = Columns();
     SummaryTable t;
     for (const Column& c : cols) {
         t.headers << c.header;
@@ -120,84 +156,93 @@ SummaryTable BuildSummary(const std::vector<SummaryInput>& profiles)
 
     // District order: the list's order, unknown codes last.
     std::map<int, std::vector<int>> groups;
-    for (int i = 0; i < int(profiles.size()); ++i) {
-        const int idx = DistrictIndexFromCode(profiles[i].rec.RnCode);
-        groups[idx < 0 ? 1000 : idx].push_back(i);
-    }
+    for (int i = 0; i < int(rows.size()); ++i)
+        groups[rows[i].district].push_back(i);
 
     const int nc = int(cols.size());
     std::vector<double> overall(nc, 0.0);
     auto totalRow = [&](const QString& label, const std::vector<double>& sums) {
-        QList<QVariant> row;
+        SummaryRow row;
         for (int c = 0; c < nc; ++c) {
             if (c == 0)
-                row << label;
+                row.add(label);
             else if (cols[c].kind == Int)
-                row << qint64(sums[c]);
+                row.add(qint64(sums[c]));
             else if (cols[c].kind == Money)
-                row << moneyText(sums[c]);
+                row.add(moneyText(sums[c]));
             else
-                row << QString();
+                row.add(QString());
         }
-        t.totalRows << t.rows.size();
-        t.rows << row;
+        t.totalRows << int(t.rows.size());
+        t.rows.push_back(std::move(row));
     };
+    t.rows.reserve(rows.size() + groups.size() + 1);
     for (const auto& [key, members] : groups) {
         std::vector<double> sums(nc, 0.0);
         for (int i : members) {
-            QList<QVariant> row;
-            for (int c = 0; c < nc; ++c) {
-                const QVariant v = cols[c].value(profiles[i]);
+            int c = 0;
+            rows[i].forEach([&](const SummaryCell& cell) {
                 if (cols[c].kind == Int)
-                    sums[c] += v.toLongLong();
+                    sums[c] += ReadNumber(cell.text).value_or(0.0);
                 else if (cols[c].kind == Money)
-                    sums[c] += ReadAmount(v.toString()).value_or(0.0);  // no amount: out of the totals
-                row << v;
-            }
-            t.rows << row;
+                    sums[c] += ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
+                                   .value_or(0.0);  // no amount: out of the totals
+                ++c;
+            });
+            t.rows.push_back(std::move(rows[i]));
         }
         for (int c = 0; c < nc; ++c)
             overall[c] += sums[c];
         const QString district = key == 1000 ? QStringLiteral("район не указан") : Districts().at(key);
         totalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(district).arg(members.size()), sums);
     }
-    totalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(profiles.size()), overall);
+    totalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(rows.size()), overall);
     return t;
 }
 
 namespace {
 
 // A cell that a spreadsheet would take for a formula is prefixed with "'".
-QString csvCell(const QVariant& v)
+void appendCsvCell(QByteArray& out, const SummaryCell& cell)
 {
-    QString s = v.toString();
-    if (v.typeId() == QMetaType::QString && !s.isEmpty() && QStringLiteral("=+-@\t\r").contains(s[0]))
-        s.prepend(u'\'');
-    if (s.contains(u';') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r')) {
-        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        s = u'"' + s + u'"';
+    const std::string_view s = cell.text;
+    const bool formula = !cell.number && !s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos;
+    const bool quoted = s.find_first_of(";\"\n\r") != std::string_view::npos;
+    if (quoted)
+        out += '"';
+    if (formula)
+        out += '\'';
+    for (const char ch : s) {
+        if (ch == '"' && quoted)
+            out += '"';
+        out += ch;
     }
-    return s;
+    if (quoted)
+        out += '"';
+}
+
+void appendCsvLine(QByteArray& out, const SummaryRow& row)
+{
+    bool first = true;
+    row.forEach([&](const SummaryCell& cell) {
+        if (!first)
+            out += ';';
+        first = false;
+        appendCsvCell(out, cell);
+    });
+    out += "\r\n";
 }
 
 }  // namespace
 
 QByteArray SummaryCsv(const SummaryTable& t)
 {
-    QString out;
-    auto line = [&](const QList<QVariant>& cells) {
-        for (int i = 0; i < cells.size(); ++i) {
-            if (i)
-                out += u';';
-            out += csvCell(cells[i]);
-        }
-        out += QStringLiteral("\r\n");
-    };
-    QList<QVariant> header;
+    QByteArray out("\xEF\xBB\xBF");
+    SummaryRow header;
     for (const QString& h : t.headers)
-        header << h;
-    line(header);
-    for (const auto& row : t.rows)
-        line(row);
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+        header.add(h);
+    appendCsvLine(out, header);
+    for (const SummaryRow& row : t.rows)
+        appendCsvLine(out, row);
+    return out;
 }

@@ -1,5 +1,6 @@
 #include "Summary.h"
 
+#include "xlsx/Numbers.h"
 #include "xlsx/Workbook.h"
 
 #include "Batch.h"
@@ -8,17 +9,11 @@ namespace {
 
 // Amounts are stored as "15,6"; in a summed column they become numbers, so that a
 // spreadsheet can add them up again. A text that is no amount stays as it is.
-xlsx::SimpleSheet::Value cellValue(const QVariant& v, bool numeric)
+xlsx::SimpleSheet::Value cellValue(const SummaryCell& cell, bool numeric)
 {
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Double:
-        return v.toDouble();
-    default:
-        break;
-    }
-    const QString text = v.toString();
+    if (cell.number)
+        return xlsx::ReadNumber(cell.text).value_or(0.0);
+    const QString text = QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()));
     if (numeric)
         if (const auto amount = ReadAmount(text))
             return *amount;
@@ -35,14 +30,16 @@ std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& pa
     for (int w : t.widths)
         sheet.columnWidths << double(w);
     sheet.boldRows = t.totalRows;
-    sheet.rows.reserve(t.rows.size());
-    for (const auto& row : t.rows) {
+    sheet.rowCount = int(t.rows.size());
+    sheet.rowAt = [&t](int i) {
         QList<xlsx::SimpleSheet::Value> out;
-        out.reserve(row.size());
-        for (int c = 0; c < row.size(); ++c)
-            out << cellValue(row[c], c < t.numeric.size() && t.numeric[c]);
-        sheet.rows << out;
-    }
+        out.reserve(t.headers.size());
+        t.rows[size_t(i)].forEach([&](const SummaryCell& cell) {
+            const int c = int(out.size());
+            out << cellValue(cell, c < t.numeric.size() && t.numeric[c]);
+        });
+        return out;
+    };
     auto bytes = xlsx::WriteSimpleWorkbookBytes({sheet});
     if (!bytes.ok())
         return QStringLiteral("%1: %2").arg(path, bytes.error().message);

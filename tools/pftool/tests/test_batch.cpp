@@ -155,6 +155,18 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("a"))).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(Batch, SummaryKeepsLongTextsWhole)
+{
+    // 250 Cyrillic letters are 500 bytes of UTF-8: a name longer than any short cell.
+    const QString name = QString(249, QChar(0x0416)) + u'Я';
+    put(QStringLiteral("long.pf"), goodProfile(4, name, 10).bytes);
+    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(u';' + name + QStringLiteral(";1234567894;01.11.11;"))) << qPrintable(lines[1]);
+}
+
 TEST_F(Batch, SummaryAsWorkbook)
 {
     put(QStringLiteral("in/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
