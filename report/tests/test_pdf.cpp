@@ -4,10 +4,13 @@
 #include "PdfProbe.h"
 #include "Report.h"
 #include "SampleForm.h"
+#include "pdf/PdfFinish.h"
 #include "pdf/PdfRender.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace xlsx;
@@ -271,5 +274,51 @@ TEST_F(PdfTest, NothingOrTooMuchToPrintIsAnError)
         auto r = pdf::RenderPdf(*wb);
         ASSERT_FALSE(r.ok());
         EXPECT_FALSE(r.error().message.isEmpty());
+    }
+}
+
+TEST_F(PdfTest, TheOutlineModeAndDateAreAnIncrementalUpdate)
+{
+    const QByteArray bytes = Render(*FilledTemplate());
+    // The update is appended: what cairo wrote stays as it was, up to its own end.
+    const qsizetype firstEnd = bytes.indexOf("%%EOF\n") + 6;
+    ASSERT_GT(firstEnd, 6);
+    EXPECT_LT(firstEnd, bytes.size());
+    EXPECT_TRUE(bytes.mid(firstEnd).contains("/PageMode /UseOutlines"));
+    EXPECT_TRUE(bytes.mid(firstEnd).contains("/Prev "));
+    const qsizetype date = bytes.lastIndexOf("/CreationDate (");
+    EXPECT_EQ(bytes.mid(date + 15, 2), "D:");
+    EXPECT_EQ(ProbePdf(bytes).pageMode, QStringLiteral("/UseOutlines"));
+
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (qpdf.isEmpty())
+        GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("r.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    QProcess check;
+    check.start(qpdf, {QStringLiteral("--check"), f.fileName()});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData() << check.readAllStandardError().constData();
+}
+
+TEST_F(PdfTest, FinishingWhatIsNoPdfIsAnError)
+{
+    const QByteArray good = Render(*FilledTemplate());
+    const qsizetype xref = good.lastIndexOf("startxref");
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("%PDF-1.5\n"),
+        good.left(good.size() / 2),                             // cut short
+        good.left(xref) + "startxref\n999999999\n%%EOF\n",     // the table is elsewhere
+        good.left(xref) + "startxref\n12\n%%EOF\n",            // not at a table
+        QByteArray("trailer << /Root 1 0 R /Size 2 >>\nstartxref\n0\n%%EOF"),
+        QByteArray("xref\n0 2\n0000000000 65535 f \ntrailer << /Root 1 0 R (((>>\nstartxref\n0\n%%EOF"),
+    };
+    for (const QByteArray& c : cases) {
+        const auto r = pdf::Finish(c);
+        ASSERT_FALSE(r.ok()) << c.left(80).constData();
+        EXPECT_TRUE(r.error().message.startsWith(QStringLiteral("Не удалось завершить PDF")));
     }
 }
