@@ -1,6 +1,11 @@
+// The zip container through zlib's minizip, over a buffer in memory.
 #include "Package.h"
 
-#include <zip.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace xlsx {
 
@@ -8,62 +13,123 @@ namespace {
 
 // A workbook template is a few hundred kilobytes; this keeps a hostile archive
 // from exhausting memory.
-constexpr zip_uint64_t kMaxPartSize = 256u << 20;
-constexpr zip_uint64_t kMaxTotalSize = 1024u << 20;
-constexpr zip_int64_t kMaxParts = 100000;
+constexpr ZPOS64_T kMaxPartSize = 256u << 20;
+constexpr ZPOS64_T kMaxTotalSize = 1024u << 20;
+constexpr ZPOS64_T kMaxParts = 100000;
+constexpr uLong kMaxNameSize = 4096;
 
-QString ZipErrorText(zip_error_t* e)
+// ------------------------------------------------------------ a buffer as a file
+
+// Reads `data`, or writes into `out`, at `pos`.
+struct Stream {
+    const char* data = nullptr;
+    ZPOS64_T size = 0;
+    QByteArray* out = nullptr;
+    ZPOS64_T pos = 0;
+};
+
+voidpf ZCALLBACK openStream(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buf, uLong n)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(e));
+    auto* s = static_cast<Stream*>(stream);
+    const ZPOS64_T got = s->pos >= s->size ? 0 : std::min<ZPOS64_T>(n, s->size - s->pos);
+    std::memcpy(buf, s->data + s->pos, size_t(got));
+    s->pos += got;
+    return uLong(got);
+}
+
+uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buf, uLong n)
+{
+    auto* s = static_cast<Stream*>(stream);
+    if (!s->out)
+        return 0;
+    const auto end = qsizetype(s->pos + n);
+    if (end > s->out->size())
+        s->out->resize(end);
+    std::memcpy(s->out->data() + s->pos, buf, n);
+    s->pos += n;
+    return n;
+}
+
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream) { return static_cast<Stream*>(stream)->pos; }
+
+long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* s = static_cast<Stream*>(stream);
+    const ZPOS64_T size = s->out ? ZPOS64_T(s->out->size()) : s->size;
+    const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : size;
+    if (offset > size || base + offset > size)
+        return -1;
+    s->pos = base + offset;
+    return 0;
+}
+
+int ZCALLBACK closeStream(voidpf, voidpf) { return 0; }
+int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
+
+zlib_filefunc64_def streamFunctions(Stream& s)
+{
+    return zlib_filefunc64_def{openStream, readStream, writeStream, tellStream,
+                               seekStream, closeStream, streamError, &s};
+}
+
+bool isAscii(const QByteArray& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
 
+// ------------------------------------------------------------ reading
+
 std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts)
 {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.constData(), bytes.size(), 0, &err);
-    if (!src) {
-        QString text = ZipErrorText(&err);
-        zip_error_fini(&err);
-        return text;
-    }
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!za) {
-        zip_source_free(src);
-        zip_error_fini(&err);
+    Stream in{bytes.constData(), ZPOS64_T(bytes.size())};
+    zlib_filefunc64_def io = streamFunctions(in);
+    unzFile uf = unzOpen2_64("package", &io);
+    if (!uf)
         return QStringLiteral("файл не является архивом OOXML (zip)");
-    }
-    zip_error_fini(&err);
 
     std::optional<QString> failure;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    if (n > kMaxParts)
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
+        failure = QStringLiteral("повреждённый архив");
+    else if (global.number_entry > kMaxParts)
         failure = QStringLiteral("слишком много частей в архиве");
-    zip_uint64_t total = 0;
-    for (zip_int64_t i = 0; !failure && i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+    ZPOS64_T total = 0;
+    for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
+         at = unzGoToNextFile(uf)) {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename > kMaxNameSize) {
             failure = QStringLiteral("повреждённый архив");
             break;
         }
-        QString name = QString::fromUtf8(st.name);
+        QByteArray rawName(qsizetype(info.size_filename), '\0');
+        if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            failure = QStringLiteral("повреждённый архив");
+            break;
+        }
+        QString name = QString::fromUtf8(rawName);
         if (name.endsWith(QLatin1Char('/')))
             continue;  // folder entry
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize || (total += st.size) > kMaxTotalSize) {
+        if (info.uncompressed_size > kMaxPartSize || (total += info.uncompressed_size) > kMaxTotalSize) {
             failure = QStringLiteral("часть «%1» слишком велика").arg(name);
             break;
         }
-        zip_file_t* f = zip_fopen_index(za, i, 0);
-        if (!f) {
-            failure = QStringLiteral("часть «%1» не читается: %2").arg(name, QString::fromLocal8Bit(zip_strerror(za)));
+        if (unzOpenCurrentFile(uf) != UNZ_OK) {
+            failure = QStringLiteral("часть «%1» не читается").arg(name);
             break;
         }
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
-        zip_fclose(f);
-        if (got != zip_int64_t(st.size)) {
+        QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
+        const int got = data.isEmpty() ? 0 : unzReadCurrentFile(uf, data.data(), unsigned(data.size()));
+        char more;
+        const bool longer = unzReadCurrentFile(uf, &more, 1) != 0;
+        // Closing checks the part's checksum, once it has been read to its end.
+        const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
+        if (got != data.size() || longer || !intact) {
             failure = QStringLiteral("часть «%1» повреждена").arg(name);
             break;
         }
@@ -71,67 +137,52 @@ std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& p
             name.remove(0, 1);
         parts.push_back({name, std::move(data)});
     }
-    zip_discard(za);  // also frees the source
+    unzClose(uf);
     return failure;
 }
 
+// ------------------------------------------------------------ writing
+
 std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& out)
 {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!target) {
-        QString text = ZipErrorText(&err);
-        zip_error_fini(&err);
-        return text;
-    }
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &err);
-    if (!za) {
-        QString text = ZipErrorText(&err);
-        zip_source_free(target);
-        zip_error_fini(&err);
-        return text;
-    }
-    zip_error_fini(&err);
-    zip_source_keep(target);
+    QByteArray buffer;
+    Stream target;
+    target.out = &buffer;
+    zlib_filefunc64_def io = streamFunctions(target);
+    zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
+    if (!zf)
+        return QStringLiteral("не удалось собрать архив");
 
     std::optional<QString> failure;
     for (const Part& p : parts) {
-        zip_source_t* s = zip_source_buffer(za, p.data.constData(), p.data.size(), 0);
-        zip_int64_t idx = s ? zip_file_add(za, p.name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8) : -1;
-        if (idx < 0) {
-            if (s)
-                zip_source_free(s);
-            failure = QString::fromLocal8Bit(zip_strerror(za));
+        zip_fileinfo info{};
+        // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
+        info.dosDate = ((1u << 5) | 1u) << 16;
+        const QByteArray name = p.name.toUtf8();
+        const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
+        const int zip64 = ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
+                                    zip64) != ZIP_OK) {
+            failure = QStringLiteral("не удалось добавить в архив часть «%1»").arg(p.name);
             break;
         }
-        zip_set_file_compression(za, idx, ZIP_CM_DEFLATE, 6);
-        // A fixed time keeps equal workbooks byte-equal.
-        zip_file_set_dostime(za, idx, 0, (1 << 5) | 1, 0);
+        // Written in pieces: the writer takes at most 4 GiB at a time.
+        bool written = true;
+        for (qsizetype at = 0; written && at < p.data.size(); at += 1 << 30) {
+            const auto n = unsigned(std::min<qsizetype>(p.data.size() - at, 1 << 30));
+            written = zipWriteInFileInZip(zf, p.data.constData() + at, n) == ZIP_OK;
+        }
+        if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
+            failure = QStringLiteral("не удалось добавить в архив часть «%1»").arg(p.name);
+            break;
+        }
     }
-    if (failure) {
-        zip_discard(za);
-        zip_source_free(target);
-        return failure;
-    }
-    if (zip_close(za) != 0) {
-        failure = QString::fromLocal8Bit(zip_strerror(za));
-        zip_discard(za);
-        zip_source_free(target);
-        return failure;
-    }
-    zip_stat_t st;
-    if (zip_source_stat(target, &st) != 0 || zip_source_open(target) != 0) {
-        zip_source_free(target);
-        return QStringLiteral("не удалось собрать архив");
-    }
-    out.resize(qsizetype(st.size));
-    zip_int64_t got = zip_source_read(target, out.data(), st.size);
-    zip_source_close(target);
-    zip_source_free(target);
-    if (got != zip_int64_t(st.size))
-        return QStringLiteral("не удалось собрать архив");
-    return std::nullopt;
+    if (zipClose(zf, nullptr) != ZIP_OK && !failure)
+        failure = QStringLiteral("не удалось собрать архив");
+    if (!failure)
+        out = std::move(buffer);
+    return failure;
 }
 
 }  // namespace xlsx

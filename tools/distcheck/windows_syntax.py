@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 # Headers that sit directly in /usr/include, which cannot be searched whole
 # without glibc's headers shadowing the Windows ones.
-SINGLE_HEADERS = ["zip.h", "zipconf.h", "pugixml.hpp", "pugiconfig.hpp", "qpdf"]
+SINGLE_HEADERS = ["minizip", "zlib.h", "zconf.h", "pugixml.hpp", "pugiconfig.hpp"]
 SKIPPED_PARTS = ("/tests/", "/fuzz/", "/bench/", "/tools/distcheck/", "_autogen/")
 
 
