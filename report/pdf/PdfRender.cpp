@@ -12,6 +12,7 @@
 #include "CondFormat.h"
 #include "PdfFinish.h"
 #include "Pictures.h"
+#include "ReportFonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +61,23 @@ void PaperSize(const PageSetup& p, double& w, double& h)
         std::swap(w, h);
 }
 
-// The metric-compatible free fonts stand in for the office ones.
+// Set while this thread lays out with the fixed fonts: whether a family was asked for
+// that they do not have.
+thread_local bool fixedFonts = false;
+thread_local bool familyMissing = false;
+
+QByteArray OfficeFontFamily(const QString& name);
+
 QByteArray FontFamily(const QString& name)
+{
+    QByteArray family = OfficeFontFamily(name);
+    if (fixedFonts && !HasReportFont(family))
+        familyMissing = true;
+    return family;
+}
+
+// The metric-compatible free fonts stand in for the office ones.
+QByteArray OfficeFontFamily(const QString& name)
 {
     static const std::pair<const char*, const char*> map[] = {
         {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
@@ -1076,7 +1092,7 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
 // Exact text positions need unhinted metrics.
 PangoContext* NewContext()
 {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontMap* map = FontMapFor(fixedFonts);
     PangoContext* ctx = pango_font_map_create_context(map);
     pango_cairo_context_set_resolution(ctx, 72);
     cairo_font_options_t* opts = cairo_font_options_create();
@@ -1121,7 +1137,9 @@ Plan PlanAll(const Workbook& wb, PangoContext* ctx)
 
 }  // namespace
 
-std::vector<PagePlan> PlanPages(const Workbook& wb)
+namespace {
+
+std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 {
     PangoContext* ctx = NewContext();
     const Plan plan = PlanAll(wb, ctx);
@@ -1137,7 +1155,7 @@ std::vector<PagePlan> PlanPages(const Workbook& wb)
     return out;
 }
 
-Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
+Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
     PangoContext* ctx = NewContext();
     const Plan plan = PlanAll(wb, ctx);
@@ -1233,6 +1251,41 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, Q
     if (status != CAIRO_STATUS_SUCCESS)
         return Error{QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
     return pdf::Finish(raw);
+}
+
+}  // namespace
+
+// Lays out with the fixed fonts when they are preferred and have every family the
+// workbook asks for; otherwise again with the system's.
+template <class F> auto WithReportFonts(F layOut)
+{
+    if (ReportFontsPreferred()) {
+        fixedFonts = true;
+        familyMissing = false;
+        auto out = layOut();
+        const bool done = !familyMissing;
+        fixedFonts = false;
+        if (done)
+            return out;
+    }
+    return layOut();
+}
+
+std::vector<PagePlan> PlanPages(const Workbook& wb)
+{
+    return WithReportFonts([&] { return PlanPagesWith(wb); });
+}
+
+Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
+{
+    QStringList told;  // from the attempt that is kept
+    auto out = WithReportFonts([&] {
+        told.clear();
+        return RenderPdfWith(wb, options, warnings ? &told : nullptr);
+    });
+    if (warnings)
+        *warnings += told;
+    return out;
 }
 
 std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const RenderOptions& options,

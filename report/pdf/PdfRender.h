@@ -42,6 +42,12 @@ struct PagePlan {
 };
 std::vector<PagePlan> PlanPages(const xlsx::Workbook& wb);
 
+// From now on, reports are laid out with fonts found without a scan of the system's
+// (the Liberation, Carlito, Caladea and DejaVu folders) where those have every family
+// the workbook asks for; other workbooks still use the system's fonts. For a process
+// that only prints: one with windows has read the system's fonts already.
+void PreferReportFonts();
+
 // `warnings`, when given, receives one line for each sheet with things that are
 // not printed (charts, shapes).
 xlsx::Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {},

@@ -322,3 +322,29 @@ TEST_F(PdfTest, FinishingWhatIsNoPdfIsAnError)
         EXPECT_TRUE(r.error().message.startsWith(QStringLiteral("Не удалось завершить PDF")));
     }
 }
+
+TEST_F(PdfTest, FixedFontsPrintTheSameBytesAsTheSystemsOnes)
+{
+    // Times New Roman → Liberation Serif is among the fixed fonts; Verdana is not, so
+    // that book is laid out with the system's fonts either way.
+    const QByteArray body = "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Итого «№ 5»</t></is></c>"
+                            "<c r=\"B1\"><v>12.5</v></c></row></sheetData>";
+    std::vector<std::unique_ptr<Workbook>> books;
+    books.push_back(FilledTemplate());
+    for (const char* font : {"Times New Roman", "Verdana"}) {
+        auto parts = BookParts({{QStringLiteral("Л"), body}});
+        for (xlsx::Part& p : parts)
+            if (p.name == QLatin1String("xl/styles.xml"))
+                p.data.replace("Times New Roman", font);
+        books.push_back(OpenParts(parts));
+        ASSERT_TRUE(books.back());
+    }
+    pdf::RenderOptions options;
+    options.now = QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+    std::vector<QByteArray> before;
+    for (const auto& wb : books)
+        before.push_back(*pdf::RenderPdf(*wb, options));
+    pdf::PreferReportFonts();
+    for (size_t i = 0; i < books.size(); ++i)
+        EXPECT_EQ(*pdf::RenderPdf(*books[i], options), before[i]) << "book " << i;
+}

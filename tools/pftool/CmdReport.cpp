@@ -226,6 +226,9 @@ int CmdReport(const QStringList& args)
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
+    // No window here to share the system's fonts with: the report's own are found faster.
+    pdf::PreferReportFonts();
+
     Template t;
     const QString templatePath =
         o.templatePath.isEmpty() ? ReportTemplatePath(QCoreApplication::applicationDirPath()) : o.templatePath;
