@@ -35,6 +35,7 @@ struct Template {
     QString path;
     QString fileName;  // for &F in headers and footers
     QByteArray bytes;
+    std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
 };
 
 std::optional<QString> loadTemplate(const QString& path, Template& t)
@@ -47,8 +48,10 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
     t.path = path;
     t.fileName = QFileInfo(path).fileName();
     t.bytes = f.readAll();
-    if (auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName); !wb.ok())
+    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    if (!wb.ok())
         return QStringLiteral("«%1»: %2").arg(path, wb.error().message);
+    t.parsed = std::move(*wb);
     return std::nullopt;
 }
 
@@ -58,14 +61,15 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
 // What of the template cannot be computed or printed goes to `warnings`, when given.
 std::optional<QString> render(const ProfileReadResult& read, const Template& t, const QDate& today,
                               const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
-                              QStringList* warnings = nullptr)
+                              QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
 {
     ProfileForm form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    auto wb = parsed ? xlsx::Result<std::unique_ptr<xlsx::Workbook>>(std::move(parsed))
+                     : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
         return wb.error().message;
     // The report is still made.
@@ -79,7 +83,7 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     return std::nullopt;
 }
 
-int single(const BatchOptions& o, const Template& t)
+int single(const BatchOptions& o, Template& t)
 {
     const QString& input = o.paths.first();
     QString pdfPath = o.output;
@@ -89,7 +93,7 @@ int single(const BatchOptions& o, const Template& t)
     if (!read.ok())
         return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
     QStringList warnings;
-    const auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
+    const auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -91,6 +92,27 @@ void printCommandHelp(const Command& c)
 
 bool isHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PFTOOL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PFTOOL_SANITIZED 1
+#endif
+#endif
+
+// By now every file is written and committed; the rest of a normal exit (destructors,
+// the libraries' clean-ups) would only cost time. Sanitized builds exit normally, so
+// that their leak check runs.
+int exitNow(int code)
+{
+#ifndef PFTOOL_SANITIZED
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+#endif
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -122,7 +144,7 @@ int main(int argc, char** argv)
                 return kExitOk;
             }
         }
-        return c.run(args);
+        return exitNow(c.run(args));
     }
     PrintError(QStringLiteral("неизвестная команда «%1». Справка: pftool --help").arg(name));
     return kExitUsage;
