@@ -1,0 +1,59 @@
+// bench_save PROFILE.pf PROGRAM_FOLDER [CLICKS]
+// The window's "Сохранить" as a user meets it: the profile loaded through
+// "Загрузить", then the first click of the process timed, then CLICKS more.
+// Prints "first <ms>" and "click <median ms>".
+
+#include "ScriptedDialogs.h"
+#include "TFrmGn.h"
+#include "UsersLocale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    UseUsersLocale();
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_save PROFILE.pf PROGRAM_FOLDER [CLICKS]\n");
+        return 2;
+    }
+    const QString profile = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int clicks = argc > 3 ? std::max(1, atoi(argv[3])) : 20;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());  // the window saves into the current folder
+
+    ScriptedDialogs dialogs;
+    TFrmGn w(dialogs);
+    w.ProgramFolder = QString::fromLocal8Bit(argv[2]);
+    w.show();
+    QApplication::processEvents();
+    dialogs.openFiles = {profile};
+    w.BtnLoadPr->click();
+
+    auto timedClick = [&] {
+        dialogs.clear();
+        QElapsedTimer t;
+        t.start();
+        w.BtnSavePr->click();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (dialogs.shown.isEmpty() || !dialogs.shown.last().text.startsWith(QStringLiteral("Сохранен файл"))) {
+            std::fprintf(stderr, "not saved: %s\n", qUtf8Printable(dialogs.texts().join(u'|')));
+            std::exit(1);
+        }
+        return ms;
+    };
+    std::printf("first %s\n", QByteArray::number(timedClick(), 'f', 2).constData());
+    std::vector<double> times;
+    for (int i = 0; i < clicks; ++i)
+        times.push_back(timedClick());
+    std::sort(times.begin(), times.end());
+    std::printf("click %s\n", QByteArray::number(times[times.size() / 2], 'f', 2).constData());
+    return 0;
+}
