@@ -75,8 +75,10 @@ BENCHMARK(BM_FarCornerRefused)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Its options first: they are read with the C library, before the application
+    // object sets the users' locale, in which "0.5" is no number.
     benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fputs("bench_report TEMPLATE.xltx FILLED.xlsx [benchmark options]\n", stderr);
         return 2;
