@@ -1,7 +1,9 @@
 // picker_first: the activity-code picker's first opening in a fresh process, from
-// the click to its first paint, as a user meets it after starting the program.
+// the click to its first paint, as a user meets it after starting the program: over
+// the main window, which has painted (and so read the system's fonts) already.
 // Prints "first <ms>".
 
+#include "TFrmGn.h"
 #include "TFrm_okv.h"
 #include "UserDialogs.h"
 #include "UsersLocale.h"
@@ -28,16 +30,15 @@ int main(int argc, char** argv)
 {
     UseUsersLocale();
     QApplication app(argc, argv);
-    // A window is up already, as the main window is when the picker is asked for.
-    QWidget main;
-    main.resize(400, 300);
+    SilentDialogs dialogs;
+    TFrmGn main(dialogs);
     main.show();
     QApplication::processEvents();
+    (void)main.grab();
 
-    SilentDialogs dialogs;
     QElapsedTimer t;
     t.start();
-    TFrm_okv picker(dialogs, QStringLiteral("01.11.1"));
+    TFrm_okv picker(dialogs, QStringLiteral("01.11.1"), &main);
     picker.show();
     QApplication::processEvents();
     const QImage painted = picker.grab().toImage();
