@@ -2,6 +2,8 @@
 #include "Translations.h"
 #include "Version.h"
 
+#include "Report.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -87,5 +89,7 @@ int main(int argc, char* argv[])
     FrmGn.show();
     if (!files.isEmpty())  // once the window is up, as a parent for its messages
         QTimer::singleShot(0, &FrmGn, [&FrmGn, file = files.first()] { FrmGn.LoadProfile(file); });
+    // Nobody saves within a fifth of a second of the window appearing.
+    QTimer::singleShot(kReportWarmUpMs, &FrmGn, [&FrmGn] { WarmUpReport(FrmGn.ProgramFolder); });
     return app.exec();
 }

@@ -23,6 +23,15 @@ std::optional<qint64> Count(const QString& text)
 
 }  // namespace
 
+void WarmUpReport(const QString& programFolder)
+{
+    const QString path = ReportTemplatePath(programFolder);
+    if (!QFileInfo(path).isFile())
+        return;
+    if (auto wb = xlsx::Workbook::open(path); wb.ok())
+        (void)pdf::RenderPdf(**wb);
+}
+
 QString ReportTemplatePath(const QString& programFolder)
 {
     const QDir dir(programFolder);

@@ -23,6 +23,12 @@ inline const QString kMsgNoTemplate = QStringLiteral(
 // there is none beside it.
 QString ReportTemplatePath(const QString& programFolder);
 
+// Prints the template once, to nowhere, so that the fonts are loaded before the first
+// save needs them. For the window, once it has shown and before the user can have
+// asked for a save; a missing or broken template is left for the save to report.
+void WarmUpReport(const QString& programFolder);
+constexpr int kReportWarmUpMs = 200;  // after the window shows
+
 // The template opened, or no workbook (after the missing-template message), or the
 // reason the template cannot be read, which the save shows.
 xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder);

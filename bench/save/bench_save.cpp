@@ -1,9 +1,11 @@
 // bench_save PROFILE.pf PROGRAM_FOLDER [CLICKS]
 // The window's "Сохранить" as a user meets it: the profile loaded through
-// "Загрузить", then the first click of the process timed, then CLICKS more.
+// "Загрузить", then the first click of the process timed (after the warm-up the
+// program runs once its window shows), then CLICKS more.
 // Prints "first <ms>" and "click <median ms>".
 
 #include "ScriptedDialogs.h"
+#include "Report.h"
 #include "TFrmGn.h"
 #include "UsersLocale.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -34,6 +37,9 @@ int main(int argc, char** argv)
     w.ProgramFolder = QString::fromLocal8Bit(argv[2]);
     w.show();
     QApplication::processEvents();
+    // As the program does: the report warmed up while the user reads the window.
+    QTest::qWait(kReportWarmUpMs);
+    WarmUpReport(w.ProgramFolder);
     dialogs.openFiles = {profile};
     w.BtnLoadPr->click();
 
