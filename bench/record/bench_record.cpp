@@ -77,8 +77,10 @@ BENCHMARK(DecodeName);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // as users run it (the bench scripts set their locale)
+    // Its options first: they are read with the C library, before the application
+    // object sets the users' locale, in which "0.2" is no number.
     benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);  // as users run it (the bench scripts set their locale)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
