@@ -3,10 +3,10 @@
 
 #include <QSet>
 #include <atomic>
+#include <pango/pangocairo.h>
 
 #ifndef _WIN32
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 #endif
 
