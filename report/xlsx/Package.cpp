@@ -160,7 +160,8 @@ std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& 
         info.dosDate = ((1u << 5) | 1u) << 16;
         const QByteArray name = p.name.toUtf8();
         const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
-        const int zip64 = ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+        // A part made in pieces has no size beforehand: the larger headers, in case.
+        const int zip64 = p.pieces || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
         if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
                                     zip64) != ZIP_OK) {
@@ -168,10 +169,24 @@ std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& 
             break;
         }
         // Written in pieces: the writer takes at most 4 GiB at a time.
+        auto write = [&](const QByteArray& data) {
+            bool ok = true;
+            for (qsizetype at = 0; ok && at < data.size(); at += 1 << 30) {
+                const auto n = unsigned(std::min<qsizetype>(data.size() - at, 1 << 30));
+                ok = zipWriteInFileInZip(zf, data.constData() + at, n) == ZIP_OK;
+            }
+            return ok;
+        };
         bool written = true;
-        for (qsizetype at = 0; written && at < p.data.size(); at += 1 << 30) {
-            const auto n = unsigned(std::min<qsizetype>(p.data.size() - at, 1 << 30));
-            written = zipWriteInFileInZip(zf, p.data.constData() + at, n) == ZIP_OK;
+        if (p.pieces) {
+            QByteArray piece;
+            for (bool more = true; written && more;) {
+                piece.clear();
+                more = p.pieces(piece);
+                written = write(piece);
+            }
+        } else {
+            written = write(p.data);
         }
         if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
             failure = QStringLiteral("не удалось добавить в архив часть «%1»").arg(p.name);

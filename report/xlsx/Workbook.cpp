@@ -1606,6 +1606,35 @@ QString SheetName(QString name, int index, const QStringList& taken)
     return unique;
 }
 
+void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style)
+{
+    x += "<c r=\"" + CellRef(row, col).toLatin1() + "\"" +
+         (style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray()) + " t=\"inlineStr\"><is><t";
+    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+        x += " xml:space=\"preserve\"";
+    x += ">" + Escape(t) + "</t></is></c>";
+}
+
+// Row i of the sheet as sheet row r.
+void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+{
+    const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
+    const int style = s.boldRows.contains(i) ? 2 : 0;
+    const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
+    x += "<row r=\"" + QByteArray::number(r) + "\">";
+    for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
+        if (const QString* t = std::get_if<QString>(&row[c])) {
+            if (!t->isEmpty())
+                AppendTextCell(x, r, c + 1, *t, style);
+        } else {
+            const double v = std::get<double>(row[c]);
+            if (std::isfinite(v))
+                x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
+        }
+    }
+    x += "</row>";
+}
+
 }  // namespace
 
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
@@ -1658,43 +1687,32 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
         }
         x += "<sheetData>";
         int r = 0;
-        auto text = [&](int row, int col, const QString& t, int style) {
-            x += "<c r=\"" + CellRef(row, col).toLatin1() + "\"" +
-                 (style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray()) + " t=\"inlineStr\"><is><t";
-            if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
-                x += " xml:space=\"preserve\"";
-            x += ">" + Escape(t) + "</t></is></c>";
-        };
         if (!s.header.isEmpty()) {
             ++r;
             x += "<row r=\"1\">";
             for (int c = 0; c < s.header.size(); ++c)
-                text(r, c + 1, s.header[c], 1);
+                AppendTextCell(x, r, c + 1, s.header[c], 1);
             x += "</row>";
         }
         const int rowCount = s.rowAt ? s.rowCount : int(s.rows.size());
-        for (int i = 0; i < rowCount; ++i) {
-            const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
-            ++r;
-            if (r > kMaxRow)
-                return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
-            const int style = s.boldRows.contains(i) ? 2 : 0;
-            const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
-            x += "<row r=\"" + QByteArray::number(r) + "\">";
-            for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
-                if (const QString* t = std::get_if<QString>(&row[c])) {
-                    if (!t->isEmpty())
-                        text(r, c + 1, *t, style);
-                } else {
-                    const double v = std::get<double>(row[c]);
-                    if (std::isfinite(v))
-                        x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
-                }
-            }
-            x += "</row>";
-        }
-        x += "</sheetData></worksheet>";
-        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), x});
+        if (rowCount > kMaxRow - r)
+            return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
+        // The rows are made as the package is written, so that a sheet of a million
+        // rows is never held whole; `list` outlives the writing.
+        auto next = std::make_shared<int>(-1);
+        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
+                         [&s, next, first = r, rowCount, head = x](QByteArray& piece) {
+                             if (*next < 0) {
+                                 piece = head;
+                                 *next = 0;
+                             }
+                             for (int k = 0; k < 256 && *next < rowCount; ++k, ++*next)
+                                 AppendRow(piece, s, *next, first + *next + 1);
+                             if (*next < rowCount)
+                                 return true;
+                             piece += "</sheetData></worksheet>";
+                             return false;
+                         }});
     }
     types += "</Types>";
     wbRels += "</Relationships>";
