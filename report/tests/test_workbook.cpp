@@ -284,6 +284,38 @@ TEST(Workbook, BadPackagesGiveErrors)
     }
 }
 
+TEST(Package, PartsComeBackAsPackedAndDamageIsAnError)
+{
+    const QByteArray text = QByteArray("Строка отчёта; ").repeated(400);
+    int calls = 0;
+    std::vector<Part> parts = {{QStringLiteral("a.txt"), text},
+                               {QStringLiteral("xl/пустая.xml"), QByteArray()},
+                               {QStringLiteral("b.xml"), {}, [&](QByteArray& piece) {
+                                    piece = calls == 1 ? QByteArray() : text.left(100 * (calls + 1));
+                                    return ++calls < 3;
+                                }}};
+    QByteArray bytes;
+    ASSERT_FALSE(WritePackage(parts, bytes));
+    std::vector<Part> back;
+    ASSERT_FALSE(ReadPackage(bytes, back));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].data, text);
+    EXPECT_EQ(back[1].name, QStringLiteral("xl/пустая.xml"));
+    EXPECT_TRUE(back[1].data.isEmpty());
+    EXPECT_EQ(back[2].data, text.left(100) + text.left(300));
+
+    QByteArray flipped = bytes;
+    flipped[30 + 5 + 40] = char(flipped[30 + 5 + 40] ^ 0x55);  // inside a.txt's deflated data
+    const QByteArray damaged[] = {flipped, bytes.left(bytes.size() - 10), bytes.left(bytes.size() / 2), QByteArray(),
+                                  QByteArray("PK\x05\x06") + QByteArray(18, '\xff')};
+    for (const QByteArray& d : damaged) {
+        std::vector<Part> none;
+        const auto err = ReadPackage(d, none);
+        ASSERT_TRUE(err) << d.size();
+        EXPECT_FALSE(err->isEmpty());
+    }
+}
+
 TEST(Workbook, MissingOrUnreadableFileGivesError)
 {
     QTemporaryDir dir;
