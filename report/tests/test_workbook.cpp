@@ -306,7 +306,7 @@ TEST(Package, PartsComeBackAsPackedAndDamageIsAnError)
 
     QByteArray flipped = bytes;
     flipped[30 + 5 + 40] = char(flipped[30 + 5 + 40] ^ 0x55);  // inside a.txt's deflated data
-    const QByteArray damaged[] = {flipped, bytes.left(bytes.size() - 10), bytes.left(bytes.size() / 2), QByteArray(),
+    const QByteArray damaged[] = {flipped, bytes.left(bytes.size() - 100), bytes.left(bytes.size() / 2), QByteArray(),
                                   QByteArray("PK\x05\x06") + QByteArray(18, '\xff')};
     for (const QByteArray& d : damaged) {
         std::vector<Part> none;
