@@ -1250,7 +1250,10 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     g_object_unref(ctx);
     if (status != CAIRO_STATUS_SUCCESS)
         return Error{QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
-    return pdf::Finish(raw);
+    // A cairo whose file layout the finisher does not know still gave a whole PDF:
+    // printed without the outline shown is better than not printed.
+    auto finished = pdf::Finish(raw);
+    return finished.ok() ? finished : Result<QByteArray>(std::move(raw));
 }
 
 }  // namespace
