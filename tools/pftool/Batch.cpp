@@ -102,8 +102,15 @@ void FinishProgress(int total)
 
 std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
+    return WriteWholeFile(path, [&](const std::function<bool(const QByteArray&)>& write) { return write(bytes); });
+}
+
+std::optional<QString> WriteWholeFile(const QString& path, const Producer& produce)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(bytes) != bytes.size() || !f.commit())
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         produce([&f](const QByteArray& piece) { return f.write(piece) == piece.size(); });
+    if (!written || !f.commit())
         return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
     return std::nullopt;
 }

@@ -57,13 +57,14 @@ int CmdSummary(const QStringList& args)
             return kExitProblems;
         }
     } else if (!o.output.isEmpty()) {
-        if (const auto err = WriteWholeFile(o.output, SummaryCsv(table))) {
+        if (const auto err = WriteWholeFile(o.output, [&](const auto& write) { return WriteSummaryCsv(table, write); })) {
             PrintError(*err);
             return kExitProblems;
         }
     } else {
-        const QByteArray csv = SummaryCsv(table);
-        std::fwrite(csv.constData(), 1, csv.size(), stdout);
+        WriteSummaryCsv(table, [](const QByteArray& piece) {
+            return std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout) == size_t(piece.size());
+        });
     }
     std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", profiles, skipped);
     return skipped > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;

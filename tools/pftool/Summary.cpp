@@ -235,14 +235,21 @@ void appendCsvLine(QByteArray& out, const SummaryRow& row)
 
 }  // namespace
 
-QByteArray SummaryCsv(const SummaryTable& t)
+bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByteArray&)>& write)
 {
+    constexpr qsizetype kPiece = 1 << 20;
     QByteArray out("\xEF\xBB\xBF");
     SummaryRow header;
     for (const QString& h : t.headers)
         header.add(h);
     appendCsvLine(out, header);
-    for (const SummaryRow& row : t.rows)
+    for (const SummaryRow& row : t.rows) {
         appendCsvLine(out, row);
-    return out;
+        if (out.size() >= kPiece) {
+            if (!write(out))
+                return false;
+            out.clear();
+        }
+    }
+    return write(out);
 }

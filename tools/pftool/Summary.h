@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,10 @@ std::optional<double> ReadAmount(const QString& text);
 // by its total row, then the overall total.
 SummaryTable BuildSummary(std::vector<SummaryRow> rows);
 
-// CSV for Russian Excel: UTF-8 with a BOM, ";" between cells, CRLF line ends.
-QByteArray SummaryCsv(const SummaryTable& t);
+// CSV for Russian Excel: UTF-8 with a BOM, ";" between cells, CRLF line ends. Handed
+// to `write` a megabyte or so at a time, so that it is never held whole; false when a
+// write fails.
+bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByteArray&)>& write);
 
 // XLSX through the report engine's workbook writer; the error text on failure.
 std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& path);
