@@ -6,6 +6,7 @@
 #include "KeyFilters.h"
 #include "LoadCommand.h"
 #include "SaveCommand.h"
+#include "Rules.h"
 #include "SaveReport.h"
 #include "TFrm_okv.h"
 #include "RadioGroup.h"
@@ -458,7 +459,7 @@ void TFrmGn::compareInjuryCounts(bool reportFailure)
         }
         return;
     }
-    if (*all < *dead) {
+    if (!DeadWithinInjured(*all, *dead)) {
         dialogs_.message(QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!"));
         SetFlagged(Ed1den_Dead, true);
     } else {
@@ -637,11 +638,11 @@ void TFrmGn::deleteSelectedRow(StringGrid* grid)
 
 void TFrmGn::TabSheet2Exit()
 {
-    if (RGrpSot->itemIndex() != 1)
-        return;
-    if (StrGridSOT->rowCount() == 1)
+    // Row 0 is the header.
+    const StaffVerdict staff = CheckStaff(RGrpSot->itemIndex(), StrGridSOT->rowCount() - 1);
+    if (staff == StaffVerdict::NoneListed)
         dialogs_.message(QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!"));
-    else if (StrGridSOT->rowCount() == 2)
+    else if (staff == StaffVerdict::OnlyOne)
         dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
 }
 

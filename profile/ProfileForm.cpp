@@ -1,45 +1,12 @@
 #include "ProfileForm.h"
 
 #include "Districts.h"
+#include "Fields.h"
 #include "RecordFields.h"
 #include "Upgrade.h"
 #include "Win1251.h"
 
 #include <cstring>
-
-// Text fields that pass unchanged between an edit and the record, in both layouts.
-#define ORGLIST_COMMON_TEXTS(X) \
-    X(Opf, Ed_opf)              \
-    X(Name, Ed_name)            \
-    X(Inn, Ed_inn)              \
-    X(Doljn, Ed_doljn)          \
-    X(Fio, Ed_fio)              \
-    X(Np, Ed_np)                \
-    X(Adr, Ed_adr)              \
-    X(Sredstv, EdSredstv)       \
-    X(NPrikaza, EdNPrikaza)     \
-    X(NZaklExp, EdNZaklExp)
-
-// Whole-number edits stored as int32 (the 70 counts are walked apart).
-#define ORGLIST_NUMBERS(X) \
-    X(Year, EdYear)        \
-    X(Srsp, Edsrsp)        \
-    X(Den1, Ed1den)        \
-    X(Den1Dead, Ed1den_Dead) \
-    X(Dney, Eddney)        \
-    X(Educ, EdEduc)
-
-// Two-item radio groups stored as their item index.
-#define ORGLIST_RADIOS(X)          \
-    X(Sot, RGrpSot)                \
-    X(Period, RGrpPeriod)          \
-    X(Dog, RGRpDog)                \
-    X(Ulutshenie, RGrpUlutshenie)  \
-    X(AttRuk, RGrpAttRuk)          \
-    X(Komissia, RGrpKomissia)      \
-    X(KabOT, RGrpKabOT)            \
-    X(Ocenka, RGrpOcenka)          \
-    X(Expertiza, RGrpExpertiza)
 
 ProfileForm::Counts ProfileForm::ZeroCounts()
 {
@@ -129,28 +96,6 @@ void countsToForm(const TProfileRec& rec, ProfileForm& f)
 
 int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? max : count; }
 
-// What both layouts share, in the order the load visits it.
-template <class Rec>
-void commonToForm(const Rec& rec, ProfileForm& f)
-{
-#define X(field, control) f.control = GetText(rec.field);
-    ORGLIST_COMMON_TEXTS(X)
-#undef X
-#define X(field, control) f.control = QString::number(rec.field);
-    ORGLIST_NUMBERS(X)
-#undef X
-#define X(field, control) f.control = itemIndex(rec.field);
-    ORGLIST_RADIOS(X)
-#undef X
-    f.CombRn = DistrictIndexFromCode(rec.RnCode);
-    // One full stop may have been dropped on save: the code is shown as stored.
-    f.Ed_okved = GetText(rec.Okved);
-    if (f.RGrpOcenka == 1)
-        f.DTPrikaza = GetText(rec.DPrikaza);
-    if (f.RGrpExpertiza == 1)
-        f.DTZaklExp = GetText(rec.DZaklExp);
-}
-
 }  // namespace
 
 std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& rec)
@@ -164,28 +109,28 @@ std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& r
     rec.Version = kProfileVersion;
     SetText(rec.Signature, QStringLiteral("ОРГЛИСТ"));
 
-#define X(field, control) SetText(rec.field, f.control);
-    ORGLIST_COMMON_TEXTS(X)
-#undef X
-    SetText(rec.IspFio, f.Ed_isp_fio);
-    SetText(rec.IspTlf, f.Ed_isp_tlf);
+    // Texts and answers first, then the numbers: the first text that is no number stops it.
+    for (const FieldDef& d : kFields) {
+        if ((d.kind == FieldKind::Text || d.kind == FieldKind::Date) && d.text)
+            SetFieldText(rec, d, f.*d.text);
+        else if (d.kind == FieldKind::Choice)
+            SetFieldNumber(rec, d, itemByte(f.*d.item));
+    }
+    for (const FieldDef& d : kFields)
+        if (d.kind == FieldKind::Number) {
+            int32_t v = 0;
+            if (auto e = toInt(QLatin1String(d.control), f.*d.text, v))
+                return e;
+            SetFieldNumber(rec, d, v);
+        }
 
+    // The exceptions.
     QString okved = f.Ed_okved;
     if (okved.endsWith(u'.'))
         okved.chop(1);
     SetText(rec.Okved, okved);
 
     rec.RnCode = f.CombRn >= 0 && f.CombRn < Districts().size() ? f.CombRn + 1 : 0;
-
-#define X(field, control) rec.field = itemByte(f.control);
-    ORGLIST_RADIOS(X)
-#undef X
-
-#define X(field, control)                                          \
-    if (auto e = toInt(QStringLiteral(#control), f.control, rec.field)) \
-        return e;
-    ORGLIST_NUMBERS(X)
-#undef X
 
     for (int b = 0; b < kClassCount; ++b) {
         TClassCounts& block = rec.Classes[b];
@@ -198,9 +143,8 @@ std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& r
         }
     }
 
+    // A term only with an agreement.
     SetText(rec.Dur, f.RGRpDog == 1 ? f.DTDUR : QString());
-    SetText(rec.DPrikaza, f.DTPrikaza);
-    SetText(rec.DZaklExp, f.DTZaklExp);
 
     rec.LongKolD = f.CBLongKolD ? 1 : 0;
 
@@ -224,17 +168,28 @@ int SotrRowsInUse(const TProfileRec& rec) { return clampCount(rec.SotrCount, kMa
 
 void RecordToForm(const TProfileRec& rec, ProfileForm& f)
 {
-    commonToForm(rec, f);
-    f.Ed_isp_fio = GetText(rec.IspFio);
-    f.Ed_isp_tlf = GetText(rec.IspTlf);
-    f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
-    f.StrGridSOT = ListRows(rec.SotrRows, SotrRowsInUse(rec));
+    for (const FieldDef& d : kFields) {
+        if (d.kind == FieldKind::Text && d.text)
+            f.*d.text = FieldText(rec, d);
+        else if (d.kind == FieldKind::Number)
+            f.*d.text = QString::number(FieldNumber(rec, d));
+        else if (d.kind == FieldKind::Choice)
+            f.*d.item = itemIndex(uint8_t(FieldNumber(rec, d)));
+    }
 
-    if (rec.LongKolD == 0 || rec.LongKolD == 1)
-        f.CBLongKolD = rec.LongKolD == 1;
+    // The exceptions: fields the load leaves alone keep the snapshot's values.
+    f.CombRn = DistrictIndexFromCode(rec.RnCode);
+    if (f.RGrpOcenka == 1)
+        f.DTPrikaza = GetText(rec.DPrikaza);
+    if (f.RGrpExpertiza == 1)
+        f.DTZaklExp = GetText(rec.DZaklExp);
     if (rec.Dur.len != 0)
         f.DTDUR = GetText(rec.Dur);
+    if (rec.LongKolD == 0 || rec.LongKolD == 1)
+        f.CBLongKolD = rec.LongKolD == 1;
 
+    f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
+    f.StrGridSOT = ListRows(rec.SotrRows, SotrRowsInUse(rec));
     countsToForm(rec, f);
 
     f.CBFizMer = rec.FizMer[0] == 1;
@@ -243,24 +198,9 @@ void RecordToForm(const TProfileRec& rec, ProfileForm& f)
     f.CBFizMer_bisnes = rec.FizMer[7] == 1;
 }
 
-void RecordToForm(const TProfileRecOld& rec, ProfileForm& f)
-{
-    // The older layout has none of these.
-    f.CBFizMer = false;
-    for (bool ProfileForm::*box : kFizMerSubBoxes)
-        f.*box = false;
-    f.CBFizMer_bisnes = false;
-    f.Ed_isp_fio.clear();
-    f.Ed_isp_tlf.clear();
-    f.CBLongKolD = false;
-
-    commonToForm(rec, f);
-    // The rows in use (first cell not empty) packed in order, and the class blocks.
-    const TProfileRec up = ToCurrentLayout(rec);
-    f.StrGridKont = ListRows(up.KontRows, up.KontCount);
-    f.StrGridSOT = ListRows(up.SotrRows, up.SotrCount);
-    countsToForm(up, f);
-}
+// The older layout reads as its upgrade: what it lacks is zero there, and zero reads
+// as an empty text, an unticked box and an untouched date.
+void RecordToForm(const TProfileRecOld& rec, ProfileForm& f) { RecordToForm(ToCurrentLayout(rec), f); }
 
 void ClearListCells(TProfileRec& rec)
 {

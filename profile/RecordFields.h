@@ -1,10 +1,10 @@
 #pragma once
-// Every field of a record in file order, by its field name, for readers that show
-// or summarise records (pftool). Fields the older layout lacks are skipped for it.
+// Readers that show or summarise records (pftool) visit every field of a record.
 //
 // The visitor gets: text(name, QString), number(name, int64), bytes(name, list of
 // numbers), rows(name, rows of cells), classes(name, per class ClassNo/Total/InPeriod).
 
+#include "Fields.h"
 #include "ProfileForm.h"
 #include "ProfileRec.h"
 #include "Upgrade.h"
@@ -52,68 +52,52 @@ inline QList<ClassRow> RecordClasses(const TProfileRec& rec)
     return out;
 }
 
+// Every field of `rec` in file order, named as its member; the older layout as its
+// upgrade (rows in use packed, class numbers set) without the fields it lacks.
 template <class Rec, class V>
 void VisitRecord(const Rec& rec, V&& v)
 {
     constexpr bool cur = kIsCurrent<Rec>;
-    v.number("Version", rec.Version);
-    v.text("Signature", GetText(rec.Signature));
-    v.number("RnCode", rec.RnCode);
-    v.text("Opf", GetText(rec.Opf));
-    v.text("Name", GetText(rec.Name));
-    v.text("Okved", GetText(rec.Okved));
-    v.text("Inn", GetText(rec.Inn));
-    v.text("Doljn", GetText(rec.Doljn));
-    v.text("Fio", GetText(rec.Fio));
-    v.text("Np", GetText(rec.Np));
-    v.text("Adr", GetText(rec.Adr));
-    // Lists and class blocks as the current layout holds them: the older layout's
-    // rows in use packed, its class numbers set.
     TProfileRec upgraded{};
     if constexpr (!cur)
         upgraded = ToCurrentLayout(rec);
-    const TProfileRec& lists = [&]() -> const TProfileRec& {
+    const TProfileRec& r = [&]() -> const TProfileRec& {
         if constexpr (cur)
             return rec;
         else
             return upgraded;
     }();
-    v.rows("KontRows", ListRows(lists.KontRows, KontRowsInUse(lists)));
-    if constexpr (cur)
-        v.number("KontCount", rec.KontCount);
-    v.number("Sot", rec.Sot);
-    v.rows("SotrRows", ListRows(lists.SotrRows, SotrRowsInUse(lists)));
-    if constexpr (cur)
-        v.number("SotrCount", rec.SotrCount);
-    v.number("Year", rec.Year);
-    v.number("Period", rec.Period);
-    v.number("Srsp", rec.Srsp);
-    v.number("Den1", rec.Den1);
-    v.number("Den1Dead", rec.Den1Dead);
-    v.number("Dney", rec.Dney);
-    v.text("Sredstv", GetText(rec.Sredstv));
-    v.number("Dog", rec.Dog);
-    if constexpr (cur)
-        v.text("Dur", GetText(rec.Dur));
-    v.number("Ulutshenie", rec.Ulutshenie);
-    v.number("AttRuk", rec.AttRuk);
-    v.number("Komissia", rec.Komissia);
-    v.number("KabOT", rec.KabOT);
-    v.number("Ocenka", rec.Ocenka);
-    v.text("NPrikaza", GetText(rec.NPrikaza));
-    v.text("DPrikaza", GetText(rec.DPrikaza));
-    v.number("Expertiza", rec.Expertiza);
-    v.text("NZaklExp", GetText(rec.NZaklExp));
-    v.text("DZaklExp", GetText(rec.DZaklExp));
-    v.classes("Classes", RecordClasses(lists));
-    v.number("Educ", rec.Educ);
-    if constexpr (cur) {
-        v.number("LongKolD", rec.LongKolD);
-        QList<int64_t> flags;
-        for (uint8_t f : rec.FizMer)
-            flags << f;
-        v.bytes("FizMer", flags);
-        v.text("IspFio", GetText(rec.IspFio));
-        v.text("IspTlf", GetText(rec.IspTlf));
+    for (const FieldDef* d : FieldsInFileOrder()) {
+        if (!cur && d->oldOffset < 0)
+            continue;
+        switch (d->kind) {
+        case FieldKind::Text:
+        case FieldKind::Date:
+            v.text(d->member, FieldText(r, *d));
+            break;
+        case FieldKind::Number:
+        case FieldKind::Choice:
+        case FieldKind::District:
+        case FieldKind::Flag:
+        case FieldKind::Stored:
+            v.number(d->member, FieldNumber(r, *d));
+            break;
+        case FieldKind::FlagSet: {
+            QList<int64_t> flags;
+            for (uint8_t f : r.FizMer)
+                flags << f;
+            v.bytes(d->member, flags);
+            break;
+        }
+        case FieldKind::Rows:
+            if (d->offset == offsetof(TProfileRec, KontRows))
+                v.rows(d->member, ListRows(r.KontRows, KontRowsInUse(r)));
+            else
+                v.rows(d->member, ListRows(r.SotrRows, SotrRowsInUse(r)));
+            break;
+        case FieldKind::Counts:
+            v.classes(d->member, RecordClasses(r));
+            break;
+        }
     }
 }

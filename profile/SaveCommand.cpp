@@ -1,9 +1,10 @@
 #include "SaveCommand.h"
 
 #include "BaseName.h"
+#include "Fields.h"
 #include "Inn.h"
 #include "ProfileFile.h"
-
+#include "Rules.h"
 
 namespace {
 
@@ -25,16 +26,17 @@ bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 bool checkStaff(const ProfileForm& f, UserDialogs& dialogs, SaveResult& result)
 {
     const auto n = f.StrGridSOT.size();
-    if (f.RGrpSot == 0 && n >= 1) {
+    const StaffVerdict staff = CheckStaff(f.RGrpSot, n);
+    if (staff == StaffVerdict::ListedWithoutService) {
         if (!dialogs.question(QStringLiteral("Работников службы ОТ: %1 Действительно отсутствует служба ОТ?").arg(n))) {
             dialogs.message(QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!"));
             return false;
         }
-    } else if (f.RGrpSot == 1 && n == 0) {
+    } else if (staff == StaffVerdict::NoneListed) {
         dialogs.message(QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!"));
         result.showStaffPage = true;
         return false;
-    } else if (f.RGrpSot == 1 && n == 1) {
+    } else if (staff == StaffVerdict::OnlyOne) {
         const QString text = QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!");
         dialogs.message(text);
         if (!dialogs.question(text + QStringLiteral("\n\rПродолжить сохранение ОРГЛИСТ?"))) {
@@ -54,7 +56,7 @@ bool checkClasses(const ProfileForm& f, UserDialogs& dialogs)
         if (!readInt(f.count(b, ColInPeriod, 0), dialogs, inPeriod) ||
             !readInt(f.count(b, ColTotal, 0), dialogs, total))
             return false;
-        if (inPeriod > total) {
+        if (!InPeriodWithinTotal(inPeriod, total)) {
             dialogs.message(QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
                                            " В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!")
                                 .arg(QLatin1String(kWorkClasses[b].label)));
@@ -106,9 +108,9 @@ SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& d
         dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));
         return result;
     }
-    for (const RequiredField& r : kRequiredFields)
-        if (StripSpaces(f.*r.control).isEmpty()) {
-            dialogs.message(u8(r.message));
+    for (const FieldDef* r : RequiredFields())
+        if (StripSpaces(f.*r->text).isEmpty()) {
+            dialogs.message(u8(r->requiredMessage));
             return result;
         }
     if (!checkStaff(f, dialogs, result) || !checkClasses(f, dialogs) || !checkYearAndPeriod(f, dialogs, today))

@@ -7,28 +7,6 @@
 
 #include <QDate>
 #include <QString>
-#include <array>
-
-// Fields the save refuses to leave empty (spaces alone count as empty), in the
-// order it checks them.
-struct RequiredField {
-    const char* recordField;     // "Opf"
-    QString ProfileForm::*control;
-    const char* message;         // what the save says
-    const char* label;           // what the field is, for other readers
-};
-inline const std::array<RequiredField, 7> kRequiredFields{{
-    {"Opf", &ProfileForm::Ed_opf, "Не заполнена организационно-правовая форма! Сохранение невозможно!",
-     "организационно-правовая форма"},
-    {"Okved", &ProfileForm::Ed_okved, "Не заполнен ОКВЭД! Сохранение невозможно!", "код ОКВЭД"},
-    {"Name", &ProfileForm::Ed_name, "Не заполнено название предприятия! Сохранение невозможно!",
-     "название предприятия"},
-    {"Doljn", &ProfileForm::Ed_doljn, "Не заполнена должность руководителя! Сохранение невозможно!",
-     "должность руководителя"},
-    {"Fio", &ProfileForm::Ed_fio, "Не заполнена ФИО руководителя! Сохранение невозможно!", "ФИО руководителя"},
-    {"Np", &ProfileForm::Ed_np, "Не заполнен населенный пункт! Сохранение невозможно!", "населенный пункт"},
-    {"Adr", &ProfileForm::Ed_adr, "Не заполнен адрес! Сохранение невозможно!", "адрес"},
-}};
 
 // The printable report as the save sees it; the window supplies the real one.
 class ReportHooks {

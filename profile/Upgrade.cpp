@@ -1,5 +1,7 @@
 #include "Upgrade.h"
 
+#include "Fields.h"
+
 #include <cstring>
 
 namespace {
@@ -19,14 +21,10 @@ int32_t packRows(const ShortString<100> (&from)[Rows][Cols], ShortString<100> (&
 TProfileRec ToCurrentLayout(const TProfileRecOld& o)
 {
     TProfileRec r{};
-#define COPY(field) std::memcpy(&r.field, &o.field, sizeof r.field);
-    COPY(Version) COPY(Signature) COPY(RnCode) COPY(Opf) COPY(Name) COPY(Okved) COPY(Inn)
-    COPY(Doljn) COPY(Fio) COPY(Np) COPY(Adr) COPY(Sot) COPY(Year) COPY(Period) COPY(Srsp)
-    COPY(Den1) COPY(Den1Dead) COPY(Dney) COPY(Sredstv) COPY(Dog) COPY(Ulutshenie) COPY(AttRuk)
-    COPY(Komissia) COPY(KabOT) COPY(Ocenka) COPY(NPrikaza) COPY(DPrikaza) COPY(Expertiza)
-    COPY(NZaklExp) COPY(DZaklExp) COPY(Educ)
-#undef COPY
-    static_assert(sizeof r.Dur == sizeof o.Dur);
+    for (const FieldDef& d : kFields)
+        if (d.oldOffset >= 0 && d.kind != FieldKind::Rows && d.kind != FieldKind::Counts)
+            std::memcpy(reinterpret_cast<char*>(&r) + d.offset, reinterpret_cast<const char*>(&o) + d.oldOffset,
+                        size_t(d.size));
     r.KontCount = packRows(o.KontRows, r.KontRows);
     r.SotrCount = packRows(o.SotrRows, r.SotrRows);
     for (int b = 0; b < kClassCount; ++b) {

@@ -1,12 +1,14 @@
 #include "Report.h"
 
 #include "DateText.h"
+#include "Fields.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -61,30 +63,28 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
 {
     std::vector<ReportCell> out;
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
-    auto yesNo = [&](int row, int item) {
-        // A group on neither item leaves its cell as the template has it.
-        if (item == 0 || item == 1)
-            text(row, 4, YesNo(item));
-    };
 
     text(2, 1, f.Ed_opf + QLatin1Char(' ') + f.Ed_name);
     text(4, 1, QStringLiteral("за ") + f.EdYear + QStringLiteral("год ") +
                    (f.RGrpPeriod == 1 ? QStringLiteral("годовой") : QStringLiteral("1 полугодие")));
-    text(8, 4, f.Edsrsp);
-    text(9, 4, f.Ed1den);
-    text(10, 4, f.Ed1den_Dead);
-    text(11, 4, f.Eddney);
-    text(12, 4, f.EdSredstv);
-    yesNo(14, f.RGRpDog);
-    yesNo(15, f.RGrpUlutshenie);
-    yesNo(16, f.RGrpAttRuk);
-    yesNo(17, f.RGrpKomissia);
-    yesNo(18, f.RGrpSot);
-    yesNo(19, f.RGrpKabOT);
-    yesNo(20, f.RGrpOcenka);
+    // The plain cells: a number or text as the edit holds it, an answer as "да"/"нет".
+    for (const FieldDef& d : kFields) {
+        if (!d.reportCell)
+            continue;
+        int row = 0, col = 0;
+        xlsx::ParseCellRef(QString::fromLatin1(d.reportCell), row, col);
+        if (d.kind == FieldKind::Choice) {
+            const int item = f.*d.item;
+            // A group on neither item leaves its cell as the template has it.
+            if (item == 0 || item == 1)
+                text(row, col, YesNo(item));
+        } else {
+            text(row, col, f.*d.text);
+        }
+    }
+    // The exceptions: dates only with their answer "да".
     if (f.RGrpOcenka == 1)
         text(21, 4, f.DTPrikaza);
-    yesNo(22, f.RGrpExpertiza);
     if (f.RGrpExpertiza == 1)
         text(23, 4, f.DTZaklExp);
 
@@ -111,9 +111,10 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
             out.push_back({row++, 4, sum});
         }
     block(6);
-    text(75, 4, f.EdEduc);
     text(84, 1, QStringLiteral("Исполнитель: ") + f.Ed_isp_fio + QStringLiteral(" тлф. ") + f.Ed_isp_tlf);
     text(86, 1, QStringLiteral("Дата заполнения: ") + DateText().toText(today));
+    // In the sheet's order, top to bottom.
+    std::stable_sort(out.begin(), out.end(), [](const ReportCell& a, const ReportCell& b) { return a.row < b.row; });
     return out;
 }
 

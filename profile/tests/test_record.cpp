@@ -1,8 +1,11 @@
+#include "Fields.h"
+#include "Upgrade.h"
 #include "ProfileForm.h"
 #include "RawProfile.h"
 #include "Win1251.h"
 
 #include <QLocale>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -410,3 +413,43 @@ TEST(ClearListCells, EmptiesOnlyTheRowsInUse)
     EXPECT_EQ(rec.SotrRows[1][4].len, 0);
     EXPECT_NE(rec.KontRows[5][0].len, 0);
 }
+
+namespace {
+
+// The older layout, read straight from its own bytes at the field list's offsets.
+TEST(RecordToForm, OlderLayoutReadsAsItsUpgradeOnRandomRecords)
+{
+    std::mt19937 random(20260701);
+    for (int n = 0; n < 20000; ++n) {
+        TProfileRecOld old;
+        auto* bytes = reinterpret_cast<uint8_t*>(&old);
+        for (size_t i = 0; i < sizeof old; ++i)
+            bytes[i] = uint8_t(random());
+        // Random lengths are mostly above the widths; make some list rows empty.
+        for (auto& row : old.KontRows)
+            if (random() % 2)
+                row[0].len = 0;
+        for (auto& row : old.SotrRows)
+            if (random() % 2)
+                row[0].len = 0;
+
+        ProfileForm seen = filledForm();
+        ProfileForm viaUpgrade = seen;
+        RecordToForm(old, seen);
+        RecordToForm(ToCurrentLayout(old), viaUpgrade);
+        ASSERT_EQ(seen, viaUpgrade) << "record " << n;
+
+        for (const FieldDef& d : kFields) {
+            if (d.oldOffset < 0 || d.kind != FieldKind::Text || !d.text)
+                continue;
+            const auto* p = bytes + d.oldOffset;
+            const QString direct = FromWin1251(
+                QByteArrayView(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], d.size - 1)));
+            ASSERT_EQ(seen.*d.text, direct) << d.member << " in record " << n;
+        }
+        ASSERT_TRUE(seen.Ed_isp_fio.isEmpty());
+        ASSERT_FALSE(seen.CBFizMer || seen.CBFizMer_bisnes || seen.CBLongKolD);
+    }
+}
+
+}  // namespace

@@ -1,9 +1,10 @@
 #include "Check.h"
 
 #include "ClassLayout.h"
+#include "Fields.h"
 #include "Inn.h"
 #include "ProfileForm.h"
-#include "SaveCommand.h"
+#include "Rules.h"
 #include "Win1251.h"
 
 namespace {
@@ -39,9 +40,9 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
     if (!CheckInn(inn))
         c.add(QStringLiteral("Inn"), inn.isEmpty() ? QStringLiteral("ИНН не заполнен")
                                                    : QStringLiteral("ИНН «%1» не проходит проверку контрольных цифр").arg(inn));
-    for (const RequiredField& r : kRequiredFields)
-        if (StripSpaces(form.*r.control).isEmpty())
-            c.add(QLatin1String(r.recordField), QStringLiteral("не заполнено: %1").arg(u8(r.label)));
+    for (const FieldDef* r : RequiredFields())
+        if (StripSpaces(form.*r->text).isEmpty())
+            c.add(QLatin1String(r->member), QStringLiteral("не заполнено: %1").arg(u8(r->requiredLabel)));
 
     const QString okved = GetText(rec.Okved);
     if (knownCode && !StripSpaces(okved).isEmpty() && !knownCode(okved))
@@ -61,30 +62,33 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
         c.add(QStringLiteral("SotrCount"), QStringLiteral("число работников службы ОТ %1 вне диапазона 0–21").arg(rec.SotrCount));
 
     const int staff = SotrRowsInUse(rec);
-    if (rec.Sot == 1 && staff == 0)
+    switch (CheckStaff(rec.Sot, staff)) {
+    case StaffVerdict::NoneListed:
         c.add(QStringLiteral("SotrRows"), QStringLiteral("служба ОТ есть, но её работники не указаны"));
-    else if (rec.Sot == 1 && staff == 1)
+        break;
+    case StaffVerdict::OnlyOne:
         c.add(QStringLiteral("SotrRows"), QStringLiteral("в службе ОТ указан один работник, а нужно не менее двух"));
-    else if (rec.Sot == 0 && staff > 0)
+        break;
+    case StaffVerdict::ListedWithoutService:
         c.add(QStringLiteral("Sot"), QStringLiteral("служба ОТ отмечена как отсутствующая, но указано работников: %1").arg(staff));
-    c.yesNo("Sot", rec.Sot);
+        break;
+    case StaffVerdict::Fine:
+        break;
+    }
 
     c.notNegative(QStringLiteral("Srsp"), rec.Srsp);
     c.notNegative(QStringLiteral("Den1"), rec.Den1);
     c.notNegative(QStringLiteral("Den1Dead"), rec.Den1Dead);
     c.notNegative(QStringLiteral("Dney"), rec.Dney);
     c.notNegative(QStringLiteral("Educ"), rec.Educ);
-    if (rec.Den1Dead > rec.Den1)
+    if (!DeadWithinInjured(rec.Den1, rec.Den1Dead))
         c.add(QStringLiteral("Den1Dead"),
               QStringLiteral("погибших (%1) больше, чем всех пострадавших (%2)").arg(rec.Den1Dead).arg(rec.Den1));
 
-    c.yesNo("Dog", rec.Dog);
-    c.yesNo("Ulutshenie", rec.Ulutshenie);
-    c.yesNo("AttRuk", rec.AttRuk);
-    c.yesNo("Komissia", rec.Komissia);
-    c.yesNo("KabOT", rec.KabOT);
-    c.yesNo("Ocenka", rec.Ocenka);
-    c.yesNo("Expertiza", rec.Expertiza);
+    // Every answer but the period, which has its own message above.
+    for (const FieldDef& d : kFields)
+        if (d.kind == FieldKind::Choice && d.offset != offsetof(TProfileRec, Period))
+            c.yesNo(d.member, uint8_t(FieldNumber(rec, d)));
 
     for (int b = 0; b < kClassCount; ++b) {
         const TClassCounts& k = rec.Classes[b];
@@ -94,7 +98,7 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
             c.notNegative(QStringLiteral("Classes %1 Total %2").arg(cls, row), k.Total[r]);
             c.notNegative(QStringLiteral("Classes %1 InPeriod %2").arg(cls, row), k.InPeriod[r]);
         }
-        if (k.InPeriod[0] > k.Total[0])
+        if (!InPeriodWithinTotal(k.InPeriod[0], k.Total[0]))
             c.add(QStringLiteral("Classes %1 M").arg(cls),
                   QStringLiteral("рабочих мест класса %1 за отчетный период (%2) больше, чем всего (%3)")
                       .arg(cls)

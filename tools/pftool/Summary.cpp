@@ -2,6 +2,7 @@
 
 #include "ClassLayout.h"
 #include "Districts.h"
+#include "Fields.h"
 #include "ProfileForm.h"
 #include "Win1251.h"
 #include "xlsx/Numbers.h"
@@ -9,6 +10,7 @@
 using xlsx::ReadNumber;
 
 #include <QLocale>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -50,60 +52,84 @@ std::vector<Column> columns()
     auto yn = [&](const char* h, auto f) { c.push_back(Column{u8(h), YesNo, 10, f}); };
 
     text("Файл", 40, [](const SummaryInput& p) { return QVariant(p.file); });
-    text("Район", 24, [](const SummaryInput& p) {
-        const QString name = DistrictName(p.rec.RnCode);
-        return QVariant(name.isEmpty() ? QStringLiteral("код %1").arg(p.rec.RnCode) : name);
-    });
-    text("ОПФ", 10, [](const SummaryInput& p) { return QVariant(GetText(p.rec.Opf)); });
-    text("Предприятие", 36, [](const SummaryInput& p) { return QVariant(GetText(p.rec.Name)); });
-    text("ИНН", 13, [](const SummaryInput& p) { return QVariant(GetText(p.rec.Inn)); });
-    text("ОКВЭД2", 10, [](const SummaryInput& p) { return QVariant(GetText(p.rec.Okved)); });
-    num(u8("Год"), 6, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Year)); });
-    c.back().kind = Text;  // a year is not summed
-    text("Период", 12, [](const SummaryInput& p) {
-        return QVariant(PeriodItems().at(p.rec.Period > 1 ? 1 : p.rec.Period).trimmed());
-    });
-    num(u8("Среднесписочная численность"), 12, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Srsp)); });
-    num(u8("Пострадавших"), 12, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Den1)); });
-    num(u8("Из них погибших"), 12, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Den1Dead)); });
-    num(u8("Человеко-дней нетрудоспособности"), 14, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Dney)); });
-    c.push_back({u8("Израсходовано, тыс. руб"), Money, 14,
-                 [](const SummaryInput& p) { return QVariant(GetText(p.rec.Sredstv)); }});
-    yn("Служба ОТ", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Sot)); });
-    yn("Работников службы ОТ", [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); });
-    c.back().kind = Int;
-    yn("Коллективный договор", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Dog)); });
-    yn("Договор продлен", [](const SummaryInput& p) { return QVariant(yesNo(uint8_t(p.rec.LongKolD))); });
-    yn("Мероприятия по улучшению условий труда", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Ulutshenie)); });
-    yn("Руководство аттестовано", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.AttRuk)); });
-    yn("Комиссия по ОТ", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Komissia)); });
-    yn("Кабинет ОТ", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.KabOT)); });
-    yn("СОУТ завершена", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Ocenka)); });
-    yn("Экспертиза СОУТ", [](const SummaryInput& p) { return QVariant(yesNo(p.rec.Expertiza)); });
 
-    static const char* rowNames[] = {"рабочих мест", "работников", "женщин", "до 18 лет", "инвалидов"};
-    for (int b = 0; b < kClassCount; ++b)
-        for (int col = 0; col < 2; ++col)
-            for (int r = 0; r < kCountRows; ++r)
-                num(QStringLiteral("Класс %1, %2: %3")
-                        .arg(QLatin1String(kWorkClasses[b].label),
-                             col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), u8(rowNames[r])),
-                    10, [b, col, r](const SummaryInput& p) {
-                        const TClassCounts& k = p.rec.Classes[b];
-                        return QVariant(qint64(col == ColTotal ? k.Total[r] : k.InPeriod[r]));
-                    });
-    num(u8("Обучено по ОТ"), 10, [](const SummaryInput& p) { return QVariant(qint64(p.rec.Educ)); });
+    // Class by class, ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ.
+    auto classColumns = [&] {
+        static const char* rowNames[] = {"рабочих мест", "работников", "женщин", "до 18 лет", "инвалидов"};
+        for (int b = 0; b < kClassCount; ++b)
+            for (int col = 0; col < 2; ++col)
+                for (int r = 0; r < kCountRows; ++r)
+                    num(QStringLiteral("Класс %1, %2: %3")
+                            .arg(QLatin1String(kWorkClasses[b].label),
+                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), u8(rowNames[r])),
+                        10, [b, col, r](const SummaryInput& p) {
+                            const TClassCounts& k = p.rec.Classes[b];
+                            return QVariant(qint64(col == ColTotal ? k.Total[r] : k.InPeriod[r]));
+                        });
+    };
+    auto flagColumns = [&] {
+        static const char* flags[] = {"Физкультура и спорт: мероприятия включены",
+                                      "Компенсация занятий спортом",
+                                      "Физкультурные мероприятия, ГТО",
+                                      "Оздоровительные мероприятия",
+                                      "Спортивный инвентарь",
+                                      "Помещения и площадки для спорта",
+                                      "Спортивные клубы",
+                                      "Средний или крупный бизнес"};
+        for (int i = 0; i < kFizMerFlags; ++i)
+            yn(flags[i], [i](const SummaryInput& p) { return QVariant(yesNo(p.rec.FizMer[i])); });
+    };
 
-    static const char* flags[] = {"Физкультура и спорт: мероприятия включены",
-                                  "Компенсация занятий спортом",
-                                  "Физкультурные мероприятия, ГТО",
-                                  "Оздоровительные мероприятия",
-                                  "Спортивный инвентарь",
-                                  "Помещения и площадки для спорта",
-                                  "Спортивные клубы",
-                                  "Средний или крупный бизнес"};
-    for (int i = 0; i < kFizMerFlags; ++i)
-        yn(flags[i], [i](const SummaryInput& p) { return QVariant(yesNo(p.rec.FizMer[i])); });
+    // The fields' own columns in their places; what a row cannot say follows the walk.
+    std::vector<const FieldDef*> fields;
+    for (const FieldDef& d : kFields)
+        if (d.summaryColumn > 0)
+            fields.push_back(&d);
+    std::sort(fields.begin(), fields.end(),
+              [](const FieldDef* a, const FieldDef* b) { return a->summaryColumn < b->summaryColumn; });
+    for (const FieldDef* d : fields) {
+        if (d->kind == FieldKind::Counts) {
+            classColumns();
+            continue;
+        }
+        if (d->kind == FieldKind::FlagSet) {
+            flagColumns();
+            continue;
+        }
+        const Kind kind = d->summaryKind == SummaryKind::Int     ? Int
+                          : d->summaryKind == SummaryKind::Money ? Money
+                          : d->summaryKind == SummaryKind::YesNo ? YesNo
+                                                                 : Text;
+        std::function<QVariant(const SummaryInput&)> value;
+        switch (d->kind) {
+        case FieldKind::Text:
+            value = [d](const SummaryInput& p) { return QVariant(FieldText(p.rec, *d)); };
+            break;
+        case FieldKind::Number:
+            value = [d](const SummaryInput& p) { return QVariant(qint64(FieldNumber(p.rec, *d))); };
+            break;
+        case FieldKind::Choice:
+        case FieldKind::Flag:
+            value = [d](const SummaryInput& p) { return QVariant(yesNo(uint8_t(FieldNumber(p.rec, *d)))); };
+            break;
+        default:
+            break;
+        }
+        // The exceptions.
+        if (d->kind == FieldKind::District)
+            value = [](const SummaryInput& p) {
+                const QString name = DistrictName(p.rec.RnCode);
+                return QVariant(name.isEmpty() ? QStringLiteral("код %1").arg(p.rec.RnCode) : name);
+            };
+        else if (d->offset == offsetof(TProfileRec, Period))
+            value = [](const SummaryInput& p) {
+                return QVariant(PeriodItems().at(p.rec.Period > 1 ? 1 : p.rec.Period).trimmed());
+            };
+        else if (d->kind == FieldKind::Rows)  // the staff of the service: how many
+            value = [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); };
+        c.push_back(Column{u8(d->summaryHeader), kind, d->summaryWidth, value});
+    }
+
     return c;
 }
 
