@@ -1,6 +1,7 @@
 #include "TFrmGn.h"
 
 #include "Clock.h"
+#include "Fields.h"
 #include "FileVersion.h"
 #include "Inn.h"
 #include "KeyFilters.h"
@@ -783,40 +784,34 @@ void TFrmGn::applyRecord(const TProfileRecOld& rec)
 ProfileForm TFrmGn::snapshot() const
 {
     ProfileForm f;
-    f.Ed_opf = Ed_opf->text();
-    f.Ed_inn = Ed_inn->text();
-    f.Ed_name = Ed_name->text();
-    f.Ed_okved = Ed_okved->text();
-    f.Ed_doljn = Ed_doljn->text();
-    f.Ed_fio = Ed_fio->text();
-    f.Ed_isp_fio = Ed_isp_fio->text();
-    f.Ed_isp_tlf = Ed_isp_tlf->text();
-    f.Ed_np = Ed_np->text();
-    f.Ed_adr = Ed_adr->text();
-    f.CombRn = CombRn->currentIndex();
-    f.StrGridKont = StrGridKont->listRows();
-    f.StrGridSOT = StrGridSOT->listRows();
-    f.RGrpSot = RGrpSot->itemIndex();
-    f.RGrpPeriod = RGrpPeriod->itemIndex();
-    f.RGRpDog = RGRpDog->itemIndex();
-    f.RGrpUlutshenie = RGrpUlutshenie->itemIndex();
-    f.RGrpAttRuk = RGrpAttRuk->itemIndex();
-    f.RGrpKomissia = RGrpKomissia->itemIndex();
-    f.RGrpKabOT = RGrpKabOT->itemIndex();
-    f.RGrpOcenka = RGrpOcenka->itemIndex();
-    f.RGrpExpertiza = RGrpExpertiza->itemIndex();
-    f.EdYear = EdYear->text();
-    f.Edsrsp = Edsrsp->text();
-    f.Ed1den = Ed1den->text();
-    f.Ed1den_Dead = Ed1den_Dead->text();
-    f.Eddney = Eddney->text();
-    f.EdSredstv = EdSredstv->text();
-    f.EdNPrikaza = EdNPrikaza->text();
-    f.EdNZaklExp = EdNZaklExp->text();
-    f.EdEduc = EdEduc->text();
-    f.DTDUR = dates_.toText(DTDUR->date());
-    f.DTPrikaza = dates_.toText(DTPrikaza->date());
-    f.DTZaklExp = dates_.toText(DTZaklExp->date());
+    // The plain fields by their controls' names and kinds.
+    for (const FieldDef& d : kFields) {
+        if (!d.control)
+            continue;
+        const QString name = QLatin1String(d.control);
+        switch (d.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            f.*d.text = findChild<QLineEdit*>(name)->text();
+            break;
+        case FieldKind::Choice:
+            f.*d.item = findChild<RadioGroup*>(name)->itemIndex();
+            break;
+        case FieldKind::Date:
+            f.*d.text = dates_.toText(findChild<QDateEdit*>(name)->date());
+            break;
+        case FieldKind::District:
+            f.*d.item = findChild<QComboBox*>(name)->currentIndex();
+            break;
+        case FieldKind::Rows:
+            f.*(d.offset == offsetof(TProfileRec, KontRows) ? &ProfileForm::StrGridKont : &ProfileForm::StrGridSOT) =
+                findChild<StringGrid*>(name)->listRows();
+            break;
+        default:
+            break;
+        }
+    }
+    // The exceptions.
     f.CBLongKolD = CBLongKolD->isChecked();
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)
