@@ -3,6 +3,7 @@
 // folder of its own; the base of the save and load tests.
 
 #include "GuiTest.h"
+#include "TestPaths.h"
 
 #include "../../profile/tests/RawProfile.h"
 #include "ProfileFile.h"
@@ -43,7 +44,7 @@ protected:
     void OpenWindow()
     {
         Open();
-        w->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);  // the shipped template
+        w->ProgramFolder = BinaryDir();  // the shipped template
     }
 
     // A click on the box itself: a wide check box takes clicks on its indicator and text only.
@@ -152,7 +153,7 @@ protected:
     std::unique_ptr<TFrmGn> Reopen(ScriptedDialogs& d, const QString& file)
     {
         auto fresh = std::make_unique<TFrmGn>(d);
-        fresh->ProgramFolder = QStringLiteral(ORGLIST_BINARY_DIR);
+        fresh->ProgramFolder = BinaryDir();
         fresh->show();
         d.openFiles = {file};
         fresh->BtnLoadPr->click();

@@ -1,6 +1,7 @@
 // What the save and the load do when the disk, the folder, the template or the file
 // itself lets them down: the user is told, and no good file is lost or left half-made.
 #include "ProfileWindowTest.h"
+#include "TestPaths.h"
 
 #include "Report.h"
 #include "xlsx/Package.h"
@@ -229,7 +230,7 @@ protected:
     }
     static QByteArray ShippedTemplate()
     {
-        return readAll(QStringLiteral(ORGLIST_BINARY_DIR "/Template_rep/Template_rep.xltx"));
+        return readAll(BinaryPath(QStringLiteral("Template_rep/Template_rep.xltx")));
     }
 
     QString out;

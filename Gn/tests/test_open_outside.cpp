@@ -1,6 +1,7 @@
 // A profile opened from outside the window: the command line, a file dropped on it.
 // Each way must do exactly what "Загрузить" does after its dialog.
 #include "ProfileWindowTest.h"
+#include "TestPaths.h"
 
 #include "Version.h"
 
@@ -162,7 +163,7 @@ TEST(CommandLine, HelpAndVersionWithoutDisplay)
     for (const Case& c : cases) {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORGLIST_BINARY_DIR "/orglist"), c.args);
+        p.start(BinaryPath(QStringLiteral("orglist")), c.args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), c.status) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(c.out)) << c.args.join(u' ').toStdString();
@@ -173,7 +174,7 @@ TEST(CommandLine, HelpAndVersionWithoutDisplay)
         QProcessEnvironment offscreen = env;
         offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(offscreen);
-        p.start(QStringLiteral(ORGLIST_BINARY_DIR "/orglist"), args);
+        p.start(BinaryPath(QStringLiteral("orglist")), args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("orglist: "))) << args.join(u' ').toStdString();

@@ -1,4 +1,5 @@
 #include "OkvCheck.h"
+#include "TestPaths.h"
 #include "OkvData.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@ namespace {
 
 QByteArray SourceFile(const char* name)
 {
-    QFile f(qEnvironmentVariable("ORGLIST_SOURCE_DIR") + QStringLiteral("/okv_kds/data/") + QLatin1String(name));
+    QFile f(SourcePath(QStringLiteral("okv_kds/data/") + QLatin1String(name)));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }
@@ -236,7 +237,7 @@ TEST(OkvCodeTable, NavigatorStopsAtBothEnds)
 // The build stops on a broken table instead of embedding it.
 TEST(OkvCheck, BuildStepRefusesBrokenTables)
 {
-    const QString gen = qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/okv_kds/okv_gen");
+    const QString gen = BinaryPath(QStringLiteral("okv_kds/okv_gen"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto write = [&](const QString& name, const QByteArray& bytes) {

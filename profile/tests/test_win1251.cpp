@@ -1,4 +1,5 @@
 #include "ProfileRec.h"
+#include "TestPaths.h"
 #include "Win1251.h"
 
 #include <array>
@@ -20,7 +21,7 @@ WindowsTable ReadWindowsTable()
 {
     WindowsTable t;
     t.encode.fill('?');
-    QFile f(QStringLiteral(ORGLIST_SOURCE_DIR "/profile/data/bestfit1251.txt"));
+    QFile f(SourcePath(QStringLiteral("profile/data/bestfit1251.txt")));
     if (!f.open(QIODevice::ReadOnly))
         return t;
     enum { None, Mb, Wc } section = None;

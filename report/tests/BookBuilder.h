@@ -2,6 +2,7 @@
 // Small workbooks written part by part, so that each test shows the XML it is about.
 
 #include "xlsx/Package.h"
+#include "TestPaths.h"
 #include "xlsx/Workbook.h"
 
 #include <QByteArray>
@@ -108,17 +109,4 @@ inline std::unique_ptr<xlsx::Workbook> OpenParts(const std::vector<xlsx::Part>& 
     return r.ok() ? std::move(r.value()) : nullptr;
 }
 
-// The build names its folders also at compile time, for runs outside CTest.
-inline QString SourceDir()
-{
-    const QByteArray env = qgetenv("ORGLIST_SOURCE_DIR");
-    return QString::fromLocal8Bit(env.isEmpty() ? QByteArray(ORGLIST_TEST_SOURCE_DIR) : env);
-}
-
-inline QString BinaryDir()
-{
-    const QByteArray env = qgetenv("ORGLIST_BINARY_DIR");
-    return QString::fromLocal8Bit(env.isEmpty() ? QByteArray(ORGLIST_TEST_BINARY_DIR) : env);
-}
-
-inline QString SourceFile(const char* relative) { return SourceDir() + QLatin1Char('/') + QLatin1String(relative); }
+inline QString SourceFile(const char* relative) { return SourcePath(QLatin1String(relative)); }

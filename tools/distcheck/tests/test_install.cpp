@@ -1,6 +1,7 @@
 // The installed tree: `cmake --install` into a fresh prefix, then the installed
 // pftool prints a report with the template it finds on its own.
 #include "ProfileFile.h"
+#include "TestPaths.h"
 #include "ProfileForm.h"
 #include "Report.h"
 #include "SampleForm.h"
@@ -43,7 +44,7 @@ protected:
     {
         prefix = new QTemporaryDir;
         const Outcome r = run(QStringLiteral(ORGLIST_CMAKE),
-                          {QStringLiteral("--install"), QStringLiteral(ORGLIST_BINARY_DIR),
+                          {QStringLiteral("--install"), BinaryDir(),
                            QStringLiteral("--prefix"), prefix->path()});
         installed = r.status == 0;
         installLog = r.out + r.err;

@@ -1,6 +1,7 @@
 #pragma once
 // Profiles made byte by byte and pftool run on them: what the batch tests share.
 #include "../../../profile/tests/RawProfile.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ inline Result pftool(const QStringList& args, const QString& workingDirectory = 
         env.insert(QStringLiteral("LANG"), locale);
         p.setProcessEnvironment(env);
     }
-    p.start(QStringLiteral(ORGLIST_BINARY_DIR "/pftool"), args);
+    p.start(BinaryPath(QStringLiteral("pftool")), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }

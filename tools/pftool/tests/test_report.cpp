@@ -1,5 +1,6 @@
 // pftool report: one PDF per profile of a folder, and the renderer on many threads.
 #include "../../../report/tests/SampleForm.h"
+#include "TestPaths.h"
 #include "BatchFixture.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
@@ -253,7 +254,7 @@ TEST_F(Batch, SameOutputWhateverTheLocale)
 TEST(ReportThreads, SameBytesAsSerial)
 {
     auto open = [] {
-        auto wb = xlsx::Workbook::open(ReportTemplatePath(QStringLiteral(ORGLIST_BINARY_DIR)));
+        auto wb = xlsx::Workbook::open(ReportTemplatePath(BinaryDir()));
         EXPECT_TRUE(wb.ok());
         return std::move(*wb);
     };

@@ -1,5 +1,6 @@
 // pftool show on files written byte by byte from the layout tables.
 #include "../../../profile/tests/RawProfile.h"
+#include "TestPaths.h"
 #include "Version.h"
 
 #include <QJsonArray>
@@ -31,7 +32,7 @@ struct Result {
 Result pftool(const QStringList& args)
 {
     QProcess p;
-    p.start(qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/pftool"), args);
+    p.start(BinaryPath(QStringLiteral("pftool")), args);
     EXPECT_TRUE(p.waitForFinished(30000)) << p.errorString().toStdString() << " " << p.program().toStdString() << " " << args.join(u',').toStdString();
     Result r{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
@@ -178,7 +179,7 @@ TEST(PftoolShow, Usage)
     EXPECT_EQ(pftool({QStringLiteral("show")}).status, 2);
     EXPECT_EQ(pftool({QStringLiteral("frobnicate")}).status, 2);
     QProcess p;
-    p.start(qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/pftool"), {QStringLiteral("--help")});
+    p.start(BinaryPath(QStringLiteral("pftool")), {QStringLiteral("--help")});
     p.waitForFinished();
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Использование")));
@@ -188,7 +189,7 @@ TEST(PftoolShow, Usage)
 // stderr in lines that start with "pftool: ", with the documented status.
 TEST(PftoolCli, HelpVersionAndErrors)
 {
-    const QString bin = qEnvironmentVariable("ORGLIST_BINARY_DIR") + QStringLiteral("/pftool");
+    const QString bin = BinaryPath(QStringLiteral("pftool"));
     auto run = [&](const QStringList& args) {
         QProcess p;
         p.start(bin, args);
