@@ -14,8 +14,8 @@ foreach(exe orglist pftool)
 endforeach()
 
 # An installed program finds its template here (beside the executable is looked at first).
-if(EXISTS ${CMAKE_SOURCE_DIR}/Template_rep/Template_rep.xltx)
-  install(FILES ${CMAKE_SOURCE_DIR}/Template_rep/Template_rep.xltx
+if(EXISTS ${PROJECT_SOURCE_DIR}/Template_rep/Template_rep.xltx)
+  install(FILES ${PROJECT_SOURCE_DIR}/Template_rep/Template_rep.xltx
           DESTINATION ${CMAKE_INSTALL_DATADIR}/orglist/Template_rep)
 endif()
 
@@ -26,38 +26,38 @@ set(ORGLIST_HOMEPAGE "https://orglist.example.org" CACHE STRING "Home page; its 
 set(ORGLIST_APPSTREAM_ID "org.example.orglist" CACHE STRING "AppStream component id (reverse domain name)")
 
 if(UNIX AND NOT APPLE)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/orglist.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/orglist.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/orglist-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/orglist.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/orglist.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/orglist-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
           RENAME orglist.xml)
-  configure_file(${CMAKE_SOURCE_DIR}/dist/orglist.metainfo.xml.in
-                 ${CMAKE_BINARY_DIR}/dist/${ORGLIST_APPSTREAM_ID}.metainfo.xml @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/dist/${ORGLIST_APPSTREAM_ID}.metainfo.xml
+  configure_file(${PROJECT_SOURCE_DIR}/dist/orglist.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/dist/${ORGLIST_APPSTREAM_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/dist/${ORGLIST_APPSTREAM_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/completion/pftool.bash
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/completion/pftool.bash
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pftool)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/completion/_pftool DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/completion/_pftool DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
   # The licence and the changelog as Debian keeps them; the manual pages from their
   # scdoc sources, English in man1/, Russian in ru/man1/.
-  configure_file(${CMAKE_SOURCE_DIR}/dist/debian/copyright ${CMAKE_BINARY_DIR}/dist/copyright @ONLY)
-  configure_file(${CMAKE_SOURCE_DIR}/dist/debian/changelog.in ${CMAKE_BINARY_DIR}/dist/changelog @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/debian/changelog.in ${PROJECT_BINARY_DIR}/dist/changelog @ONLY)
   set(docdir ${CMAKE_INSTALL_DATADIR}/doc/orglist)
-  install(FILES ${CMAKE_BINARY_DIR}/dist/copyright DESTINATION ${docdir})
-  set(packed ${CMAKE_BINARY_DIR}/dist/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/dist/copyright DESTINATION ${docdir})
+  set(packed ${PROJECT_BINARY_DIR}/dist/changelog.gz)
   add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_BINARY_DIR}/dist/changelog -DOUT=${packed} -P ${CMAKE_SOURCE_DIR}/cmake/PackDoc.cmake
-    DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog ${CMAKE_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_BINARY_DIR}/dist/changelog -DOUT=${packed} -P ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake
+    DEPENDS ${PROJECT_BINARY_DIR}/dist/changelog ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
   install(FILES ${packed} DESTINATION ${docdir})
   find_program(ORGLIST_SCDOC scdoc)
   if(ORGLIST_SCDOC)
     foreach(lang "" ru)
       foreach(page orglist pftool)
-        set(src ${CMAKE_SOURCE_DIR}/man/${lang}/${page}.1.scd)
-        set(out ${CMAKE_BINARY_DIR}/man/${lang}/man1/${page}.1.gz)
+        set(src ${PROJECT_SOURCE_DIR}/man/${lang}/${page}.1.scd)
+        set(out ${PROJECT_BINARY_DIR}/man/${lang}/man1/${page}.1.gz)
         add_custom_command(OUTPUT ${out}
-          COMMAND ${CMAKE_COMMAND} -DIN=${src} -DOUT=${out} -DSCDOC=${ORGLIST_SCDOC} -P ${CMAKE_SOURCE_DIR}/cmake/PackDoc.cmake
-          DEPENDS ${src} ${CMAKE_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
+          COMMAND ${CMAKE_COMMAND} -DIN=${src} -DOUT=${out} -DSCDOC=${ORGLIST_SCDOC} -P ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake
+          DEPENDS ${src} ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
         list(APPEND packed ${out})
         install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
       endforeach()
@@ -97,6 +97,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core, shared-mime-info, desktop-file-utils")
 # Russian buttons in the standard dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/dist/debian/postinst;${CMAKE_SOURCE_DIR}/dist/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/dist/debian/postinst;${PROJECT_SOURCE_DIR}/dist/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
