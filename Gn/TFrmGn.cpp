@@ -249,8 +249,7 @@ void TFrmGn::BtnSavePrClick()
 {
     SaveReport report(ProgramFolder, Clock::today());
     const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), &report);
-    if (r.innChecked)
-        SetFlagged(Ed_inn, !r.innValid);
+    SetFlagged(Ed_inn, !r.innValid);
     if (r.showStaffPage)
         PCtrl->setCurrentWidget(TabSheet2);
 }

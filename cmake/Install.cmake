@@ -14,10 +14,8 @@ foreach(exe orglist pftool)
 endforeach()
 
 # An installed program finds its template here (beside the executable is looked at first).
-if(EXISTS ${PROJECT_SOURCE_DIR}/Template_rep/Template_rep.xltx)
-  install(FILES ${PROJECT_SOURCE_DIR}/Template_rep/Template_rep.xltx
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/orglist/Template_rep)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/Template_rep/Template_rep.xltx
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/orglist/Template_rep)
 
 # Who answers for the package and where it lives; set these for a published build.
 set(ORGLIST_MAINTAINER "orglist maintainers <maintainers@users.noreply.c-seed-cbb8aafa.example>"

@@ -102,7 +102,6 @@ SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& d
                           ReportHooks* report)
 {
     SaveResult result;
-    result.innChecked = true;
     result.innValid = CheckInn(f.Ed_inn);
     if (!result.innValid) {
         dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));

@@ -20,8 +20,7 @@ public:
 };
 
 struct SaveResult {
-    bool innChecked = false;    // check 1 ran: Ed_inn gets the colour below
-    bool innValid = false;      // black when valid, red when not
+    bool innValid = false;      // Ed_inn black when valid, red when not
     bool showStaffPage = false; // the page "Служба ОТ" becomes active
     bool saved = false;
     QString fileName;           // base name + ".pf", in the current directory

@@ -8,7 +8,6 @@ class QWidget;
 class QtUserDialogs : public UserDialogs {
 public:
     explicit QtUserDialogs(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
 
     void message(const QString& text) override;
     bool question(const QString& text) override;

@@ -13,10 +13,10 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
     setAccessibleName(caption);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
-    caption_ = new QLabel(caption, this);
-    caption_->setObjectName(name + QStringLiteral("_caption"));
-    caption_->setWordWrap(true);
-    row->addWidget(caption_, 1);
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(name + QStringLiteral("_caption"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
 
     QBoxLayout* itemBox = columns == 1 ? static_cast<QBoxLayout*>(new QVBoxLayout)
                                        : static_cast<QBoxLayout*>(new QHBoxLayout);
@@ -34,7 +34,6 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
         if (!on)
             return;
         updateTabStops();
-        emit itemIndexChanged(itemIndex());
     });
     updateTabStops();
 }
@@ -57,12 +56,6 @@ void RadioGroup::setItemIndex(int index)
         b->setChecked(false);
     group_->setExclusive(true);
     updateTabStops();
-    emit itemIndexChanged(-1);
-}
-
-QString RadioGroup::caption() const
-{
-    return caption_->text();
 }
 
 void RadioGroup::updateTabStops()

@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class QButtonGroup;
-class QLabel;
 class QRadioButton;
 
 class RadioGroup : public QGroupBox {
@@ -22,15 +21,10 @@ public:
     void setItemIndex(int index);
     QRadioButton* item(int index) const { return items_.value(index); }
     int count() const { return int(items_.size()); }
-    QString caption() const;
-
-signals:
-    void itemIndexChanged(int index);
 
 private:
     void updateTabStops();
 
-    QLabel* caption_ = nullptr;
     QButtonGroup* group_ = nullptr;
     QList<QRadioButton*> items_;
 };

@@ -133,7 +133,7 @@ TEST_F(Commands, StopsOfTheChecks)
     ScriptedDialogs d;
     TProfileRec rec{};
     const SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
-    EXPECT_TRUE(r.innChecked && r.innValid);
+    EXPECT_TRUE(r.innValid);
 }
 
 TEST_F(Commands, PassingComparisons)

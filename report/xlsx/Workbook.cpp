@@ -737,7 +737,7 @@ struct Reader {
                 if (pugi::xml_node p = Child(n, "patternFill")) {
                     const QString type = AttrText(p, "patternType");
                     if (!type.isEmpty() && type != QLatin1String("none")) {
-                        f.color = d.color(Child(p, type == QLatin1String("solid") ? "fgColor" : "fgColor"));
+                        f.color = d.color(Child(p, "fgColor"));
                         f.solid = f.color.set;
                         // "gray125" and the like without a colour print as light grey.
                         if (!f.solid && type != QLatin1String("solid") && type != QLatin1String("gray125")) {
