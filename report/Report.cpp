@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -114,8 +115,14 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QD
     text(84, 1, QStringLiteral("Исполнитель: ") + f.Ed_isp_fio + QStringLiteral(" тлф. ") + f.Ed_isp_tlf);
     text(86, 1, QStringLiteral("Дата заполнения: ") + DateText().toText(today));
     // In the sheet's order, top to bottom.
-    std::stable_sort(out.begin(), out.end(), [](const ReportCell& a, const ReportCell& b) { return a.row < b.row; });
-    return out;
+    std::vector<size_t> order(out.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out[a].row < out[b].row; });
+    std::vector<ReportCell> sorted;
+    sorted.reserve(out.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 QString ReportCellName(int row, int col)

@@ -39,7 +39,8 @@ int main(int argc, char* argv[])
     ScriptedDialogs dialogs;
     TFrmGn w(dialogs);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        return 1;
     const QStringList kont{QStringLiteral("Телефон"), QStringLiteral("8 (34922) 3-00-00"),
                            QStringLiteral("Электронная почта"), QStringLiteral("info@example.ru")};
     for (int i = 0; i < kont.size(); i += 2) {

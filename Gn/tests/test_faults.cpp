@@ -679,10 +679,12 @@ TEST_F(LoadFaults, CountsOutOfRangeTakeNoRowsFromOutsideTheLists)
         ExpectLoadedQuietly();
         ASSERT_EQ(w->StrGridKont->rowCount(), c.kontRows + 1);
         ASSERT_EQ(w->StrGridSOT->rowCount(), c.sotrRows + 1);
-        if (c.kontRows)
+        if (c.kontRows) {
             EXPECT_EQ(w->StrGridKont->cell(0, c.kontRows), QStringLiteral("k%1").arg(c.kontRows));
-        if (c.sotrRows)
+        }
+        if (c.sotrRows) {
             EXPECT_EQ(w->StrGridSOT->cell(0, c.sotrRows), QStringLiteral("s%1").arg(c.sotrRows));
+        }
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(Keyboard, LettersNeverChooseAListItem)
 {
     Open();
     const auto typeLetters = [](QWidget* window, QAbstractItemView* list) {
-        for (const QString letter : {QStringLiteral("Ш"), QStringLiteral("Я"), QStringLiteral("э")})
+        for (const QString& letter : {QStringLiteral("Ш"), QStringLiteral("Я"), QStringLiteral("э")})
             Press(window, Qt::Key_unknown, letter);
         QInputMethodEvent composed;
         composed.setCommitString(QStringLiteral("Ш"));

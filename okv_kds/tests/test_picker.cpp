@@ -239,8 +239,9 @@ TEST(TFrm_okv, SearchBoxTakesOnlyWhatTypingCouldGiveByEveryPath)
         p.type(QString::fromUtf8(c.before));
         put(p, c.path, QString::fromUtf8(c.text));
         EXPECT_EQ(p.box()->text(), QString::fromUtf8(c.shown)) << c.path << " " << c.text;
-        if (p.box()->text().size() >= 4)
+        if (p.box()->text().size() >= 4) {
             EXPECT_EQ(p.current(), p.box()->text()) << c.path << " " << c.text;
+        }
     }
 }
 

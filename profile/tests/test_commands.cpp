@@ -192,8 +192,9 @@ TEST_F(Commands, StaffListAgainstTheService)
         if (r.saved)
             shown.removeLast();  // the final message
         EXPECT_EQ(shown, c.shown);
-        if (r.saved && c.sot == 0 && c.rows == 2)
+        if (r.saved && c.sot == 0 && c.rows == 2) {
             EXPECT_EQ(rec.Sot, 0);
+        }
     }
 }
 
@@ -236,8 +237,9 @@ TEST_F(Commands, YearAndPeriodQuestions)
             if (s.kind == Shown::Question)
                 questions << s.text;
         EXPECT_EQ(questions, c.questions);
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(d.shown.last(), (Shown{Shown::Message, QStringLiteral("Сохранение отменено!")}));
+        }
     }
 }
 

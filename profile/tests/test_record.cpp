@@ -199,8 +199,9 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
         SCOPED_TRACE(c.text);
         const auto v = ParseInt32(QString::fromUtf8(c.text));
         EXPECT_EQ(v.has_value(), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(*v, c.value);
+        }
     }
 
     ProfileForm f = filledForm();

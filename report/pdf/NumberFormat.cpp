@@ -397,8 +397,7 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
     QString out = ip;
     if (!fp.isEmpty() || dot >= 0)
         out += (fp.isEmpty() ? QString() : loc.decimalPoint() + fp);
-    if (dot >= 0 && fp.isEmpty() && minDecimals == 0 && !fracPart.isEmpty())
-        ;  // "0.##" with a whole number shows no decimal sign
+    // "0.##" with a whole number shows no decimal sign: nothing more to add.
     if (s.percent)
         out += u'%';
     return out;

@@ -119,6 +119,7 @@ PangoFontMap* FontMapFor(bool fixed)
 bool HasReportFont(const QByteArray& family)
 {
 #ifdef _WIN32
+    (void)family;
     return false;
 #else
     return fonts().families.contains(family);

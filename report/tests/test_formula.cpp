@@ -26,7 +26,6 @@ namespace {
 
 CellValue Number(double v) { return CellValue{CellValue::Number, {}, v, {}}; }
 CellValue Text(const QString& s) { return CellValue{CellValue::Text, s, 0, {}}; }
-CellValue Bool(bool b) { return CellValue{CellValue::Bool, {}, b ? 1.0 : 0.0, {}}; }
 CellValue ErrorCode(const char* e) { return CellValue{CellValue::ErrorValue, QString::fromLatin1(e), 0, {}}; }
 
 QString Show(const CellValue& v)

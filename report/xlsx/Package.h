@@ -15,7 +15,7 @@ struct Part {
     QByteArray data;
     // Or, for a part too large to hold whole, its data made piece by piece as it is
     // packed: each call sets `piece` to the next one and says whether more follow.
-    std::function<bool(QByteArray& piece)> pieces;
+    std::function<bool(QByteArray& piece)> pieces = {};
 };
 
 // Reads every part; an error text for a package that is no zip archive or too big.

@@ -318,7 +318,7 @@ struct SimpleSheet {
     QList<int> boldRows;         // indexes into rows, e.g. total rows
     // Or rows made one at a time, for a sheet too large to hold twice.
     int rowCount = 0;
-    std::function<QList<Value>(int)> rowAt;
+    std::function<QList<Value>(int)> rowAt = {};
 };
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);

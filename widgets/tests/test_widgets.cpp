@@ -91,14 +91,14 @@ TEST(InputFilter, ListBoxChoiceIsNeverTyped)
     Show(window);
     box->setFocus(Qt::TabFocusReason);
 
-    for (const QString letter : {QStringLiteral("Ш"), QStringLiteral("Я"), QStringLiteral("к")})
+    for (const QString& letter : {QStringLiteral("Ш"), QStringLiteral("Я"), QStringLiteral("к")})
         Press(&window, Qt::Key_unknown, letter);
     EXPECT_EQ(box->currentIndex(), 0);
 
     box->showPopup();
     QWidget* list = box->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    for (const QString letter : {QStringLiteral("Ш"), QStringLiteral("Я")})
+    for (const QString& letter : {QStringLiteral("Ш"), QStringLiteral("Я")})
         Press(list->window(), Qt::Key_unknown, letter);
     QInputMethodEvent composed;
     composed.setCommitString(QStringLiteral("Я"));

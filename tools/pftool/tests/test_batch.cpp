@@ -283,8 +283,9 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_TRUE(r.out.contains("empty.pf: Файл:"));
     EXPECT_FALSE(r.out.contains("big.pf"));
     EXPECT_FALSE(r.out.contains(odd.toUtf8()));
-    if (geteuid() != 0)
+    if (geteuid() != 0) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
+    }
 
     EXPECT_EQ(pftool({QStringLiteral("check")}).status, 2);
     EXPECT_EQ(pftool({QStringLiteral("check"), QStringLiteral("--bogus"), dir.path()}).status, 2);
