@@ -134,7 +134,13 @@ protected:
 private:
     const DateText dates_;  // the regional settings at start, as the program reads them
 
-    void buildUi();  // TFrmGnLayout.cpp: controls, texts, layouts, focus order
+    // TFrmGnLayout.cpp: controls, texts, layouts; each page adds its controls to the tab order.
+    void buildUi();
+    void buildEnterprisePage(QList<QWidget*>& order);
+    void buildStaffPage(QList<QWidget*>& order);
+    void buildStatePage(QList<QWidget*>& order);
+    void buildCountPages(QList<QWidget*>& order);
+    void buildSportPage(QList<QWidget*>& order);
     void FormCreate();
     void FormShow();
     void bindRules();

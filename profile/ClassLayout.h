@@ -10,16 +10,17 @@ struct WorkClass {
     const char* label;  // "1", "2", "3.1" … as the window and the report show it
     int group;          // 14, 15, 16: part of the edit names
     const char* code;   // "1", "2", "3_1" …: part of the edit names
+    int page;           // which of the window's four count pages holds it
 };
 
 inline constexpr std::array<WorkClass, 7> kWorkClasses{{
-    {"1", 14, "1"},
-    {"2", 15, "2"},
-    {"3.1", 16, "3_1"},
-    {"3.2", 16, "3_2"},
-    {"3.3", 16, "3_3"},
-    {"3.4", 16, "3_4"},
-    {"4", 16, "4"},
+    {"1", 14, "1", 0},
+    {"2", 15, "2", 0},
+    {"3.1", 16, "3_1", 1},
+    {"3.2", 16, "3_2", 1},
+    {"3.3", 16, "3_3", 2},
+    {"3.4", 16, "3_4", 2},
+    {"4", 16, "4", 3},
 }};
 
 // Rows of a block: workplaces, workers, women, under 18, disabled.
