@@ -4,15 +4,16 @@
 Writes the readable parts into src/ and zips them, [Content_Types].xml first,
 with fixed time stamps, so the same table always gives the same file:
 
-    python3 Template_rep/make_template.py
+    python3 Template_rep/make_template.py [FOLDER]
+
+FOLDER (default: beside this script) receives src/ and Template_rep.xltx.
 """
 import os
+import sys
 import zipfile
 from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SRC = os.path.join(HERE, "src")
-OUT = os.path.join(HERE, "Template_rep.xltx")
 
 # ---------------------------------------------------------------- styles
 # Fonts: 0 the Normal style's, 1 bold, 2 title, 3 caption, 4 name, 5 small, 6 italic, 7 text.
@@ -376,6 +377,9 @@ APP = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 
 
 def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else HERE
+    src = os.path.join(folder, "src")
+    out = os.path.join(folder, "Template_rep.xltx")
     parts = {}
     # Sheets first: they collect the shared strings.
     parts["xl/worksheets/sheet1.xml"] = sheet1()
@@ -392,16 +396,16 @@ def main():
              "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
              "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"]
     for name in order:
-        path = os.path.join(SRC, name)
+        path = os.path.join(src, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(parts[name])
-    with zipfile.ZipFile(OUT, "w", zipfile.ZIP_DEFLATED) as z:
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         for name in order:
             info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, parts[name].encode("utf-8"))
-    print(OUT)
+    print(out)
 
 
 if __name__ == "__main__":
