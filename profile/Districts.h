@@ -23,12 +23,16 @@ inline const QStringList& Districts()
     return list;
 }
 
-// Stored code → position in CombRn; 14 is an old code of the last district. −1: none.
+// 14 is an old code of the last district.
+inline constexpr int kOldLastDistrictCode = 14;
+inline constexpr int kHighestDistrictCode = kOldLastDistrictCode;
+
+// Stored code → position in CombRn; −1: none.
 inline int DistrictIndexFromCode(int code)
 {
-    if (code == 14)
-        return 12;
-    if (code >= 1 && code <= 13)
+    if (code == kOldLastDistrictCode)
+        return int(Districts().size()) - 1;
+    if (code >= 1 && code <= Districts().size())
         return code - 1;
     return -1;
 }

@@ -235,7 +235,7 @@ std::array<HfText, 3> ParseHeaderFooter(const QString& code, const Font& base, c
                 qsizetype j = i;
                 while (j < code.size() && code[j].isDigit() && j - i < 3)
                     ++j;
-                font.size = std::clamp(code.mid(i, j - i).toDouble(), 1.0, 409.0);
+                font.size = std::clamp(code.mid(i, j - i).toDouble(), 1.0, xlsx::kMaxPoints);
                 i = j - 1;
             }
         }
@@ -363,7 +363,7 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         // Spreadsheets give a line a tenth more than the font's own height.
         need = std::max(need, double(logical.height) / PANGO_SCALE * 1.1 + 0.5);
     }
-    return std::min(need, 409.0);
+    return std::min(need, xlsx::kMaxPoints);
 }
 
 Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, double mdw, PangoContext* ctx)
@@ -467,8 +467,8 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, PangoCont
     if (area) {
         // A print area of whole rows or columns stops at what is used.
         if (auto used = sh.usedRange(styles)) {
-            if (area->c2 == 16384) area->c2 = std::max(area->c1, used->c2);
-            if (area->r2 == 1048576) area->r2 = std::max(area->r1, used->r2);
+            if (area->c2 == xlsx::kMaxCol) area->c2 = std::max(area->c1, used->c2);
+            if (area->r2 == xlsx::kMaxRow) area->r2 = std::max(area->r1, used->r2);
         }
     } else if ((area = sh.usedRange(styles))) {
         // Without a print area the sheet prints from A1, as spreadsheets do.

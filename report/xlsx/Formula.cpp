@@ -20,8 +20,6 @@ namespace xlsx {
 
 namespace {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxCol = 16384;
 constexpr int kMaxNesting = 100;   // brackets and calls inside one another
 constexpr int kMaxTreeDepth = 1000;  // operators chained, e.g. A1+A2+…
 constexpr int kMaxNameDepth = 16;  // names standing for names

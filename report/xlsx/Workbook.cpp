@@ -20,8 +20,6 @@ namespace xlsx {
 namespace {
 
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxCol = 16384;
 
 const char kRelOfficeDoc[] = "/officeDocument";
 const char kCtTemplate[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
@@ -283,7 +281,7 @@ struct Workbook::Impl {
             if (!std::strcmp(name, "name") || !std::strcmp(name, "rFont"))
                 f.name = QString::fromUtf8(val);
             else if (!std::strcmp(name, "sz"))
-                f.size = std::clamp(AttrDouble(c, "val", 11), 1.0, 409.0);
+                f.size = std::clamp(AttrDouble(c, "val", 11), 1.0, kMaxPoints);
             else if (!std::strcmp(name, "b"))
                 f.bold = flag();
             else if (!std::strcmp(name, "i"))
@@ -881,7 +879,7 @@ struct Reader {
             return Error{QStringLiteral("Часть «%1» не является листом").arg(sh.partName)};
 
         if (pugi::xml_node fmt = Child(ws, "sheetFormatPr")) {
-            sh.defaultRowHeight = std::clamp(AttrDouble(fmt, "defaultRowHeight", 15), 0.0, 409.0);
+            sh.defaultRowHeight = std::clamp(AttrDouble(fmt, "defaultRowHeight", 15), 0.0, kMaxPoints);
             sh.defaultColWidth = AttrDouble(fmt, "defaultColWidth", -1);
             sh.baseColWidth = std::clamp(AttrInt(fmt, "baseColWidth", 8), 0, 255);
         }
@@ -901,7 +899,7 @@ struct Reader {
             lastRow = r;
             RowInfo info;
             if (Attr(rowNode, "ht"))
-                info.height = std::clamp(AttrDouble(rowNode, "ht", -1), 0.0, 409.0);
+                info.height = std::clamp(AttrDouble(rowNode, "ht", -1), 0.0, kMaxPoints);
             info.hidden = AttrBool(rowNode, "hidden", false);
             info.customHeight = AttrBool(rowNode, "customHeight", false);
             if (AttrBool(rowNode, "customFormat", false))

@@ -17,6 +17,11 @@
 
 namespace xlsx {
 
+// The limits of a sheet: rows, columns, and points for a row height or a font size.
+inline constexpr int kMaxRow = 1048576;
+inline constexpr int kMaxCol = 16384;
+inline constexpr double kMaxPoints = 409.0;
+
 struct Error {
     QString message;
 };

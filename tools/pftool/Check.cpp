@@ -1,6 +1,7 @@
 #include "Check.h"
 
 #include "ClassLayout.h"
+#include "Districts.h"
 #include "Fields.h"
 #include "Inn.h"
 #include "ProfileForm.h"
@@ -48,7 +49,7 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
     if (knownCode && !StripSpaces(okved).isEmpty() && !knownCode(okved))
         c.add(QStringLiteral("Okved"), QStringLiteral("код «%1» не найден в классификаторе ОКВЭД2").arg(okved));
 
-    if (rec.RnCode < 1 || rec.RnCode > 14)
+    if (rec.RnCode < 1 || rec.RnCode > kHighestDistrictCode)
         c.add(QStringLiteral("RnCode"), QStringLiteral("неизвестный код района %1").arg(rec.RnCode));
     if (rec.Year < 2000 || rec.Year > today.year() + 1)
         c.add(QStringLiteral("Year"), QStringLiteral("год отчета %1 вне допустимого диапазона").arg(rec.Year));

@@ -160,11 +160,14 @@ void SummaryRow::add(const QVariant& v)
     bytes_ += text;
 }
 
+// The group of profiles whose district code names none; after every district.
+constexpr int kUnknownDistrict = 1000;
+
 SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
 {
     SummaryRow row;
     const int idx = DistrictIndexFromCode(rec.RnCode);
-    row.district = idx < 0 ? 1000 : idx;
+    row.district = idx < 0 ? kUnknownDistrict : idx;
     for (const Column& c : Columns())
         row.add(c.value(SummaryInput{file, rec}));
     return row;
@@ -219,7 +222,7 @@ SummaryTable BuildSummary(std::vector<SummaryRow> rows)
         }
         for (int c = 0; c < nc; ++c)
             overall[c] += sums[c];
-        const QString district = key == 1000 ? QStringLiteral("район не указан") : Districts().at(key);
+        const QString district = key == kUnknownDistrict ? QStringLiteral("район не указан") : Districts().at(key);
         totalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(district).arg(members.size()), sums);
     }
     totalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(rows.size()), overall);
