@@ -50,7 +50,7 @@ namespace {
 
 ConversionError notANumber(const QString& control, const QString& text)
 {
-    return {control, text, NotANumberMessage(text)};
+    return {ConversionError::NotANumber, control, text, NotANumberMessage(text)};
 }
 
 std::optional<ConversionError> toInt(const QString& control, const QString& text, int32_t& out)
@@ -65,7 +65,7 @@ std::optional<ConversionError> toInt(const QString& control, const QString& text
 std::optional<ConversionError> tooManyRows(const QString& control, int rows, int max, const char* what)
 {
     return ConversionError{
-        control, QString::number(rows),
+        ConversionError::TooManyRows, control, QString::number(rows),
         QStringLiteral("В списке %1 %2 строк, а в профиле помещается не более %3. Удалите лишние строки.")
             .arg(QString::fromUtf8(what))
             .arg(rows)

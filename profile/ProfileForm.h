@@ -76,7 +76,9 @@ inline constexpr std::array<bool ProfileForm::*, 6> kFizMerSubBoxes{
 
 // A text that had to be a whole number and is not; `text` is the text as typed.
 struct ConversionError {
-    QString control;  // name of the edit, e.g. "EdYear"; empty for list sizes
+    enum Kind { NotANumber, TooManyRows };
+    Kind kind = NotANumber;
+    QString control;  // name of the edit or list, e.g. "EdYear"
     QString text;
     QString message;  // what the user is shown
 };

@@ -120,7 +120,7 @@ SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& d
 
     if (const auto err = FormToRecord(f, rec)) {
         // Too many list rows is a refusal of ours; a bad number is a conversion failure.
-        if (err->control.startsWith(QLatin1String("StrGrid")))
+        if (err->kind == ConversionError::TooManyRows)
             dialogs.message(err->message);
         else
             dialogs.error(err->message);
