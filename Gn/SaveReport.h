@@ -22,7 +22,7 @@ public:
         return true;
     }
 
-    void exportReport(const ProfileForm& form, const QString& baseName) override
+    void exportReport(const Profile& form, const QString& baseName) override
     {
         ExportReport(std::move(workbook_), form, baseName, today_);
     }

@@ -6,7 +6,7 @@
 #include "InputFilter.h"
 #include "ProfileFile.h"
 #include "ProfileRec.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "QtUserDialogs.h"
 
 #include <QPointer>
@@ -35,7 +35,7 @@ public:
     ~TFrmGn() override;
 
     // Every field as the controls hold it now.
-    ProfileForm snapshot() const;
+    Profile snapshot() const;
 
     // Which list row a dialog is about to add or edit (set by the list buttons).
     bool AddMode = false;
@@ -177,16 +177,16 @@ private:
 
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.
-    void applyEnterpriseTexts(const ProfileForm& f);
-    void applyLists(const ProfileForm& f);
-    void applyCommon(const ProfileForm& f);
+    void applyEnterpriseTexts(const Profile& f);
+    void applyLists(const Profile& f);
+    void applyCommon(const Profile& f);
     void applyLoaded(const std::optional<ProfileReadResult>& r);
     // A drag of one local file, wherever over the window: true when it was handled.
     bool fileDragEvent(QEvent* event);
     void applyRecord(const TProfileRec& rec);
     void applyRecord(const TProfileRecOld& rec);
     void applyLoadedInn(const QString& inn);
-    void applyAnswersAndCounts(const ProfileForm& f);
+    void applyAnswersAndCounts(const Profile& f);
 
     QtUserDialogs qtDialogs_;
     UserDialogs& dialogs_;

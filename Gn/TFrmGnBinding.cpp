@@ -65,14 +65,14 @@ void SetRows(StringGrid* grid, const QList<QStringList>& rows)
 // Steps shared by both layouts from the district on: district, code, INN, head,
 // figures, the collective agreement.
 // Contacts, the service answer, staff.
-void TFrmGn::applyLists(const ProfileForm& f)
+void TFrmGn::applyLists(const Profile& f)
 {
     SetRows(StrGridKont, f.StrGridKont);
     RGrpSot->setItemIndex(f.RGrpSot);
     SetRows(StrGridSOT, f.StrGridSOT);
 }
 
-void TFrmGn::applyEnterpriseTexts(const ProfileForm& f)
+void TFrmGn::applyEnterpriseTexts(const Profile& f)
 {
     SetWholeText(Ed_opf, f.Ed_opf);
     SetWholeText(Ed_name, f.Ed_name);
@@ -81,7 +81,7 @@ void TFrmGn::applyEnterpriseTexts(const ProfileForm& f)
     SetWholeText(Ed_adr, f.Ed_adr);
 }
 
-void TFrmGn::applyCommon(const ProfileForm& f)
+void TFrmGn::applyCommon(const Profile& f)
 {
     CombRn->setCurrentIndex(f.CombRn);
     SetWholeText(Ed_okved, f.Ed_okved);
@@ -98,7 +98,7 @@ void TFrmGn::applyCommon(const ProfileForm& f)
 }
 
 // The five answers, the order and the expert review, the 70 counts and training.
-void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
+void TFrmGn::applyAnswersAndCounts(const Profile& f)
 {
     RGrpUlutshenie->setItemIndex(f.RGrpUlutshenie);
     RGrpAttRuk->setItemIndex(f.RGrpAttRuk);
@@ -121,7 +121,7 @@ void TFrmGn::applyAnswersAndCounts(const ProfileForm& f)
 
 void TFrmGn::applyRecord(const TProfileRec& rec)
 {
-    ProfileForm f = snapshot();
+    Profile f = snapshot();
     RecordToForm(rec, f);
 
     applyEnterpriseTexts(f);
@@ -152,7 +152,7 @@ void TFrmGn::applyRecord(const TProfileRec& rec)
 
 void TFrmGn::applyRecord(const TProfileRecOld& rec)
 {
-    ProfileForm f = snapshot();
+    Profile f = snapshot();
     RecordToForm(rec, f);
 
     CBFizMer->setChecked(false);
@@ -173,9 +173,9 @@ void TFrmGn::applyRecord(const TProfileRecOld& rec)
 
 // ---- Snapshot -----------------------------------------------------------------
 
-ProfileForm TFrmGn::snapshot() const
+Profile TFrmGn::snapshot() const
 {
-    ProfileForm f;
+    Profile f;
     // The plain fields by their controls' names and kinds.
     for (const FieldDef& d : kFields) {
         if (!d.control)
@@ -196,7 +196,7 @@ ProfileForm TFrmGn::snapshot() const
             f.*d.item = findChild<QComboBox*>(name)->currentIndex();
             break;
         case FieldKind::Rows:
-            f.*(d.offset == offsetof(TProfileRec, KontRows) ? &ProfileForm::StrGridKont : &ProfileForm::StrGridSOT) =
+            f.*(d.offset == offsetof(TProfileRec, KontRows) ? &Profile::StrGridKont : &Profile::StrGridSOT) =
                 findChild<StringGrid*>(name)->listRows();
             break;
         default:

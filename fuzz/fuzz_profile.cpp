@@ -4,7 +4,7 @@
 #include "DateText.h"
 #include "Inn.h"
 #include "ProfileFile.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "RecordFields.h"
 #include "Upgrade.h"
 #include "Win1251.h"
@@ -28,7 +28,7 @@ struct Sink {
 template <class Rec>
 void exercise(const Rec& rec)
 {
-    ProfileForm form;
+    Profile form;
     RecordToForm(rec, form);
     if (form.StrGridKont.size() > kMaxKontRows || form.StrGridSOT.size() > kMaxSotrRows)
         std::abort();
@@ -39,7 +39,7 @@ void exercise(const Rec& rec)
     TProfileRec back{};
     if (FormToRecord(form, back))  // numbers written by the reader always read back
         std::abort();
-    ProfileForm again;
+    Profile again;
     RecordToForm(back, again);
     Sink sink;
     VisitRecord(rec, sink);

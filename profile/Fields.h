@@ -9,7 +9,7 @@
 // A new text field takes one record member with its offset assert, one row here and
 // one widget named after `control`.
 
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "ProfileRec.h"
 
 #include <QString>
@@ -40,8 +40,8 @@ struct FieldDef {
     std::ptrdiff_t oldOffset;  // in TProfileRecOld; −1 where that layout has it not (or it is not read)
     const char* control;       // objectName of the window's control; nullptr for none
     FieldKind kind;
-    QString ProfileForm::*text = nullptr;  // Text, Number, Date
-    int ProfileForm::*item = nullptr;      // Choice, District
+    QString Profile::*text = nullptr;  // Text, Number, Date
+    int Profile::*item = nullptr;      // Choice, District
     const char* reportCell = nullptr;      // a plain report cell ("D8")
     int summaryColumn = 0;                 // place among the summary's columns; 0 for none
     const char* summaryHeader = nullptr;
@@ -59,74 +59,74 @@ struct FieldDef {
 inline constexpr FieldDef kFields[] = {
     {ORGLIST_IN_BOTH(Version), nullptr, FieldKind::Stored},
     {ORGLIST_IN_BOTH(Signature), nullptr, FieldKind::Text},
-    {ORGLIST_IN_BOTH(Opf), "Ed_opf", FieldKind::Text, &ProfileForm::Ed_opf, nullptr, nullptr, 3, "ОПФ", 10,
+    {ORGLIST_IN_BOTH(Opf), "Ed_opf", FieldKind::Text, &Profile::Ed_opf, nullptr, nullptr, 3, "ОПФ", 10,
      SummaryKind::Text, 1, "Не заполнена организационно-правовая форма! Сохранение невозможно!",
      "организационно-правовая форма"},
-    {ORGLIST_IN_BOTH(Name), "Ed_name", FieldKind::Text, &ProfileForm::Ed_name, nullptr, nullptr, 4, "Предприятие", 36,
+    {ORGLIST_IN_BOTH(Name), "Ed_name", FieldKind::Text, &Profile::Ed_name, nullptr, nullptr, 4, "Предприятие", 36,
      SummaryKind::Text, 3, "Не заполнено название предприятия! Сохранение невозможно!", "название предприятия"},
-    {ORGLIST_IN_BOTH(Doljn), "Ed_doljn", FieldKind::Text, &ProfileForm::Ed_doljn, nullptr, nullptr, 0, nullptr, 0,
+    {ORGLIST_IN_BOTH(Doljn), "Ed_doljn", FieldKind::Text, &Profile::Ed_doljn, nullptr, nullptr, 0, nullptr, 0,
      SummaryKind::None, 4, "Не заполнена должность руководителя! Сохранение невозможно!", "должность руководителя"},
-    {ORGLIST_IN_BOTH(Np), "Ed_np", FieldKind::Text, &ProfileForm::Ed_np, nullptr, nullptr, 0, nullptr, 0,
+    {ORGLIST_IN_BOTH(Np), "Ed_np", FieldKind::Text, &Profile::Ed_np, nullptr, nullptr, 0, nullptr, 0,
      SummaryKind::None, 6, "Не заполнен населенный пункт! Сохранение невозможно!", "населенный пункт"},
-    {ORGLIST_IN_BOTH(Adr), "Ed_adr", FieldKind::Text, &ProfileForm::Ed_adr, nullptr, nullptr, 0, nullptr, 0,
+    {ORGLIST_IN_BOTH(Adr), "Ed_adr", FieldKind::Text, &Profile::Ed_adr, nullptr, nullptr, 0, nullptr, 0,
      SummaryKind::None, 7, "Не заполнен адрес! Сохранение невозможно!", "адрес"},
-    {ORGLIST_CURRENT_ONLY(IspFio), "Ed_isp_fio", FieldKind::Text, &ProfileForm::Ed_isp_fio},
-    {ORGLIST_CURRENT_ONLY(IspTlf), "Ed_isp_tlf", FieldKind::Text, &ProfileForm::Ed_isp_tlf},
+    {ORGLIST_CURRENT_ONLY(IspFio), "Ed_isp_fio", FieldKind::Text, &Profile::Ed_isp_fio},
+    {ORGLIST_CURRENT_ONLY(IspTlf), "Ed_isp_tlf", FieldKind::Text, &Profile::Ed_isp_tlf},
     {ORGLIST_IN_BOTH(KontRows), "StrGridKont", FieldKind::Rows},
     {ORGLIST_CURRENT_ONLY(KontCount), nullptr, FieldKind::Stored},
-    {ORGLIST_IN_BOTH(Sot), "RGrpSot", FieldKind::Choice, nullptr, &ProfileForm::RGrpSot, "D18", 14, "Служба ОТ", 10,
+    {ORGLIST_IN_BOTH(Sot), "RGrpSot", FieldKind::Choice, nullptr, &Profile::RGrpSot, "D18", 14, "Служба ОТ", 10,
      SummaryKind::YesNo},
     {ORGLIST_IN_BOTH(SotrRows), "StrGridSOT", FieldKind::Rows, nullptr, nullptr, nullptr, 15,
      "Работников службы ОТ", 10, SummaryKind::Int},
     {ORGLIST_CURRENT_ONLY(SotrCount), nullptr, FieldKind::Stored},
-    {ORGLIST_IN_BOTH(RnCode), "CombRn", FieldKind::District, nullptr, &ProfileForm::CombRn, nullptr, 2, "Район", 24,
+    {ORGLIST_IN_BOTH(RnCode), "CombRn", FieldKind::District, nullptr, &Profile::CombRn, nullptr, 2, "Район", 24,
      SummaryKind::Text},
-    {ORGLIST_IN_BOTH(Okved), "Ed_okved", FieldKind::Text, &ProfileForm::Ed_okved, nullptr, nullptr, 6, "ОКВЭД2", 10,
+    {ORGLIST_IN_BOTH(Okved), "Ed_okved", FieldKind::Text, &Profile::Ed_okved, nullptr, nullptr, 6, "ОКВЭД2", 10,
      SummaryKind::Text, 2, "Не заполнен ОКВЭД! Сохранение невозможно!", "код ОКВЭД"},
-    {ORGLIST_IN_BOTH(Inn), "Ed_inn", FieldKind::Text, &ProfileForm::Ed_inn, nullptr, nullptr, 5, "ИНН", 13,
+    {ORGLIST_IN_BOTH(Inn), "Ed_inn", FieldKind::Text, &Profile::Ed_inn, nullptr, nullptr, 5, "ИНН", 13,
      SummaryKind::Text},
-    {ORGLIST_IN_BOTH(Fio), "Ed_fio", FieldKind::Text, &ProfileForm::Ed_fio, nullptr, nullptr, 0, nullptr, 0,
+    {ORGLIST_IN_BOTH(Fio), "Ed_fio", FieldKind::Text, &Profile::Ed_fio, nullptr, nullptr, 0, nullptr, 0,
      SummaryKind::None, 5, "Не заполнена ФИО руководителя! Сохранение невозможно!", "ФИО руководителя"},
     // A year is shown, not summed.
-    {ORGLIST_IN_BOTH(Year), "EdYear", FieldKind::Number, &ProfileForm::EdYear, nullptr, nullptr, 7, "Год", 6,
+    {ORGLIST_IN_BOTH(Year), "EdYear", FieldKind::Number, &Profile::EdYear, nullptr, nullptr, 7, "Год", 6,
      SummaryKind::Text},
-    {ORGLIST_IN_BOTH(Period), "RGrpPeriod", FieldKind::Choice, nullptr, &ProfileForm::RGrpPeriod, nullptr, 8, "Период",
+    {ORGLIST_IN_BOTH(Period), "RGrpPeriod", FieldKind::Choice, nullptr, &Profile::RGrpPeriod, nullptr, 8, "Период",
      12, SummaryKind::Text},
-    {ORGLIST_IN_BOTH(Srsp), "Edsrsp", FieldKind::Number, &ProfileForm::Edsrsp, nullptr, "D8", 9,
+    {ORGLIST_IN_BOTH(Srsp), "Edsrsp", FieldKind::Number, &Profile::Edsrsp, nullptr, "D8", 9,
      "Среднесписочная численность", 12, SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Den1), "Ed1den", FieldKind::Number, &ProfileForm::Ed1den, nullptr, "D9", 10, "Пострадавших", 12,
+    {ORGLIST_IN_BOTH(Den1), "Ed1den", FieldKind::Number, &Profile::Ed1den, nullptr, "D9", 10, "Пострадавших", 12,
      SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Den1Dead), "Ed1den_Dead", FieldKind::Number, &ProfileForm::Ed1den_Dead, nullptr, "D10", 11,
+    {ORGLIST_IN_BOTH(Den1Dead), "Ed1den_Dead", FieldKind::Number, &Profile::Ed1den_Dead, nullptr, "D10", 11,
      "Из них погибших", 12, SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Dney), "Eddney", FieldKind::Number, &ProfileForm::Eddney, nullptr, "D11", 12,
+    {ORGLIST_IN_BOTH(Dney), "Eddney", FieldKind::Number, &Profile::Eddney, nullptr, "D11", 12,
      "Человеко-дней нетрудоспособности", 14, SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Sredstv), "EdSredstv", FieldKind::Text, &ProfileForm::EdSredstv, nullptr, "D12", 13,
+    {ORGLIST_IN_BOTH(Sredstv), "EdSredstv", FieldKind::Text, &Profile::EdSredstv, nullptr, "D12", 13,
      "Израсходовано, тыс. руб", 14, SummaryKind::Money},
-    {ORGLIST_IN_BOTH(Dog), "RGRpDog", FieldKind::Choice, nullptr, &ProfileForm::RGRpDog, "D14", 16,
+    {ORGLIST_IN_BOTH(Dog), "RGRpDog", FieldKind::Choice, nullptr, &Profile::RGRpDog, "D14", 16,
      "Коллективный договор", 10, SummaryKind::YesNo},
     {ORGLIST_CURRENT_ONLY(LongKolD), "CBLongKolD", FieldKind::Flag, nullptr, nullptr, nullptr, 17, "Договор продлен",
      10, SummaryKind::YesNo},
     // The older layout has room for it but its readers never took it.
-    {ORGLIST_CURRENT_ONLY(Dur), "DTDUR", FieldKind::Date, &ProfileForm::DTDUR},
-    {ORGLIST_IN_BOTH(Ulutshenie), "RGrpUlutshenie", FieldKind::Choice, nullptr, &ProfileForm::RGrpUlutshenie, "D15", 18,
+    {ORGLIST_CURRENT_ONLY(Dur), "DTDUR", FieldKind::Date, &Profile::DTDUR},
+    {ORGLIST_IN_BOTH(Ulutshenie), "RGrpUlutshenie", FieldKind::Choice, nullptr, &Profile::RGrpUlutshenie, "D15", 18,
      "Мероприятия по улучшению условий труда", 10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(AttRuk), "RGrpAttRuk", FieldKind::Choice, nullptr, &ProfileForm::RGrpAttRuk, "D16", 19,
+    {ORGLIST_IN_BOTH(AttRuk), "RGrpAttRuk", FieldKind::Choice, nullptr, &Profile::RGrpAttRuk, "D16", 19,
      "Руководство аттестовано", 10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(Komissia), "RGrpKomissia", FieldKind::Choice, nullptr, &ProfileForm::RGrpKomissia, "D17", 20,
+    {ORGLIST_IN_BOTH(Komissia), "RGrpKomissia", FieldKind::Choice, nullptr, &Profile::RGrpKomissia, "D17", 20,
      "Комиссия по ОТ", 10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(KabOT), "RGrpKabOT", FieldKind::Choice, nullptr, &ProfileForm::RGrpKabOT, "D19", 21, "Кабинет ОТ",
+    {ORGLIST_IN_BOTH(KabOT), "RGrpKabOT", FieldKind::Choice, nullptr, &Profile::RGrpKabOT, "D19", 21, "Кабинет ОТ",
      10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(Ocenka), "RGrpOcenka", FieldKind::Choice, nullptr, &ProfileForm::RGrpOcenka, "D20", 22,
+    {ORGLIST_IN_BOTH(Ocenka), "RGrpOcenka", FieldKind::Choice, nullptr, &Profile::RGrpOcenka, "D20", 22,
      "СОУТ завершена", 10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(NPrikaza), "EdNPrikaza", FieldKind::Text, &ProfileForm::EdNPrikaza},
-    {ORGLIST_IN_BOTH(DPrikaza), "DTPrikaza", FieldKind::Date, &ProfileForm::DTPrikaza},
-    {ORGLIST_IN_BOTH(Expertiza), "RGrpExpertiza", FieldKind::Choice, nullptr, &ProfileForm::RGrpExpertiza, "D22", 23,
+    {ORGLIST_IN_BOTH(NPrikaza), "EdNPrikaza", FieldKind::Text, &Profile::EdNPrikaza},
+    {ORGLIST_IN_BOTH(DPrikaza), "DTPrikaza", FieldKind::Date, &Profile::DTPrikaza},
+    {ORGLIST_IN_BOTH(Expertiza), "RGrpExpertiza", FieldKind::Choice, nullptr, &Profile::RGrpExpertiza, "D22", 23,
      "Экспертиза СОУТ", 10, SummaryKind::YesNo},
-    {ORGLIST_IN_BOTH(NZaklExp), "EdNZaklExp", FieldKind::Text, &ProfileForm::EdNZaklExp},
-    {ORGLIST_IN_BOTH(DZaklExp), "DTZaklExp", FieldKind::Date, &ProfileForm::DTZaklExp},
+    {ORGLIST_IN_BOTH(NZaklExp), "EdNZaklExp", FieldKind::Text, &Profile::EdNZaklExp},
+    {ORGLIST_IN_BOTH(DZaklExp), "DTZaklExp", FieldKind::Date, &Profile::DTZaklExp},
     {"Classes", offsetof(TProfileRec, Classes), int(sizeof(TProfileRec::Classes)),
      std::ptrdiff_t(offsetof(TProfileRecOld, Counts)), nullptr, FieldKind::Counts, nullptr, nullptr, nullptr, 24},
-    {ORGLIST_IN_BOTH(Educ), "EdEduc", FieldKind::Number, &ProfileForm::EdEduc, nullptr, "D75", 25, "Обучено по ОТ", 10,
+    {ORGLIST_IN_BOTH(Educ), "EdEduc", FieldKind::Number, &Profile::EdEduc, nullptr, "D75", 25, "Обучено по ОТ", 10,
      SummaryKind::Int},
     {ORGLIST_CURRENT_ONLY(FizMer), "CBFizMer", FieldKind::FlagSet, nullptr, nullptr, nullptr, 26},
 };

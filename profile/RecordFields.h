@@ -5,7 +5,7 @@
 // numbers), rows(name, rows of cells), classes(name, per class ClassNo/Total/InPeriod).
 
 #include "Fields.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "ProfileRec.h"
 #include "Upgrade.h"
 #include "Win1251.h"

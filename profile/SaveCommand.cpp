@@ -23,7 +23,7 @@ bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 }
 
 // Check 9. False stops the save.
-bool checkStaff(const ProfileForm& f, UserDialogs& dialogs, SaveResult& result)
+bool checkStaff(const Profile& f, UserDialogs& dialogs, SaveResult& result)
 {
     const auto n = f.StrGridSOT.size();
     const StaffVerdict staff = CheckStaff(f.RGrpSot, n);
@@ -49,7 +49,7 @@ bool checkStaff(const ProfileForm& f, UserDialogs& dialogs, SaveResult& result)
 }
 
 // Check 10: workplaces assessed in the period never above the total, class by class.
-bool checkClasses(const ProfileForm& f, UserDialogs& dialogs)
+bool checkClasses(const Profile& f, UserDialogs& dialogs)
 {
     for (int b = 0; b < kClassCount; ++b) {
         int32_t inPeriod = 0, total = 0;
@@ -67,7 +67,7 @@ bool checkClasses(const ProfileForm& f, UserDialogs& dialogs)
 }
 
 // Checks 11 and 12. False stops the save.
-bool checkYearAndPeriod(const ProfileForm& f, UserDialogs& dialogs, const QDate& today)
+bool checkYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& today)
 {
     const QString cancelled = QStringLiteral("Сохранение отменено!");
     int32_t year = 0;
@@ -98,7 +98,7 @@ bool checkYearAndPeriod(const ProfileForm& f, UserDialogs& dialogs, const QDate&
 
 }  // namespace
 
-SaveResult RunSaveCommand(const ProfileForm& f, TProfileRec& rec, UserDialogs& dialogs, const QDate& today,
+SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialogs, const QDate& today,
                           ReportHooks* report)
 {
     SaveResult result;

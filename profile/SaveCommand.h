@@ -1,7 +1,7 @@
 #pragma once
 // "Сохранить": the checks on the window's fields, the report, the profile file.
 
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "ProfileRec.h"
 #include "UserDialogs.h"
 
@@ -16,7 +16,7 @@ public:
     // template is not such a failure: it shows its message and returns true.
     virtual bool open(UserDialogs& dialogs) = 0;
     // Fills the template and writes baseName + ".pdf"; never fails towards the save.
-    virtual void exportReport(const ProfileForm& form, const QString& baseName) = 0;
+    virtual void exportReport(const Profile& form, const QString& baseName) = 0;
 };
 
 struct SaveResult {
@@ -28,5 +28,5 @@ struct SaveResult {
 
 // Runs the whole command on a snapshot of the window. `rec` is the program's one
 // record: filled here, written to the file. Files go to the current directory.
-SaveResult RunSaveCommand(const ProfileForm& form, TProfileRec& rec, UserDialogs& dialogs,
+SaveResult RunSaveCommand(const Profile& form, TProfileRec& rec, UserDialogs& dialogs,
                           const QDate& today, ReportHooks* report);

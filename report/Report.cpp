@@ -60,7 +60,7 @@ xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QStr
     return std::move(wb.value());
 }
 
-xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& f, const QDate& today)
+xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today)
 {
     std::vector<ReportCell> out;
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
@@ -171,7 +171,7 @@ QString ReportCellName(int row, int col)
     return it == names.end() ? QString() : it->second;
 }
 
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today,
+std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings)
 {
     auto cells = ReportCells(form, today);
@@ -198,7 +198,7 @@ std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& for
     return std::nullopt;
 }
 
-void ExportReport(ReportWorkbook workbook, const ProfileForm& form, const QString& baseName, const QDate& today)
+void ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName, const QDate& today)
 {
     // The workbook goes with this function's scope, whatever happens below.
     if (!workbook)

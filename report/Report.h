@@ -2,7 +2,7 @@
 // The printable report: the template beside the program, filled from the window's
 // fields and printed to PDF.
 
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "UserDialogs.h"
 #include "xlsx/Workbook.h"
 
@@ -42,7 +42,7 @@ struct ReportCell {
 
 // The values of the report in the order they are written; `today` fills the date line.
 // Fails when a class-3 count is no 32-bit whole number.
-xlsx::Result<std::vector<ReportCell>> ReportCells(const ProfileForm& form, const QDate& today);
+xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& form, const QDate& today);
 
 // The name a template may give the cell of a value ("ОРГ_НАЗВАНИЕ" for A2); empty for a
 // cell that is not in the map. Where the workbook defines the name, the value goes to
@@ -52,10 +52,10 @@ QString ReportCellName(int row, int col);
 // Writes the report's values into the active sheet, or the cells the template names,
 // then computes the workbook's formulas (`today` for TODAY()). Formulas left with the
 // template's values are named in `warnings`.
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const ProfileForm& form, const QDate& today,
+std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings = nullptr);
 
 // Fills the workbook and writes baseName + ".pdf" in the current directory. Never fails
 // towards its caller; the workbook is released in every case.
-void ExportReport(ReportWorkbook workbook, const ProfileForm& form, const QString& baseName,
+void ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
                   const QDate& today = QDate::currentDate());

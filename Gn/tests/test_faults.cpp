@@ -427,7 +427,7 @@ namespace {
 
 // Everything of the window that a rejected file must leave as it was.
 struct WindowState {
-    ProfileForm form;
+    Profile form;
     std::map<QString, bool> enabled;
     bool innRed = false;
     int page = -1;

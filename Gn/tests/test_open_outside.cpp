@@ -16,7 +16,7 @@ enum class Way { Dialog, CommandLine, DropOnWindow, DropOnField };
 
 struct Outcome {
     QList<Shown> shown;  // after the dialog, for the dialog's way
-    ProfileForm form;
+    Profile form;
     QString folder;
 };
 

@@ -13,7 +13,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     FillEverything();
     ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(w->Ed_okved->text(), QStringLiteral("01.11.11"));
-    const ProfileForm entered = w->snapshot();
+    const Profile entered = w->snapshot();
 
     Click(w->BtnSavePr);
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
@@ -63,7 +63,7 @@ TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
 {
     OpenWindow();
     Type(w->Ed_name, QStringLiteral("Не трогать"));
-    const ProfileForm before = w->snapshot();
+    const Profile before = w->snapshot();
     auto put = [&](const QString& n, const QByteArray& b) {
         QFile f(dir.filePath(n));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -410,7 +410,7 @@ TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
     EXPECT_EQ(raw.textAt(Cur::DZaklExp), QByteArray("10.02.2019"));
     EXPECT_EQ(raw.textAt(Cur::sotrCell(1, 3)), QByteArray("03.02.2018"));
 
-    const ProfileForm entered = w->snapshot();
+    const Profile entered = w->snapshot();
     w.reset();
     ScriptedDialogs d2;
     auto w2 = Reopen(d2, QDir(dir.path()).filePath(name));

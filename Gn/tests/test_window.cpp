@@ -24,7 +24,7 @@ TEST_F(Window, StartsWithTheDefaultsOfTheDay)
     for (const Day& day : {Day{{2023, 6, 30}, 1}, Day{{2023, 7, 1}, 0}, Day{{2024, 1, 1}, 1}}) {
         today = day.date;
         Open();
-        ProfileForm expected;
+        Profile expected;
         expected.EdYear = QString::number(day.date.year());
         expected.RGrpPeriod = day.period;
         expected.DTPrikaza = Short(day.date);

@@ -37,7 +37,7 @@ BENCHMARK(BM_PrintFilledWorkbook)->Unit(benchmark::kMillisecond);
 void BM_FillTemplateAndPrint(benchmark::State& state)
 {
     const QByteArray bytes = ReadAll(g_template);
-    const ProfileForm form = SampleForm();
+    const Profile form = SampleForm();
     for (auto _ : state) {
         auto wb = xlsx::Workbook::fromBytes(bytes);
         FillReport(**wb, form, QDate(2019, 12, 20));

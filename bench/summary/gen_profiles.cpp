@@ -2,7 +2,7 @@
 // With --mixed, every 10th file is of the older layout and every 25th is damaged.
 #include "Districts.h"
 #include "ProfileFile.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "Upgrade.h"
 
 #include <QCoreApplication>
@@ -17,10 +17,10 @@ namespace {
 
 const char* kInns[] = {"1234567894", "3333333330", "7707083893", "123456789047"};
 
-ProfileForm randomForm(std::mt19937& rng, int i)
+Profile randomForm(std::mt19937& rng, int i)
 {
     auto pick = [&](int n) { return int(rng() % n); };
-    ProfileForm f;
+    Profile f;
     f.Ed_opf = QStringLiteral("ООО");
     f.Ed_inn = QString::fromLatin1(kInns[pick(4)]);
     f.Ed_name = QStringLiteral("Предприятие № %1 «Северное сияние»").arg(i);
@@ -61,7 +61,7 @@ ProfileForm randomForm(std::mt19937& rng, int i)
         }
     f.EdEduc = QString::number(pick(100));
     f.CBFizMer = pick(2);
-    for (bool ProfileForm::*box : kFizMerSubBoxes)
+    for (bool Profile::*box : kFizMerSubBoxes)
         f.*box = pick(2);
     f.CBFizMer_bisnes = pick(2);
     return f;

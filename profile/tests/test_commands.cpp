@@ -22,7 +22,7 @@ struct FakeReport : ReportHooks {
         calls << QStringLiteral("open");
         return openResult;
     }
-    void exportReport(const ProfileForm&, const QString& baseName) override { calls << baseName; }
+    void exportReport(const Profile&, const QString& baseName) override { calls << baseName; }
 };
 
 // Runs each test in a fresh current directory.
@@ -43,9 +43,9 @@ protected:
 
 const QDate kToday(2019, 7, 15);  // no period question in July
 
-ProfileForm validForm()
+Profile validForm()
 {
-    ProfileForm f;
+    Profile f;
     f.Ed_opf = QStringLiteral("ООО");
     f.Ed_inn = QStringLiteral("1234567894");
     f.Ed_name = QStringLiteral("Ромашка");
@@ -84,7 +84,7 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
     EXPECT_EQ(d.shown.size(), 1);
 
     // Half-year: the trailing space of the period stays in the name.
-    ProfileForm half = validForm();
+    Profile half = validForm();
     half.RGrpPeriod = 0;
     EXPECT_EQ(RunSaveCommand(half, rec, d, kToday, nullptr).fileName, QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
 }
@@ -93,30 +93,30 @@ TEST_F(Commands, StopsOfTheChecks)
 {
     struct Case {
         const char* what;
-        void (*set)(ProfileForm&);
+        void (*set)(Profile&);
         const char* message;
     } cases[] = {
-        {"9 digits", [](ProfileForm& f) { f.Ed_inn = QStringLiteral("123456789"); },
+        {"9 digits", [](Profile& f) { f.Ed_inn = QStringLiteral("123456789"); },
          "Проверьте правильность ИНН! Сохранение невозможно!"},
-        {"opf", [](ProfileForm& f) { f.Ed_opf = QStringLiteral("  "); },
+        {"opf", [](Profile& f) { f.Ed_opf = QStringLiteral("  "); },
          "Не заполнена организационно-правовая форма! Сохранение невозможно!"},
-        {"okved", [](ProfileForm& f) { f.Ed_okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
-        {"name", [](ProfileForm& f) { f.Ed_name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
-        {"doljn", [](ProfileForm& f) { f.Ed_doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
-        {"fio", [](ProfileForm& f) { f.Ed_fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
-        {"np", [](ProfileForm& f) { f.Ed_np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
-        {"adr of three spaces", [](ProfileForm& f) { f.Ed_adr = QStringLiteral("   "); },
+        {"okved", [](Profile& f) { f.Ed_okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
+        {"name", [](Profile& f) { f.Ed_name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
+        {"doljn", [](Profile& f) { f.Ed_doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
+        {"fio", [](Profile& f) { f.Ed_fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
+        {"np", [](Profile& f) { f.Ed_np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
+        {"adr of three spaces", [](Profile& f) { f.Ed_adr = QStringLiteral("   "); },
          "Не заполнен адрес! Сохранение невозможно!"},
-        {"class 3.2: 5 in the period, 3 in all", [](ProfileForm& f) {
+        {"class 3.2: 5 in the period, 3 in all", [](Profile& f) {
              f.count(3, ColInPeriod, 0) = QStringLiteral("5");
              f.count(3, ColTotal, 0) = QStringLiteral("3"); },
          "Количество рабочих мест, оценённых с классом условий труда 3.2 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
-        {"class 4", [](ProfileForm& f) { f.count(6, ColInPeriod, 0) = QStringLiteral("1"); },
+        {"class 4", [](Profile& f) { f.count(6, ColInPeriod, 0) = QStringLiteral("1"); },
          "Количество рабочих мест, оценённых с классом условий труда 4 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProfileForm f = validForm();
+        Profile f = validForm();
         c.set(f);
         ScriptedDialogs d;
         TProfileRec rec{};
@@ -128,7 +128,7 @@ TEST_F(Commands, StopsOfTheChecks)
         EXPECT_TRUE(files().isEmpty());
     }
     // A valid INN is black even when a later check stops.
-    ProfileForm f = validForm();
+    Profile f = validForm();
     f.Ed_adr.clear();
     ScriptedDialogs d;
     TProfileRec rec{};
@@ -138,7 +138,7 @@ TEST_F(Commands, StopsOfTheChecks)
 
 TEST_F(Commands, PassingComparisons)
 {
-    ProfileForm f = validForm();
+    Profile f = validForm();
     f.count(3, ColInPeriod, 0) = QStringLiteral("3");
     f.count(3, ColTotal, 0) = QStringLiteral("3");
     f.count(0, ColInPeriod, 1) = QStringLiteral("5");  // workers are not compared
@@ -179,7 +179,7 @@ TEST_F(Commands, StaffListAgainstTheService)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProfileForm f = validForm();
+        Profile f = validForm();
         f.RGrpSot = c.sot;
         f.StrGridSOT = QList<QStringList>(c.rows, member);
         ScriptedDialogs d;
@@ -224,7 +224,7 @@ TEST_F(Commands, YearAndPeriodQuestions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProfileForm f = validForm();
+        Profile f = validForm();
         f.EdYear = QString::fromUtf8(c.year);
         f.RGrpPeriod = c.period;
         ScriptedDialogs d;
@@ -247,21 +247,21 @@ TEST_F(Commands, FailuresThatWriteNothing)
 {
     struct Case {
         const char* what;
-        void (*set)(ProfileForm&);
+        void (*set)(Profile&);
         Shown::Kind kind;
         const char* contains;
     } cases[] = {
-        {"empty year", [](ProfileForm& f) { f.EdYear.clear(); }, Shown::Error, "«»"},
-        {"count of eleven digits", [](ProfileForm& f) { f.count(1, ColTotal, 2) = QStringLiteral("12345678901"); },
+        {"empty year", [](Profile& f) { f.EdYear.clear(); }, Shown::Error, "«»"},
+        {"count of eleven digits", [](Profile& f) { f.count(1, ColTotal, 2) = QStringLiteral("12345678901"); },
          Shown::Error, "12345678901"},
-        {"in-period count that is no number", [](ProfileForm& f) { f.count(0, ColInPeriod, 0) = QStringLiteral("x"); },
+        {"in-period count that is no number", [](Profile& f) { f.count(0, ColInPeriod, 0) = QStringLiteral("x"); },
          Shown::Error, "«x»"},
-        {"twelve contacts", [](ProfileForm& f) { f.StrGridKont = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
+        {"twelve contacts", [](Profile& f) { f.StrGridKont = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
          Shown::Message, "не более 11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProfileForm f = validForm();
+        Profile f = validForm();
         c.set(f);
         ScriptedDialogs d;
         TProfileRec rec{};
@@ -283,7 +283,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
 
 TEST_F(Commands, NameWithQuotesAndSystemErrors)
 {
-    ProfileForm f = validForm();
+    Profile f = validForm();
     f.Ed_name = QStringLiteral("\"Ромашка\"");
     ScriptedDialogs d;
     TProfileRec rec{};

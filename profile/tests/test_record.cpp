@@ -1,6 +1,6 @@
 #include "Fields.h"
 #include "Upgrade.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "RawProfile.h"
 #include "Win1251.h"
 
@@ -21,9 +21,9 @@ const bool kRussian = (QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Ru
 QString dateText(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
 
 // A profile with every kind of field set to something other than its default.
-ProfileForm filledForm()
+Profile filledForm()
 {
-    ProfileForm f;
+    Profile f;
     f.Ed_opf = QStringLiteral("ООО");
     f.Ed_inn = QStringLiteral("1234567894");
     f.Ed_name = QStringLiteral("Ромашка №1");
@@ -124,7 +124,7 @@ TEST(FormToRecord, FieldsLandAtTheirOffsets)
 
 TEST(FormToRecord, FreshProfileHasEmptyLists)
 {
-    ProfileForm f;
+    Profile f;
     f.EdYear = QStringLiteral("2019");
     TProfileRec rec{};
     ASSERT_FALSE(FormToRecord(f, rec));
@@ -138,34 +138,34 @@ TEST(FormToRecord, FieldRules)
 {
     struct Case {
         const char* what;
-        void (*set)(ProfileForm&);
+        void (*set)(Profile&);
         void (*check)(const TProfileRec&);
     } cases[] = {
-        {"one trailing full stop dropped", [](ProfileForm& f) { f.Ed_okved = QStringLiteral("01.1."); },
+        {"one trailing full stop dropped", [](Profile& f) { f.Ed_okved = QStringLiteral("01.1."); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.1")); }},
-        {"only one of two full stops", [](ProfileForm& f) { f.Ed_okved = QStringLiteral("01.."); },
+        {"only one of two full stops", [](Profile& f) { f.Ed_okved = QStringLiteral("01.."); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.")); }},
-        {"Dur empty on Нет", [](ProfileForm& f) { f.RGRpDog = 0; },
+        {"Dur empty on Нет", [](Profile& f) { f.RGRpDog = 0; },
          [](const TProfileRec& r) { EXPECT_EQ(r.Dur.len, 0); }},
-        {"no flags 0-6 without improvement measures", [](ProfileForm& f) { f.RGrpUlutshenie = 0; },
+        {"no flags 0-6 without improvement measures", [](Profile& f) { f.RGrpUlutshenie = 0; },
          [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
-        {"no flags 0-6 without CBFizMer", [](ProfileForm& f) { f.CBFizMer = false; },
+        {"no flags 0-6 without CBFizMer", [](Profile& f) { f.CBFizMer = false; },
          [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
-        {"flag 7 follows its box alone", [](ProfileForm& f) { f.CBFizMer_bisnes = false; },
+        {"flag 7 follows its box alone", [](Profile& f) { f.CBFizMer_bisnes = false; },
          [](const TProfileRec& r) { EXPECT_EQ(r.FizMer[7], 0); }},
-        {"Губкинский is 13", [](ProfileForm& f) { f.CombRn = 12; },
+        {"Губкинский is 13", [](Profile& f) { f.CombRn = 12; },
          [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 13); }},
-        {"no district is 0", [](ProfileForm& f) { f.CombRn = -1; },
+        {"no district is 0", [](Profile& f) { f.CombRn = -1; },
          [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 0); }},
-        {"money cut to 10", [](ProfileForm& f) { f.EdSredstv = QStringLiteral("12345678,91"); },
+        {"money cut to 10", [](Profile& f) { f.EdSredstv = QStringLiteral("12345678,91"); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Sredstv), QStringLiteral("12345678,9")); }},
-        {"contact cell cut to 100", [](ProfileForm& f) { f.StrGridKont = {{QString(120, u'x'), QString()}}; },
+        {"contact cell cut to 100", [](Profile& f) { f.StrGridKont = {{QString(120, u'x'), QString()}}; },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.KontRows[0][0]), QString(100, u'x')); }},
-        {"phone cut to 20", [](ProfileForm& f) { f.Ed_isp_tlf = QString(25, u'1'); },
+        {"phone cut to 20", [](Profile& f) { f.Ed_isp_tlf = QString(25, u'1'); },
          [](const TProfileRec& r) { EXPECT_EQ(r.IspTlf.len, 20); }},
-        {"spaces kept", [](ProfileForm& f) { f.Ed_adr = QStringLiteral("  а "); },
+        {"spaces kept", [](Profile& f) { f.Ed_adr = QStringLiteral("  а "); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Adr), QStringLiteral("  а ")); }},
-        {"3.3 and 3.4 at their own places", [](ProfileForm& f) {
+        {"3.3 and 3.4 at their own places", [](Profile& f) {
              f.count(4, ColInPeriod, 4) = QStringLiteral("33");
              f.count(5, ColInPeriod, 4) = QStringLiteral("34"); },
          [](const TProfileRec& r) {
@@ -174,7 +174,7 @@ TEST(FormToRecord, FieldRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProfileForm f = filledForm();
+        Profile f = filledForm();
         c.set(f);
         TProfileRec rec{};
         ASSERT_FALSE(FormToRecord(f, rec));
@@ -204,7 +204,7 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
         }
     }
 
-    ProfileForm f = filledForm();
+    Profile f = filledForm();
     f.count(3, ColTotal, 1) = QStringLiteral("12345678901");
     TProfileRec rec{};
     const auto err = FormToRecord(f, rec);
@@ -220,7 +220,7 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
 
 TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
 {
-    ProfileForm f = filledForm();
+    Profile f = filledForm();
     f.StrGridKont = QList<QStringList>(12, {QStringLiteral("a"), QStringLiteral("b")});
     TProfileRec rec{};
     auto err = FormToRecord(f, rec);
@@ -242,12 +242,12 @@ TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
 
 TEST(RecordToForm, CurrentLayoutRoundTrip)
 {
-    const ProfileForm saved = filledForm();
+    const Profile saved = filledForm();
     TProfileRec rec{};
     ASSERT_FALSE(FormToRecord(saved, rec));
     const QByteArray first = bytesOf(rec);
 
-    ProfileForm shown;  // a fresh window
+    Profile shown;  // a fresh window
     RecordToForm(rec, shown);
     EXPECT_EQ(shown, saved);
 
@@ -264,53 +264,53 @@ TEST(RecordToForm, LoadRules)
     struct Case {
         const char* what;
         void (*set)(TProfileRec&);
-        void (*check)(const ProfileForm&);
+        void (*check)(const Profile&);
     } cases[] = {
         {"district 14 is Губкинский", [](TProfileRec& r) { r.RnCode = 14; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, 12); }},
+         [](const Profile& f) { EXPECT_EQ(f.CombRn, 12); }},
         {"district 0 is none", [](TProfileRec& r) { r.RnCode = 0; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, -1); }},
+         [](const Profile& f) { EXPECT_EQ(f.CombRn, -1); }},
         {"district 15 is none", [](TProfileRec& r) { r.RnCode = 15; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.CombRn, -1); }},
+         [](const Profile& f) { EXPECT_EQ(f.CombRn, -1); }},
         {"radio byte above the last item", [](TProfileRec& r) { r.Komissia = 7; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.RGrpKomissia, 1); }},
+         [](const Profile& f) { EXPECT_EQ(f.RGrpKomissia, 1); }},
         {"LongKolD 0 unticks", [](TProfileRec& r) { r.LongKolD = 0; },
-         [](const ProfileForm& f) { EXPECT_FALSE(f.CBLongKolD); }},
+         [](const Profile& f) { EXPECT_FALSE(f.CBLongKolD); }},
         {"LongKolD 2 leaves the tick", [](TProfileRec& r) { r.LongKolD = 2; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.CBLongKolD, ProfileForm().CBLongKolD); }},
+         [](const Profile& f) { EXPECT_EQ(f.CBLongKolD, Profile().CBLongKolD); }},
         {"empty Dur keeps the picker", [](TProfileRec& r) { r.Dur.len = 0; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, ProfileForm().DTDUR); }},
+         [](const Profile& f) { EXPECT_EQ(f.DTDUR, Profile().DTDUR); }},
         // Stored date texts come as they are: the window reads them, a report prints them.
         {"Dur of another format as stored", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTDUR, QStringLiteral("11/27/2018")); }},
+         [](const Profile& f) { EXPECT_EQ(f.DTDUR, QStringLiteral("11/27/2018")); }},
         {"DPrikaza with a two-digit year as stored", [](TProfileRec& r) { SetText(r.DPrikaza, QStringLiteral("12.03.19")); },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTPrikaza, QStringLiteral("12.03.19")); }},
+         [](const Profile& f) { EXPECT_EQ(f.DTPrikaza, QStringLiteral("12.03.19")); }},
         {"Ocenka 0 keeps DTPrikaza", [](TProfileRec& r) { r.Ocenka = 0; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTPrikaza, ProfileForm().DTPrikaza); }},
+         [](const Profile& f) { EXPECT_EQ(f.DTPrikaza, Profile().DTPrikaza); }},
         {"Expertiza 0 keeps DTZaklExp", [](TProfileRec& r) { r.Expertiza = 0; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.DTZaklExp, ProfileForm().DTZaklExp); }},
+         [](const Profile& f) { EXPECT_EQ(f.DTZaklExp, Profile().DTZaklExp); }},
         {"sub-measures only under CBFizMer", [](TProfileRec& r) { r.FizMer[0] = 0; },
-         [](const ProfileForm& f) {
+         [](const Profile& f) {
              EXPECT_FALSE(f.CBFizMer);
              EXPECT_FALSE(f.CBFizMer_kompensacia);
              EXPECT_FALSE(f.CBFizMer_club);
              EXPECT_TRUE(f.CBFizMer_bisnes); }},
         {"KontCount 0 leaves no rows", [](TProfileRec& r) { r.KontCount = 0; },
-         [](const ProfileForm& f) { EXPECT_TRUE(f.StrGridKont.isEmpty()); }},
+         [](const Profile& f) { EXPECT_TRUE(f.StrGridKont.isEmpty()); }},
         {"KontCount above 11 is clamped", [](TProfileRec& r) { r.KontCount = 1000; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.StrGridKont.size(), 11); }},
+         [](const Profile& f) { EXPECT_EQ(f.StrGridKont.size(), 11); }},
         {"negative SotrCount is 0", [](TProfileRec& r) { r.SotrCount = -3; },
-         [](const ProfileForm& f) { EXPECT_TRUE(f.StrGridSOT.isEmpty()); }},
+         [](const Profile& f) { EXPECT_TRUE(f.StrGridSOT.isEmpty()); }},
         {"length byte above the width", [](TProfileRec& r) { r.Okved.len = 255; },
-         [](const ProfileForm& f) { EXPECT_EQ(f.Ed_okved.size(), 8); }},
+         [](const Profile& f) { EXPECT_EQ(f.Ed_okved.size(), 8); }},
         {"Chinese stored as ?", [](TProfileRec& r) { SetText(r.Name, QStringLiteral("Ромашка 中")); },
-         [](const ProfileForm& f) { EXPECT_EQ(f.Ed_name, QStringLiteral("Ромашка ?")); }},
+         [](const Profile& f) { EXPECT_EQ(f.Ed_name, QStringLiteral("Ромашка ?")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TProfileRec rec = base;
         c.set(rec);
-        ProfileForm f;
+        Profile f;
         RecordToForm(rec, f);
         c.check(f);
     }
@@ -359,8 +359,8 @@ TEST(RecordToForm, OlderLayout)
 
     TProfileRecOld rec;
     std::memcpy(&rec, raw.bytes.constData(), sizeof rec);
-    ProfileForm f = filledForm();  // what the window showed before
-    const ProfileForm before = f;
+    Profile f = filledForm();  // what the window showed before
+    const Profile before = f;
     RecordToForm(rec, f);
 
     EXPECT_EQ(f.CombRn, 4);
@@ -434,8 +434,8 @@ TEST(RecordToForm, OlderLayoutReadsAsItsUpgradeOnRandomRecords)
             if (random() % 2)
                 row[0].len = 0;
 
-        ProfileForm seen = filledForm();
-        ProfileForm viaUpgrade = seen;
+        Profile seen = filledForm();
+        Profile viaUpgrade = seen;
         RecordToForm(old, seen);
         RecordToForm(ToCurrentLayout(old), viaUpgrade);
         ASSERT_EQ(seen, viaUpgrade) << "record " << n;

@@ -1,11 +1,11 @@
 #pragma once
 // A complete profile as a user would enter it; tests and the bench share it.
 
-#include "ProfileForm.h"
+#include "Profile.h"
 
-inline ProfileForm SampleForm()
+inline Profile SampleForm()
 {
-    ProfileForm f;
+    Profile f;
     f.Ed_opf = QStringLiteral("ООО");
     f.Ed_name = QStringLiteral("Ромашка");
     f.Ed_inn = QStringLiteral("7707083893");

@@ -301,7 +301,7 @@ TEST(Formulas, ReportComputesTheTemplatesFormulasAfterFilling)
                    "<row r=\"2\"><c r=\"E2\"><f>VALUE(D8)*2</f><v>0</v></c></row>"
                    "<row r=\"3\"><c r=\"E3\"><f>D8&amp;\" чел.\"</f><v>0</v></c></row></sheetData>");
     ASSERT_TRUE(wb);
-    const ProfileForm form = SampleForm();
+    const Profile form = SampleForm();
     QStringList warnings;
     ASSERT_FALSE(FillReport(*wb, form, QDate(2019, 12, 20), &warnings));
     EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
@@ -320,7 +320,7 @@ TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
     auto shipped = Workbook::open(SourceFile("Template_rep/Template_rep.xltx"));
     auto moved = Workbook::open(SourceFile("report/tests/data/template_row_inserted.xlsx"));
     ASSERT_TRUE(shipped.ok() && moved.ok());
-    const ProfileForm form = SampleForm();
+    const Profile form = SampleForm();
     const QDate today(2019, 12, 20);
     ASSERT_FALSE(FillReport(**moved, form, today));
     auto back = Reopen(**moved);

@@ -31,7 +31,7 @@ protected:
     }
 
     // The filled template as a reader of the saved workbook sees it.
-    static std::unique_ptr<Workbook> Filled(const ProfileForm& form)
+    static std::unique_ptr<Workbook> Filled(const Profile& form)
     {
         auto wb = Template();
         EXPECT_FALSE(FillReport(*wb, form, kToday));
@@ -63,29 +63,29 @@ TEST_F(ReportTest, CellMapCases)
 {
     struct Case {
         const char* what;
-        void (*change)(ProfileForm&);
+        void (*change)(Profile&);
         const char* ref;
         QString text;
     } cases[] = {
-        {"annual", [](ProfileForm& f) { f.EdYear = "2019"; f.RGrpPeriod = 1; }, "A4", "за 2019год годовой"},
-        {"half year", [](ProfileForm& f) { f.EdYear = "2019"; f.RGrpPeriod = 0; }, "A4", "за 2019год 1 полугодие"},
-        {"no period", [](ProfileForm& f) { f.EdYear = "2019"; f.RGrpPeriod = -1; }, "A4", "за 2019год 1 полугодие"},
-        {"name", [](ProfileForm& f) { f.Ed_opf = "ООО"; f.Ed_name = "Ромашка"; }, "A2", "ООО Ромашка"},
-        {"assessment no", [](ProfileForm& f) { f.RGrpOcenka = 0; }, "D20", "нет"},
-        {"assessment yes", [](ProfileForm& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D20", "да"},
-        {"assessment date", [](ProfileForm& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D21", "12.03.2019"},
-        {"review date", [](ProfileForm& f) { f.RGrpExpertiza = 1; f.DTZaklExp = "05.06.2019"; }, "D23", "05.06.2019"},
-        {"class 2 in period", [](ProfileForm& f) { f.count(1, ColInPeriod, 0) = "7"; }, "D50", "7"},
-        {"class 1 total", [](ProfileForm& f) { f.count(0, ColTotal, 4) = "0"; }, "D39", "0"},
-        {"class 4 period", [](ProfileForm& f) { f.count(6, ColInPeriod, 4) = "3"; }, "D74", "3"},
-        {"trained", [](ProfileForm& f) { f.EdEduc = "38"; }, "D75", "38"},
-        {"money as typed", [](ProfileForm& f) { f.EdSredstv = "1250,5"; }, "D12", "1250,5"},
-        {"empty executor", [](ProfileForm& f) { f.Ed_isp_fio.clear(); f.Ed_isp_tlf.clear(); }, "A84", "Исполнитель:  тлф. "},
-        {"executor", [](ProfileForm& f) { f.Ed_isp_fio = "Иванова А. С."; f.Ed_isp_tlf = "12-34"; }, "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
-        {"date", [](ProfileForm&) {}, "A86", "Дата заполнения: 20.12.2019"},
+        {"annual", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = 1; }, "A4", "за 2019год годовой"},
+        {"half year", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = 0; }, "A4", "за 2019год 1 полугодие"},
+        {"no period", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = -1; }, "A4", "за 2019год 1 полугодие"},
+        {"name", [](Profile& f) { f.Ed_opf = "ООО"; f.Ed_name = "Ромашка"; }, "A2", "ООО Ромашка"},
+        {"assessment no", [](Profile& f) { f.RGrpOcenka = 0; }, "D20", "нет"},
+        {"assessment yes", [](Profile& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D20", "да"},
+        {"assessment date", [](Profile& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D21", "12.03.2019"},
+        {"review date", [](Profile& f) { f.RGrpExpertiza = 1; f.DTZaklExp = "05.06.2019"; }, "D23", "05.06.2019"},
+        {"class 2 in period", [](Profile& f) { f.count(1, ColInPeriod, 0) = "7"; }, "D50", "7"},
+        {"class 1 total", [](Profile& f) { f.count(0, ColTotal, 4) = "0"; }, "D39", "0"},
+        {"class 4 period", [](Profile& f) { f.count(6, ColInPeriod, 4) = "3"; }, "D74", "3"},
+        {"trained", [](Profile& f) { f.EdEduc = "38"; }, "D75", "38"},
+        {"money as typed", [](Profile& f) { f.EdSredstv = "1250,5"; }, "D12", "1250,5"},
+        {"empty executor", [](Profile& f) { f.Ed_isp_fio.clear(); f.Ed_isp_tlf.clear(); }, "A84", "Исполнитель:  тлф. "},
+        {"executor", [](Profile& f) { f.Ed_isp_fio = "Иванова А. С."; f.Ed_isp_tlf = "12-34"; }, "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
+        {"date", [](Profile&) {}, "A86", "Дата заполнения: 20.12.2019"},
     };
     for (const Case& c : cases) {
-        ProfileForm f = SampleForm();
+        Profile f = SampleForm();
         c.change(f);
         auto wb = Filled(f);
         ExpectText(At(*wb, c.ref), c.text, c.what);
@@ -94,7 +94,7 @@ TEST_F(ReportTest, CellMapCases)
 
 TEST_F(ReportTest, ConditionalCellsKeepTheTemplate)
 {
-    ProfileForm f = SampleForm();
+    Profile f = SampleForm();
     f.RGrpOcenka = 0;
     f.RGrpExpertiza = 0;
     f.RGRpDog = -1;
@@ -111,7 +111,7 @@ TEST_F(ReportTest, ConditionalCellsKeepTheTemplate)
 
 TEST_F(ReportTest, ClassThreeIsTheSumAsNumber)
 {
-    ProfileForm f = SampleForm();
+    Profile f = SampleForm();
     const char* parts[] = {"2", "3", "0", "5"};
     for (int i = 0; i < 4; ++i) {
         f.count(2 + i, ColTotal, 0) = QString::fromLatin1(parts[i]);
@@ -158,7 +158,7 @@ TEST_F(ReportTest, CellsAreWrittenInTheMapsOrder)
     expected << "A84" << "A86";
     EXPECT_EQ(refs, expected);  // the sample has the assessment but no expert review
 
-    ProfileForm bad = SampleForm();
+    Profile bad = SampleForm();
     bad.count(3, ColInPeriod, 2) = "x";
     EXPECT_FALSE(ReportCells(bad, kToday).ok());
 }
@@ -238,7 +238,7 @@ TEST_F(ReportTest, ExportFailuresAreAbsorbedAndOldFilesStay)
     ASSERT_TRUE(prev.open(QIODevice::WriteOnly));
     prev.write("old report");
     prev.close();
-    ProfileForm bad = SampleForm();
+    Profile bad = SampleForm();
     bad.count(2, ColTotal, 0) = "много";
     EXPECT_NO_THROW(ExportReport(Template(), bad, QStringLiteral("прежний"), kToday));
     QDir::setCurrent(old);

@@ -4,7 +4,7 @@
 #include "Districts.h"
 #include "Fields.h"
 #include "Inn.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "Rules.h"
 #include "Win1251.h"
 
@@ -34,7 +34,7 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
                            const std::function<bool(const QString&)>& knownCode, const StoredDateRules& dates)
 {
     Checker c;
-    ProfileForm form;
+    Profile form;
     RecordToForm(rec, form);
 
     const QString inn = GetText(rec.Inn);

@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Messages.h"
 #include "ProfileFile.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "Report.h"
 #include "pdf/PdfRender.h"
 
@@ -63,7 +63,7 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
                               const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
                               QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
 {
-    ProfileForm form;
+    Profile form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else

@@ -3,7 +3,7 @@
 #include "ClassLayout.h"
 #include "Districts.h"
 #include "Fields.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "Win1251.h"
 #include "xlsx/Numbers.h"
 

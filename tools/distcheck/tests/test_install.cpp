@@ -2,7 +2,7 @@
 // pftool prints a report with the template it finds on its own.
 #include "ProfileFile.h"
 #include "TestPaths.h"
-#include "ProfileForm.h"
+#include "Profile.h"
 #include "Report.h"
 #include "SampleForm.h"
 

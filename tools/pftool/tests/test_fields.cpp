@@ -60,7 +60,7 @@ TEST(FieldList, EveryFieldReachesTheWindowTheFileTheReportAndTheSummary)
         TProfileRec rec{};
         const Sample s = SetSample(rec, d, index);
 
-        ProfileForm form;
+        Profile form;
         RecordToForm(rec, form);
         if (d.kind == FieldKind::Choice)
             EXPECT_EQ(form.*d.item, 1);

@@ -262,7 +262,7 @@ TEST(ReportThreads, SameBytesAsSerial)
     pdf::RenderOptions options;
     options.now = QDateTime(today, QTime(12, 0));
     auto render = [&](int i) {
-        ProfileForm form = SampleForm();
+        Profile form = SampleForm();
         form.Edsrsp = QString::number(100 + i);
         auto wb = open();
         EXPECT_FALSE(FillReport(*wb, form, today));

@@ -1,7 +1,8 @@
 #pragma once
-// A plain snapshot of the main window's fields, named after their controls.
-// The window takes one before saving and applies one after loading; the record
-// conversions work on it, so they are testable without a window.
+// The profile's entries as the window holds them: texts as typed, item indexes, ticks,
+// date texts, list rows. The save, the report and pftool work on it; the window
+// takes one before saving and applies one after loading. Members bear the names of
+// the controls that hold them (Fields.h pairs them with the record).
 
 #include "ClassLayout.h"
 #include "ProfileRec.h"
@@ -13,7 +14,7 @@
 #include <array>
 #include <optional>
 
-struct ProfileForm {
+struct Profile {
     // Page "Предприятие": texts exactly as the edits hold them.
     QString Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio;
     QString Ed_isp_fio, Ed_isp_tlf, Ed_np, Ed_adr;
@@ -64,14 +65,14 @@ struct ProfileForm {
     const QString& count(int cls, int column, int row) const { return counts[cls][column][row]; }
 
     static Counts ZeroCounts();
-    bool operator==(const ProfileForm&) const = default;
+    bool operator==(const Profile&) const = default;
 };
 
 // The six sub-measure boxes in the order the window visits them, flags 1 to 6.
-inline constexpr std::array<bool ProfileForm::*, 6> kFizMerSubBoxes{
-    &ProfileForm::CBFizMer_kompensacia, &ProfileForm::CBFizMer_GTO,
-    &ProfileForm::CBFizMer_ozdorovlenie, &ProfileForm::CBFizMer_inventar,
-    &ProfileForm::CBFizMer_ploshadka, &ProfileForm::CBFizMer_club,
+inline constexpr std::array<bool Profile::*, 6> kFizMerSubBoxes{
+    &Profile::CBFizMer_kompensacia, &Profile::CBFizMer_GTO,
+    &Profile::CBFizMer_ozdorovlenie, &Profile::CBFizMer_inventar,
+    &Profile::CBFizMer_ploshadka, &Profile::CBFizMer_club,
 };
 
 // A text that had to be a whole number and is not; `text` is the text as typed.
@@ -92,14 +93,14 @@ std::optional<int32_t> ParseInt32(const QString& text);
 // Window → record. Fills every field that carries meaning; other bytes stay as they are.
 // Fails on a number text that is no 32-bit whole number, and on lists longer than the
 // record can hold; the record may then be partly filled.
-std::optional<ConversionError> FormToRecord(const ProfileForm& form, TProfileRec& rec);
+std::optional<ConversionError> FormToRecord(const Profile& form, TProfileRec& rec);
 
 // Record → window, on a snapshot of the window as it is now: fields that the load
 // leaves alone (a LongKolD other than 0/1, an empty Dur, DPrikaza while Ocenka is 0 …)
 // keep the snapshot's values. Date texts come as stored, so that a report shows what
 // the file holds.
-void RecordToForm(const TProfileRec& rec, ProfileForm& form);
-void RecordToForm(const TProfileRecOld& rec, ProfileForm& form);
+void RecordToForm(const TProfileRec& rec, Profile& form);
+void RecordToForm(const TProfileRecOld& rec, Profile& form);
 
 // Number of list rows the reader takes: the count clamped to what the record holds
 // (current layout), or the rows whose first cell is not empty (older layout).

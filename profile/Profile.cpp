@@ -1,4 +1,4 @@
-#include "ProfileForm.h"
+#include "Profile.h"
 
 #include "Districts.h"
 #include "Fields.h"
@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-ProfileForm::Counts ProfileForm::ZeroCounts()
+Profile::Counts Profile::ZeroCounts()
 {
     Counts c;
     for (auto& cls : c)
@@ -85,7 +85,7 @@ uint8_t itemByte(int index) { return static_cast<uint8_t>(index); }
 // A byte above the last item selects the last item.
 int itemIndex(uint8_t b) { return b > 1 ? 1 : b; }
 
-void countsToForm(const TProfileRec& rec, ProfileForm& f)
+void countsToForm(const TProfileRec& rec, Profile& f)
 {
     for (int b = 0; b < kClassCount; ++b)
         for (int r = 0; r < kCountRows; ++r) {
@@ -98,7 +98,7 @@ int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? ma
 
 }  // namespace
 
-std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& rec)
+std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
 {
     if (f.StrGridKont.size() > kMaxKontRows)
         return tooManyRows(QStringLiteral("StrGridKont"), f.StrGridKont.size(), kMaxKontRows, "контактов");
@@ -166,7 +166,7 @@ std::optional<ConversionError> FormToRecord(const ProfileForm& f, TProfileRec& r
 int KontRowsInUse(const TProfileRec& rec) { return clampCount(rec.KontCount, kMaxKontRows); }
 int SotrRowsInUse(const TProfileRec& rec) { return clampCount(rec.SotrCount, kMaxSotrRows); }
 
-void RecordToForm(const TProfileRec& rec, ProfileForm& f)
+void RecordToForm(const TProfileRec& rec, Profile& f)
 {
     for (const FieldDef& d : kFields) {
         if (d.kind == FieldKind::Text && d.text)
@@ -200,7 +200,7 @@ void RecordToForm(const TProfileRec& rec, ProfileForm& f)
 
 // The older layout reads as its upgrade: what it lacks is zero there, and zero reads
 // as an empty text, an unticked box and an untouched date.
-void RecordToForm(const TProfileRecOld& rec, ProfileForm& f) { RecordToForm(ToCurrentLayout(rec), f); }
+void RecordToForm(const TProfileRecOld& rec, Profile& f) { RecordToForm(ToCurrentLayout(rec), f); }
 
 void ClearListCells(TProfileRec& rec)
 {
