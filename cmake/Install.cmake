@@ -39,14 +39,13 @@ if(UNIX AND NOT APPLE)
   # The licence and the changelog as Debian keeps them; the manual pages from their
   # scdoc sources, English in man1/, Russian in ru/man1/.
   configure_file(${PROJECT_SOURCE_DIR}/dist/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright @ONLY)
-  # Configured apart from dist/changelog, which the packing writes and compresses in place.
-  configure_file(${PROJECT_SOURCE_DIR}/dist/debian/changelog.in ${PROJECT_BINARY_DIR}/dist/changelog.txt @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/debian/changelog.in ${PROJECT_BINARY_DIR}/dist/changelog @ONLY)
   set(docdir ${CMAKE_INSTALL_DATADIR}/doc/orglist)
   install(FILES ${PROJECT_BINARY_DIR}/dist/copyright DESTINATION ${docdir})
   set(packed ${PROJECT_BINARY_DIR}/dist/changelog.gz)
   add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_BINARY_DIR}/dist/changelog.txt -DOUT=${packed} -P ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake
-    DEPENDS ${PROJECT_BINARY_DIR}/dist/changelog.txt ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_BINARY_DIR}/dist/changelog -DOUT=${packed} -P ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake
+    DEPENDS ${PROJECT_BINARY_DIR}/dist/changelog ${PROJECT_SOURCE_DIR}/cmake/PackDoc.cmake VERBATIM)
   install(FILES ${packed} DESTINATION ${docdir})
   find_program(ORGLIST_SCDOC scdoc)
   if(ORGLIST_SCDOC)
