@@ -5,6 +5,7 @@
 #include "FileVersion.h"
 #include "Inn.h"
 #include "KeyFilters.h"
+#include "LeaveRules.h"
 #include "LoadCommand.h"
 #include "SaveCommand.h"
 #include "Rules.h"
@@ -67,7 +68,7 @@ TFrmGn::TFrmGn(QWidget* parent) : TFrmGn(qtDialogs_, parent) {}
 
 TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
     : QWidget(parent), ProgramFolder(QCoreApplication::applicationDirPath()), qtDialogs_(this),
-      dialogs_(dialogs), input_(this)
+      dialogs_(dialogs), input_(this), leave_(new LeaveRules(this))
 {
     buildUi();
     bindRules();
@@ -155,27 +156,26 @@ void TFrmGn::bindRules()
     input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
 
     // Leave rules, in the order they run when one move leaves several controls.
-    auto zero = [this](QLineEdit* e) { onLeave(e, [e] { ZeroIfEmpty(e); }); };
+    auto zero = [this](QLineEdit* e) { leave_->add(e, [e] { ZeroIfEmpty(e); }); };
     zero(Edsrsp);
-    onLeave(Ed1den, [this] { Ed1denExit(); });
-    onLeave(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
+    leave_->add(Ed1den, [this] { Ed1denExit(); });
+    leave_->add(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
     zero(Eddney);
-    onLeave(EdSredstv, [this] { EdSredstvExit(); });
-    onLeave(Ed_inn, [this] { Ed_innExit(); });
-    onLeave(RGRpDog, [this] { RGRpDogExit(); });
-    onLeave(CBLongKolD, [this] { CBLongKolDExit(); });
-    onLeave(RGrpOcenka, [this] { EdNPrikazaExit(); });
-    onLeave(EdNPrikaza, [this] { EdNPrikazaExit(); });
-    onLeave(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
-    onLeave(EdNZaklExp, [this] { RGrpExpertizaExit(); });
+    leave_->add(EdSredstv, [this] { EdSredstvExit(); });
+    leave_->add(Ed_inn, [this] { Ed_innExit(); });
+    leave_->add(RGRpDog, [this] { RGRpDogExit(); });
+    leave_->add(CBLongKolD, [this] { CBLongKolDExit(); });
+    leave_->add(RGrpOcenka, [this] { EdNPrikazaExit(); });
+    leave_->add(EdNPrikaza, [this] { EdNPrikazaExit(); });
+    leave_->add(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
+    leave_->add(EdNZaklExp, [this] { RGrpExpertizaExit(); });
     for (const auto& cls : countEdits)
         for (const auto& col : cls)
             for (QLineEdit* e : col)
                 zero(e);
     zero(EdEduc);
-    onLeave(TabSheet2, [this] { TabSheet2Exit(); });
-    onLeave(Ed_okved, [this] { Ed_okvedExit(); });
-    connect(qApp, &QApplication::focusChanged, this, &TFrmGn::onFocusChanged);
+    leave_->add(TabSheet2, [this] { TabSheet2Exit(); });
+    leave_->add(Ed_okved, [this] { Ed_okvedExit(); });
 
     // Change, click and show rules.
     connect(Ed_inn, &QLineEdit::textChanged, this, &TFrmGn::Ed_innChange);
@@ -187,30 +187,6 @@ void TFrmGn::bindRules()
         if (PCtrl->widget(index) == TabSheet8)
             TabSheet8Show();
     });
-}
-
-void TFrmGn::onLeave(QWidget* control, std::function<void()> rule)
-{
-    leaveRules_.append({control, std::move(rule)});
-}
-
-void TFrmGn::onFocusChanged(QWidget* old, QWidget* now)
-{
-    // Only moves between two controls of this window are leaves; a dialog or
-    // another program taking the focus is not. Coming back from one, the control
-    // that last had the focus here is the one being left.
-    if (!now || now->window() != this)
-        return;
-    QWidget* left = old && old->window() == this ? old : lastFocus_.data();
-    lastFocus_ = now;
-    if (!left || left == now)
-        return;
-    const auto inside = [](QWidget* control, QWidget* w) {
-        return w == control || control->isAncestorOf(w);
-    };
-    for (const auto& [control, rule] : leaveRules_)
-        if (inside(control, left) && !inside(control, now))
-            rule();
 }
 
 // ---- Commands of the window's buttons -------------------------------------------

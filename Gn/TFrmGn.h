@@ -24,6 +24,7 @@ class QPushButton;
 class QTabWidget;
 class RadioGroup;
 class StringGrid;
+class LeaveRules;
 
 class TFrmGn : public QWidget {
     Q_OBJECT
@@ -170,9 +171,6 @@ private:
     void CBFizMerClick();
     void TabSheet2Exit();
 
-    // Runs the leave rules of the controls that `old` was in and `now` is not.
-    void onFocusChanged(QWidget* old, QWidget* now);
-    void onLeave(QWidget* control, std::function<void()> rule);
     void deleteSelectedRow(StringGrid* grid);
 
     // The load: the record's values into the controls, in the order that lets the
@@ -191,8 +189,7 @@ private:
     QtUserDialogs qtDialogs_;
     UserDialogs& dialogs_;
     InputFilter input_;
-    QList<QPair<QWidget*, std::function<void()>>> leaveRules_;
-    QPointer<QWidget> lastFocus_;  // the control of this window that has or last had the focus
+    LeaveRules* leave_;  // owned by the window
     bool shown_ = false;
     bool pickerOpen_ = false;
 };
