@@ -175,16 +175,13 @@ private:
 
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.
-    void applyEnterpriseTexts(const Profile& f);
-    void applyLists(const Profile& f);
-    void applyCommon(const Profile& f);
+    void applyProfile(const Profile& f, bool older, bool durStored);
     void applyLoaded(const std::optional<ProfileReadResult>& r);
     // A drag of one local file, wherever over the window: true when it was handled.
     bool fileDragEvent(QEvent* event);
     void applyRecord(const TProfileRec& rec);
     void applyRecord(const TProfileRecOld& rec);
     void applyLoadedInn(const QString& inn);
-    void applyAnswersAndCounts(const Profile& f);
 
     QtUserDialogs qtDialogs_;
     UserDialogs& dialogs_;

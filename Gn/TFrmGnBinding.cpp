@@ -11,6 +11,7 @@
 #include "StringGrid.h"
 
 #include <QCheckBox>
+#include <cstring>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -60,115 +61,109 @@ void SetRows(StringGrid* grid, const QList<QStringList>& rows)
             grid->setCell(c, k + 1, rows[k].value(c));
 }
 
+// Texts the load shows whole, whatever their typing limit.
+bool ShownWhole(const FieldDef& d)
+{
+    static const char* const names[] = {"Ed_opf", "Ed_name", "Ed_doljn", "Ed_np", "Ed_adr",
+                                        "Ed_okved", "Ed_fio", "EdYear"};
+    for (const char* n : names)
+        if (std::strcmp(n, d.control) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
-// Steps shared by both layouts from the district on: district, code, INN, head,
-// figures, the collective agreement.
-// Contacts, the service answer, staff.
-void TFrmGn::applyLists(const Profile& f)
+// The fields in load order, each into its control by name and kind; the exceptions
+// stand at their places in the walk.
+void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
 {
-    SetRows(StrGridKont, f.StrGridKont);
-    RGrpSot->setItemIndex(f.RGrpSot);
-    SetRows(StrGridSOT, f.StrGridSOT);
-}
-
-void TFrmGn::applyEnterpriseTexts(const Profile& f)
-{
-    SetWholeText(Ed_opf, f.Ed_opf);
-    SetWholeText(Ed_name, f.Ed_name);
-    SetWholeText(Ed_doljn, f.Ed_doljn);
-    SetWholeText(Ed_np, f.Ed_np);
-    SetWholeText(Ed_adr, f.Ed_adr);
-}
-
-void TFrmGn::applyCommon(const Profile& f)
-{
-    CombRn->setCurrentIndex(f.CombRn);
-    SetWholeText(Ed_okved, f.Ed_okved);
-    applyLoadedInn(f.Ed_inn);
-    SetWholeText(Ed_fio, f.Ed_fio);
-    SetWholeText(EdYear, f.EdYear);
-    RGrpPeriod->setItemIndex(f.RGrpPeriod);
-    Edsrsp->setText(f.Edsrsp);
-    Ed1den->setText(f.Ed1den);
-    Ed1den_Dead->setText(f.Ed1den_Dead);
-    Eddney->setText(f.Eddney);
-    EdSredstv->setText(f.EdSredstv);
-    RGRpDog->setItemIndex(f.RGRpDog);
-}
-
-// The five answers, the order and the expert review, the 70 counts and training.
-void TFrmGn::applyAnswersAndCounts(const Profile& f)
-{
-    RGrpUlutshenie->setItemIndex(f.RGrpUlutshenie);
-    RGrpAttRuk->setItemIndex(f.RGrpAttRuk);
-    RGrpKomissia->setItemIndex(f.RGrpKomissia);
-    RGrpKabOT->setItemIndex(f.RGrpKabOT);
-    RGrpOcenka->setItemIndex(f.RGrpOcenka);
-    EdNPrikaza->setText(f.EdNPrikaza);
-    if (RGrpOcenka->itemIndex() == 1)
-        SetLoadedDate(DTPrikaza, dates_, f.DTPrikaza);
-    RGrpExpertiza->setItemIndex(f.RGrpExpertiza);
-    EdNZaklExp->setText(f.EdNZaklExp);
-    if (RGrpExpertiza->itemIndex() == 1)
-        SetLoadedDate(DTZaklExp, dates_, f.DTZaklExp);
-    for (int cls = 0; cls < kClassCount; ++cls)
-        for (int col = 0; col < 2; ++col)
-            for (int row = 0; row < kCountRows; ++row)
-                countEdits[cls][col][row]->setText(f.count(cls, col, row));
-    EdEduc->setText(f.EdEduc);
+    if (older) {
+        // The older layout has none of these.
+        CBFizMer->setChecked(false);
+        for (QCheckBox* b : fizMerSubBoxes()) {
+            b->setEnabled(false);
+            b->setChecked(false);
+        }
+        CBFizMer_bisnes->setChecked(false);
+        Ed_isp_fio->clear();
+        Ed_isp_tlf->clear();
+        CBLongKolD->setChecked(false);
+    }
+    for (const FieldDef& d : kFields) {
+        if ((!d.control && d.kind != FieldKind::Counts) || (older && d.oldOffset < 0))
+            continue;
+        const QString name = QLatin1String(d.control ? d.control : "");
+        switch (d.kind) {
+        case FieldKind::Text:
+        case FieldKind::Number:
+            if (d.text == &Profile::Ed_inn)
+                applyLoadedInn(f.Ed_inn);
+            else if (ShownWhole(d))
+                SetWholeText(findChild<QLineEdit*>(name), f.*d.text);
+            else
+                findChild<QLineEdit*>(name)->setText(f.*d.text);
+            break;
+        case FieldKind::Choice:
+            findChild<RadioGroup*>(name)->setItemIndex(f.*d.item);
+            break;
+        case FieldKind::District:
+            findChild<QComboBox*>(name)->setCurrentIndex(f.*d.item);
+            break;
+        case FieldKind::Rows:
+            SetRows(findChild<StringGrid*>(name),
+                    d.offset == offsetof(TProfileRec, KontRows) ? f.StrGridKont : f.StrGridSOT);
+            break;
+        // The exceptions.
+        case FieldKind::Flag: {  // the agreement's extension and term go with the agreement
+            CBLongKolD->setChecked(f.CBLongKolD);
+            const bool dog = RGRpDog->itemIndex() == 1;
+            CBLongKolD->setEnabled(dog);
+            DTDUR->setEnabled(dog);
+            break;
+        }
+        case FieldKind::Date:
+            if (d.text == &Profile::DTDUR ? durStored
+                : d.text == &Profile::DTPrikaza ? RGrpOcenka->itemIndex() == 1
+                                                 : RGrpExpertiza->itemIndex() == 1)
+                SetLoadedDate(findChild<QDateEdit*>(name), dates_, f.*d.text);
+            break;
+        case FieldKind::Counts:
+            for (int cls = 0; cls < kClassCount; ++cls)
+                for (int col = 0; col < 2; ++col)
+                    for (int row = 0; row < kCountRows; ++row)
+                        countEdits[cls][col][row]->setText(f.count(cls, col, row));
+            break;
+        case FieldKind::FlagSet: {
+            CBFizMer->setChecked(f.CBFizMer);  // its click rule may untick it again
+            const bool measures = CBFizMer->isChecked();
+            const auto boxes = fizMerSubBoxes();
+            for (int i = 0; i < 6; ++i) {
+                if (!measures)
+                    boxes[i]->setEnabled(false);
+                boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
+            }
+            CBFizMer_bisnes->setChecked(f.CBFizMer_bisnes);
+            break;
+        }
+        case FieldKind::Stored:
+            break;
+        }
+    }
 }
 
 void TFrmGn::applyRecord(const TProfileRec& rec)
 {
     Profile f = snapshot();
     RecordToForm(rec, f);
-
-    applyEnterpriseTexts(f);
-    Ed_isp_fio->setText(f.Ed_isp_fio);
-    Ed_isp_tlf->setText(f.Ed_isp_tlf);
-    applyLists(f);
-    applyCommon(f);
-
-    CBLongKolD->setChecked(f.CBLongKolD);
-    const bool dog = RGRpDog->itemIndex() == 1;
-    CBLongKolD->setEnabled(dog);
-    DTDUR->setEnabled(dog);
-    if (rec.Dur.len != 0)
-        SetLoadedDate(DTDUR, dates_, f.DTDUR);
-
-    applyAnswersAndCounts(f);
-
-    CBFizMer->setChecked(f.CBFizMer);  // its click rule may untick it again
-    const bool measures = CBFizMer->isChecked();
-    const auto boxes = fizMerSubBoxes();
-    for (int i = 0; i < 6; ++i) {
-        if (!measures)
-            boxes[i]->setEnabled(false);
-        boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
-    }
-    CBFizMer_bisnes->setChecked(f.CBFizMer_bisnes);
+    applyProfile(f, false, rec.Dur.len != 0);
 }
 
 void TFrmGn::applyRecord(const TProfileRecOld& rec)
 {
     Profile f = snapshot();
     RecordToForm(rec, f);
-
-    CBFizMer->setChecked(false);
-    for (QCheckBox* b : fizMerSubBoxes()) {
-        b->setEnabled(false);
-        b->setChecked(false);
-    }
-    CBFizMer_bisnes->setChecked(false);
-    Ed_isp_fio->clear();
-    Ed_isp_tlf->clear();
-
-    applyEnterpriseTexts(f);
-    CBLongKolD->setChecked(false);
-    applyLists(f);
-    applyCommon(f);
-    applyAnswersAndCounts(f);
+    applyProfile(f, true, false);
 }
 
 // ---- Snapshot -----------------------------------------------------------------
