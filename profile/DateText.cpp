@@ -7,11 +7,11 @@ namespace {
 // A record's date fields hold 10 characters.
 constexpr int kRecordWidth = 10;
 
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A character the record stores and gives back unchanged.
-bool roundTrips(QChar c)
+bool RoundTrips(QChar c)
 {
     const QString s(c);
     return FromWin1251(ToWin1251(s)) == s;
@@ -57,7 +57,7 @@ bool DateText::parse(const QString& f)
             i = j + 1;
             continue;
         }
-        if (!isAsciiLetter(c)) {
+        if (!IsAsciiLetter(c)) {
             literals[count] += c;
             ++i;
             continue;
@@ -88,7 +88,7 @@ bool DateText::parse(const QString& f)
     for (const QString& l : literals) {
         width += int(l.size());
         for (QChar c : l)
-            if (c.isLetterOrNumber() || !roundTrips(c))
+            if (c.isLetterOrNumber() || !RoundTrips(c))
                 return false;
     }
     for (const Field& field : fields)
@@ -136,7 +136,7 @@ QDate DateText::read(QStringView text, QDate today) const
                 return {};
         }
         const qsizetype start = i;
-        while (i < t.size() && i - start < 5 && isAsciiDigit(t[i]))
+        while (i < t.size() && i - start < 5 && IsAsciiDigit(t[i]))
             value[k] = value[k] * 10 + (t[i++].unicode() - u'0');
         const qsizetype digits = i - start;
         const bool year = fields_[k].part == Part::Year;

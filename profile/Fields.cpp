@@ -7,12 +7,12 @@
 
 namespace {
 
-const uint8_t* bytesOf(const TProfileRec& rec, const FieldDef& f)
+const uint8_t* BytesOf(const TProfileRec& rec, const FieldDef& f)
 {
     return reinterpret_cast<const uint8_t*>(&rec) + f.offset;
 }
 
-uint8_t* bytesOf(TProfileRec& rec, const FieldDef& f) { return reinterpret_cast<uint8_t*>(&rec) + f.offset; }
+uint8_t* BytesOf(TProfileRec& rec, const FieldDef& f) { return reinterpret_cast<uint8_t*>(&rec) + f.offset; }
 
 }  // namespace
 
@@ -52,14 +52,14 @@ const FieldDef* FindField(const char* member)
 // A ShortString: the length byte, then size − 1 bytes; a length above the width reads as the width.
 QString FieldText(const TProfileRec& rec, const FieldDef& f)
 {
-    const uint8_t* p = bytesOf(rec, f);
+    const uint8_t* p = BytesOf(rec, f);
     const int n = std::min<int>(p[0], f.size - 1);
     return FromWin1251(QByteArrayView(reinterpret_cast<const char*>(p + 1), n));
 }
 
 void SetFieldText(TProfileRec& rec, const FieldDef& f, QStringView text)
 {
-    uint8_t* p = bytesOf(rec, f);
+    uint8_t* p = BytesOf(rec, f);
     const QByteArray bytes = ToWin1251(text);
     const int n = std::min<int>(bytes.size(), f.size - 1);
     p[0] = static_cast<uint8_t>(n);
@@ -68,7 +68,7 @@ void SetFieldText(TProfileRec& rec, const FieldDef& f, QStringView text)
 
 int64_t FieldNumber(const TProfileRec& rec, const FieldDef& f)
 {
-    const uint8_t* p = bytesOf(rec, f);
+    const uint8_t* p = BytesOf(rec, f);
     if (f.size == 1)
         return p[0];
     int32_t v = 0;
@@ -78,7 +78,7 @@ int64_t FieldNumber(const TProfileRec& rec, const FieldDef& f)
 
 void SetFieldNumber(TProfileRec& rec, const FieldDef& f, int64_t value)
 {
-    uint8_t* p = bytesOf(rec, f);
+    uint8_t* p = BytesOf(rec, f);
     if (f.size == 1) {
         p[0] = static_cast<uint8_t>(value);
         return;

@@ -9,7 +9,7 @@ constexpr std::array<int, 11> kW12{3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
 constexpr const int* kW11 = kW12.data() + 1;
 constexpr const int* kW10 = kW12.data() + 2;
 
-int checkDigit(const QString& t, const int* weights, int n)
+int CheckDigit(const QString& t, const int* weights, int n)
 {
     int s = 0;
     for (int i = 0; i < n; ++i)
@@ -17,7 +17,7 @@ int checkDigit(const QString& t, const int* weights, int n)
     return s % 11 % 10;
 }
 
-int digit(const QString& t, int i) { return t[i].unicode() - u'0'; }
+int Digit(const QString& t, int i) { return t[i].unicode() - u'0'; }
 
 }  // namespace
 
@@ -30,9 +30,9 @@ bool CheckInn(const QString& text)
         if (c < u'0' || c > u'9')
             return false;
     if (n == 10)
-        return checkDigit(text, kW10, 9) == digit(text, 9);
-    return checkDigit(text, kW11, 10) == digit(text, 10) &&
-           checkDigit(text, kW12.data(), 11) == digit(text, 11);
+        return CheckDigit(text, kW10, 9) == Digit(text, 9);
+    return CheckDigit(text, kW11, 10) == Digit(text, 10) &&
+           CheckDigit(text, kW12.data(), 11) == Digit(text, 11);
 }
 
 QString StripSpaces(const QString& text)

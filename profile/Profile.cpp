@@ -48,21 +48,21 @@ std::optional<int32_t> ParseInt32(const QString& text)
 
 namespace {
 
-ConversionError notANumber(const QString& control, const QString& text)
+ConversionError NotANumber(const QString& control, const QString& text)
 {
     return {ConversionError::NotANumber, control, text, NotANumberMessage(text)};
 }
 
-std::optional<ConversionError> toInt(const QString& control, const QString& text, int32_t& out)
+std::optional<ConversionError> ToInt(const QString& control, const QString& text, int32_t& out)
 {
     const auto v = ParseInt32(text);
     if (!v)
-        return notANumber(control, text);
+        return NotANumber(control, text);
     out = *v;
     return std::nullopt;
 }
 
-std::optional<ConversionError> tooManyRows(const QString& control, int rows, int max, const char* what)
+std::optional<ConversionError> TooManyRows(const QString& control, int rows, int max, const char* what)
 {
     return ConversionError{
         ConversionError::TooManyRows, control, QString::number(rows),
@@ -73,19 +73,19 @@ std::optional<ConversionError> tooManyRows(const QString& control, int rows, int
 }
 
 template <int Rows, int Cols>
-void storeRows(const QList<QStringList>& grid, ShortString<100> (&rows)[Rows][Cols])
+void StoreRows(const QList<QStringList>& grid, ShortString<100> (&rows)[Rows][Cols])
 {
     for (int k = 0; k < grid.size(); ++k)
         for (int c = 0; c < Cols; ++c)
             SetText(rows[k][c], grid[k].value(c));
 }
 
-uint8_t itemByte(int index) { return static_cast<uint8_t>(index); }
+uint8_t ItemByte(int index) { return static_cast<uint8_t>(index); }
 
 // A byte above the last item selects the last item.
-int itemIndex(uint8_t b) { return b > 1 ? 1 : b; }
+int ItemIndex(uint8_t b) { return b > 1 ? 1 : b; }
 
-void countsToForm(const TProfileRec& rec, Profile& f)
+void CountsToForm(const TProfileRec& rec, Profile& f)
 {
     for (int b = 0; b < kClassCount; ++b)
         for (int r = 0; r < kCountRows; ++r) {
@@ -94,16 +94,16 @@ void countsToForm(const TProfileRec& rec, Profile& f)
         }
 }
 
-int clampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? max : count; }
+int ClampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? max : count; }
 
 }  // namespace
 
 std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
 {
     if (f.StrGridKont.size() > kMaxKontRows)
-        return tooManyRows(QStringLiteral("StrGridKont"), f.StrGridKont.size(), kMaxKontRows, "контактов");
+        return TooManyRows(QStringLiteral("StrGridKont"), f.StrGridKont.size(), kMaxKontRows, "контактов");
     if (f.StrGridSOT.size() > kMaxSotrRows)
-        return tooManyRows(QStringLiteral("StrGridSOT"), f.StrGridSOT.size(), kMaxSotrRows,
+        return TooManyRows(QStringLiteral("StrGridSOT"), f.StrGridSOT.size(), kMaxSotrRows,
                            "работников службы охраны труда");
 
     rec.Version = kProfileVersion;
@@ -114,12 +114,12 @@ std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
         if ((d.kind == FieldKind::Text || d.kind == FieldKind::Date) && d.text)
             SetFieldText(rec, d, f.*d.text);
         else if (d.kind == FieldKind::Choice)
-            SetFieldNumber(rec, d, itemByte(f.*d.item));
+            SetFieldNumber(rec, d, ItemByte(f.*d.item));
     }
     for (const FieldDef& d : kFields)
         if (d.kind == FieldKind::Number) {
             int32_t v = 0;
-            if (auto e = toInt(QLatin1String(d.control), f.*d.text, v))
+            if (auto e = ToInt(QLatin1String(d.control), f.*d.text, v))
                 return e;
             SetFieldNumber(rec, d, v);
         }
@@ -138,7 +138,7 @@ std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
         for (int col = 0; col < 2; ++col) {
             int32_t* values = col == ColTotal ? block.Total : block.InPeriod;
             for (int r = 0; r < kCountRows; ++r)
-                if (auto e = toInt(CountEditName(b, col, r), f.count(b, col, r), values[r]))
+                if (auto e = ToInt(CountEditName(b, col, r), f.count(b, col, r), values[r]))
                     return e;
         }
     }
@@ -156,15 +156,15 @@ std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
     }
     rec.FizMer[7] = f.CBFizMer_bisnes ? 1 : 0;
 
-    storeRows(f.StrGridKont, rec.KontRows);
+    StoreRows(f.StrGridKont, rec.KontRows);
     rec.KontCount = f.StrGridKont.size();
-    storeRows(f.StrGridSOT, rec.SotrRows);
+    StoreRows(f.StrGridSOT, rec.SotrRows);
     rec.SotrCount = f.StrGridSOT.size();
     return std::nullopt;
 }
 
-int KontRowsInUse(const TProfileRec& rec) { return clampCount(rec.KontCount, kMaxKontRows); }
-int SotrRowsInUse(const TProfileRec& rec) { return clampCount(rec.SotrCount, kMaxSotrRows); }
+int KontRowsInUse(const TProfileRec& rec) { return ClampCount(rec.KontCount, kMaxKontRows); }
+int SotrRowsInUse(const TProfileRec& rec) { return ClampCount(rec.SotrCount, kMaxSotrRows); }
 
 void RecordToForm(const TProfileRec& rec, Profile& f)
 {
@@ -174,7 +174,7 @@ void RecordToForm(const TProfileRec& rec, Profile& f)
         else if (d.kind == FieldKind::Number)
             f.*d.text = QString::number(FieldNumber(rec, d));
         else if (d.kind == FieldKind::Choice)
-            f.*d.item = itemIndex(uint8_t(FieldNumber(rec, d)));
+            f.*d.item = ItemIndex(uint8_t(FieldNumber(rec, d)));
     }
 
     // The exceptions: fields the load leaves alone keep the snapshot's values.
@@ -190,7 +190,7 @@ void RecordToForm(const TProfileRec& rec, Profile& f)
 
     f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
     f.StrGridSOT = ListRows(rec.SotrRows, SotrRowsInUse(rec));
-    countsToForm(rec, f);
+    CountsToForm(rec, f);
 
     f.CBFizMer = rec.FizMer[0] == 1;
     for (int i = 0; i < 6; ++i)

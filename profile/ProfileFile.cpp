@@ -28,7 +28,7 @@ QString ProfileReadResult::message() const
 namespace {
 
 template <class Rec>
-void check(ProfileReadResult& r, const Rec& rec)
+void Check(ProfileReadResult& r, const Rec& rec)
 {
     if (!HasSignature(rec.Signature))
         r.status = ProfileReadResult::NotProfile;
@@ -47,11 +47,11 @@ ProfileReadResult ParseProfile(const char* data, qint64 size)
     if (size >= qint64(sizeof(TProfileRec))) {
         r.layout = ProfileLayout::Current;
         std::memcpy(&r.rec, data, sizeof r.rec);
-        check(r, r.rec);
+        Check(r, r.rec);
     } else if (size >= qint64(sizeof(TProfileRecOld))) {
         r.layout = ProfileLayout::Old;
         std::memcpy(&r.old, data, sizeof r.old);
-        check(r, r.old);
+        Check(r, r.old);
     } else {
         r.status = ProfileReadResult::TooShort;
     }

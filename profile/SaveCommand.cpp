@@ -8,10 +8,10 @@
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString U8(const char* s) { return QString::fromUtf8(s); }
 
 // A text that must be a whole number; shows the conversion error when it is not.
-bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
+bool ReadInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 {
     const auto v = ParseInt32(text);
     if (!v) {
@@ -23,7 +23,7 @@ bool readInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 }
 
 // Check 9. False stops the save.
-bool checkStaff(const Profile& f, UserDialogs& dialogs, SaveResult& result)
+bool CheckStaffList(const Profile& f, UserDialogs& dialogs, SaveResult& result)
 {
     const auto n = f.StrGridSOT.size();
     const StaffVerdict staff = CheckStaff(f.RGrpSot, n);
@@ -49,12 +49,12 @@ bool checkStaff(const Profile& f, UserDialogs& dialogs, SaveResult& result)
 }
 
 // Check 10: workplaces assessed in the period never above the total, class by class.
-bool checkClasses(const Profile& f, UserDialogs& dialogs)
+bool CheckClasses(const Profile& f, UserDialogs& dialogs)
 {
     for (int b = 0; b < kClassCount; ++b) {
         int32_t inPeriod = 0, total = 0;
-        if (!readInt(f.count(b, ColInPeriod, 0), dialogs, inPeriod) ||
-            !readInt(f.count(b, ColTotal, 0), dialogs, total))
+        if (!ReadInt(f.count(b, ColInPeriod, 0), dialogs, inPeriod) ||
+            !ReadInt(f.count(b, ColTotal, 0), dialogs, total))
             return false;
         if (!InPeriodWithinTotal(inPeriod, total)) {
             dialogs.message(QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
@@ -67,11 +67,11 @@ bool checkClasses(const Profile& f, UserDialogs& dialogs)
 }
 
 // Checks 11 and 12. False stops the save.
-bool checkYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& today)
+bool CheckYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& today)
 {
     const QString cancelled = QStringLiteral("Сохранение отменено!");
     int32_t year = 0;
-    if (!readInt(f.EdYear, dialogs, year))
+    if (!ReadInt(f.EdYear, dialogs, year))
         return false;
     if (year != today.year()) {
         const QString q = QStringLiteral("Год отчета: ") + f.EdYear + u'\r' + QStringLiteral("отличается от текущего (") +
@@ -109,10 +109,10 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
     }
     for (const FieldDef* r : RequiredFields())
         if (StripSpaces(f.*r->text).isEmpty()) {
-            dialogs.message(u8(r->requiredMessage));
+            dialogs.message(U8(r->requiredMessage));
             return result;
         }
-    if (!checkStaff(f, dialogs, result) || !checkClasses(f, dialogs) || !checkYearAndPeriod(f, dialogs, today))
+    if (!CheckStaffList(f, dialogs, result) || !CheckClasses(f, dialogs) || !CheckYearAndPeriod(f, dialogs, today))
         return result;
 
     if (report && !report->open(dialogs))

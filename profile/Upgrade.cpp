@@ -7,7 +7,7 @@
 namespace {
 
 template <int Rows, int Cols>
-int32_t packRows(const ShortString<100> (&from)[Rows][Cols], ShortString<100> (&to)[Rows][Cols])
+int32_t PackRows(const ShortString<100> (&from)[Rows][Cols], ShortString<100> (&to)[Rows][Cols])
 {
     int32_t n = 0;
     for (int k = 0; k < Rows; ++k)
@@ -25,8 +25,8 @@ TProfileRec ToCurrentLayout(const TProfileRecOld& o)
         if (d.oldOffset >= 0 && d.kind != FieldKind::Rows && d.kind != FieldKind::Counts)
             std::memcpy(reinterpret_cast<char*>(&r) + d.offset, reinterpret_cast<const char*>(&o) + d.oldOffset,
                         size_t(d.size));
-    r.KontCount = packRows(o.KontRows, r.KontRows);
-    r.SotrCount = packRows(o.SotrRows, r.SotrRows);
+    r.KontCount = PackRows(o.KontRows, r.KontRows);
+    r.SotrCount = PackRows(o.SotrRows, r.SotrRows);
     for (int b = 0; b < kClassCount; ++b) {
         r.Classes[b].ClassNo = b + 1;
         std::memcpy(r.Classes[b].Total, o.Counts[b][0], sizeof r.Classes[b].Total);

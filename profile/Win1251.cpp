@@ -26,11 +26,11 @@ constexpr std::array<uint8_t, 0x10000> BuildByteOf()
 // Every BMP code point → its byte; built by the compiler.
 constexpr std::array<uint8_t, 0x10000> kByteOf = BuildByteOf();
 
-char byteOf(char32_t cp) { return static_cast<char>(cp < 0x10000 ? kByteOf[cp] : '?'); }
+char ByteOf(char32_t cp) { return static_cast<char>(cp < 0x10000 ? kByteOf[cp] : '?'); }
 
 // The code point at i and how many UTF-16 units it takes; a lone half of a pair
 // stands for itself (and becomes "?").
-char32_t codePointAt(QStringView t, qsizetype i, qsizetype& units)
+char32_t CodePointAt(QStringView t, qsizetype i, qsizetype& units)
 {
     const char16_t c = t[i].unicode();
     if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
@@ -42,7 +42,7 @@ char32_t codePointAt(QStringView t, qsizetype i, qsizetype& units)
 }
 
 // Combining marks of the BMP, looked up once.
-const std::bitset<0x10000>& marks()
+const std::bitset<0x10000>& Marks()
 {
     static const std::bitset<0x10000> m = [] {
         std::bitset<0x10000> b;
@@ -53,13 +53,13 @@ const std::bitset<0x10000>& marks()
     return m;
 }
 
-bool isMark(char32_t cp) { return cp < 0x10000 ? marks()[cp] : QChar::combiningClass(cp) != 0; }
+bool IsMark(char32_t cp) { return cp < 0x10000 ? Marks()[cp] : QChar::combiningClass(cp) != 0; }
 
-char* encodeUnits(QStringView t, char* out)
+char* EncodeUnits(QStringView t, char* out)
 {
     qsizetype units = 1;
     for (qsizetype i = 0; i < t.size(); i += units)
-        *out++ = byteOf(codePointAt(t, i, units));
+        *out++ = ByteOf(CodePointAt(t, i, units));
     return out;
 }
 
@@ -72,23 +72,23 @@ QByteArray ToWin1251(QStringView text)
     char* o = out.data();
     qsizetype units = 1;
     for (qsizetype i = 0; i < text.size();) {
-        const char32_t cp = codePointAt(text, i, units);
+        const char32_t cp = CodePointAt(text, i, units);
         qsizetype end = i + units;
         // A starter with combining marks after it: the composed form, when composing
         // joins anything ("И" + U+0306 → "Й"); as typed otherwise.
-        if (end < text.size() && isMark(text[end].unicode()) && !isMark(cp)) {
+        if (end < text.size() && IsMark(text[end].unicode()) && !IsMark(cp)) {
             qsizetype markUnits = 1;
-            while (end < text.size() && isMark(codePointAt(text, end, markUnits)))
+            while (end < text.size() && IsMark(CodePointAt(text, end, markUnits)))
                 end += markUnits;
         }
         if (end == i + units) {
-            *o++ = byteOf(cp);
+            *o++ = ByteOf(cp);
             i = end;
             continue;
         }
         const QStringView cluster = text.sliced(i, end - i);
         const QString composed = cluster.toString().normalized(QString::NormalizationForm_C);
-        o = encodeUnits(composed.size() < cluster.size() ? QStringView(composed) : cluster, o);
+        o = EncodeUnits(composed.size() < cluster.size() ? QStringView(composed) : cluster, o);
         i = end;
     }
     out.truncate(o - out.constData());

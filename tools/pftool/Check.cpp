@@ -10,7 +10,7 @@
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString U8(const char* s) { return QString::fromUtf8(s); }
 
 struct Checker {
     QList<Problem> out;
@@ -43,7 +43,7 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
                                                    : QStringLiteral("ИНН «%1» не проходит проверку контрольных цифр").arg(inn));
     for (const FieldDef* r : RequiredFields())
         if (StripSpaces(form.*r->text).isEmpty())
-            c.add(QLatin1String(r->member), QStringLiteral("не заполнено: %1").arg(u8(r->requiredLabel)));
+            c.add(QLatin1String(r->member), QStringLiteral("не заполнено: %1").arg(U8(r->requiredLabel)));
 
     const QString okved = GetText(rec.Okved);
     if (knownCode && !StripSpaces(okved).isEmpty() && !knownCode(okved))

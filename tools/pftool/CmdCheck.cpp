@@ -16,7 +16,7 @@ struct FileResult {
     QList<Problem> problems;
 };
 
-void put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
+void Put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
 
 }  // namespace
 
@@ -81,11 +81,11 @@ int CmdCheck(const QStringList& args)
             w.endObject();
         }
         w.endArray();
-        put(w.bytes() + '\n');
+        Put(w.bytes() + '\n');
     } else {
         for (int i = 0; i < n; ++i)
             for (const Problem& p : results[i].problems)
-                put((in.files[i] + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
+                Put((in.files[i] + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
     }
     for (const FileResult& r : results)
         failed += !r.problems.isEmpty();

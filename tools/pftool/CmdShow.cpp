@@ -67,7 +67,7 @@ struct JsonFields {
 };
 
 template <class Rec>
-void writeRecord(JsonWriter& w, const Rec& rec)
+void WriteRecord(JsonWriter& w, const Rec& rec)
 {
     VisitRecord(rec, JsonFields{w});
     w.key(u"District");
@@ -113,9 +113,9 @@ int CmdShow(const QStringList& args)
         w.key(u"Layout");
         w.value(r.layout == ProfileLayout::Current ? u"current" : u"old");
         if (r.layout == ProfileLayout::Current)
-            writeRecord(w, r.rec);
+            WriteRecord(w, r.rec);
         else
-            writeRecord(w, r.old);
+            WriteRecord(w, r.old);
         w.endObject();
         QByteArray out = w.bytes();
         out += '\n';

@@ -6,7 +6,7 @@
 
 namespace {
 
-void walk(const QString& dirPath, Inputs& in)
+void Walk(const QString& dirPath, Inputs& in)
 {
     QDir dir(dirPath);
     const QFileInfo self(dirPath);
@@ -19,7 +19,7 @@ void walk(const QString& dirPath, Inputs& in)
     for (const QFileInfo& e : entries) {
         if (e.isDir()) {
             if (!e.isSymLink())
-                walk(e.filePath(), in);
+                Walk(e.filePath(), in);
         } else if (e.fileName().endsWith(QLatin1String(".pf"), Qt::CaseInsensitive)) {
             in.files << e.filePath();
         }
@@ -34,7 +34,7 @@ Inputs CollectInputs(const QStringList& paths)
     for (const QString& p : paths) {
         const QFileInfo info(p);
         if (info.isDir())
-            walk(p, in);
+            Walk(p, in);
         else if (info.exists() || info.isSymLink())
             in.files << p;  // read errors are reported by the reader
         else

@@ -9,7 +9,7 @@ namespace {
 
 // Amounts are stored as "15,6"; in a summed column they become numbers, so that a
 // spreadsheet can add them up again. A text that is no amount stays as it is.
-xlsx::SimpleSheet::Value cellValue(const SummaryCell& cell, bool numeric)
+xlsx::SimpleSheet::Value SheetValue(const SummaryCell& cell, bool numeric)
 {
     if (cell.number)
         return xlsx::ReadNumber(cell.text).value_or(0.0);
@@ -36,7 +36,7 @@ std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& pa
         out.reserve(t.headers.size());
         t.rows[size_t(i)].forEach([&](const SummaryCell& cell) {
             const int c = int(out.size());
-            out << cellValue(cell, c < t.numeric.size() && t.numeric[c]);
+            out << SheetValue(cell, c < t.numeric.size() && t.numeric[c]);
         });
         return out;
     };
