@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kProgressAbove = 200;
-bool stderrIsTerminal()
+bool StderrIsTerminal()
 {
 #ifdef _WIN32
     return _isatty(_fileno(stderr));
@@ -23,7 +23,7 @@ bool stderrIsTerminal()
     return isatty(fileno(stderr));
 #endif
 }
-bool progressShown(int total) { return total > kProgressAbove && stderrIsTerminal(); }
+bool ProgressShown(int total) { return total > kProgressAbove && StderrIsTerminal(); }
 }  // namespace
 
 std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out)
@@ -84,7 +84,7 @@ ReadProfile ReadAnyProfile(const QString& path)
 
 std::function<void(int)> ProgressReporter(int total)
 {
-    if (!progressShown(total))
+    if (!ProgressShown(total))
         return {};
     return [total](int done) {
         static std::mutex m;
@@ -96,7 +96,7 @@ std::function<void(int)> ProgressReporter(int total)
 
 void FinishProgress(int total)
 {
-    if (progressShown(total))
+    if (ProgressShown(total))
         std::fputs("\n", stderr);
 }
 

@@ -38,7 +38,7 @@ struct Template {
     std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
 };
 
-std::optional<QString> loadTemplate(const QString& path, Template& t)
+std::optional<QString> LoadTemplate(const QString& path, Template& t)
 {
     if (!QFileInfo(path).isFile())
         return QStringLiteral("не найден шаблон «%1»").arg(path);
@@ -59,7 +59,7 @@ std::optional<QString> loadTemplate(const QString& path, Template& t)
 // Safe to run on several threads at once: each call has its own workbook, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<QString> render(const ProfileReadResult& read, const Template& t, const QDate& today,
+std::optional<QString> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
                               const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
                               QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
 {
@@ -83,7 +83,7 @@ std::optional<QString> render(const ProfileReadResult& read, const Template& t, 
     return std::nullopt;
 }
 
-int single(const BatchOptions& o, Template& t)
+int Single(const BatchOptions& o, Template& t)
 {
     const QString& input = o.paths.first();
     QString pdfPath = o.output;
@@ -93,7 +93,7 @@ int single(const BatchOptions& o, Template& t)
     if (!read.ok())
         return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
     QStringList warnings;
-    const auto e = render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
+    const auto e = Render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
@@ -104,7 +104,7 @@ int single(const BatchOptions& o, Template& t)
 
 // "X.pdf", then "X (2).pdf", "X (3).pdf" … for later profiles of the same name. Names
 // are compared without case, as the file systems of Windows and macOS do.
-QString freeName(const QString& base, QSet<QString>& taken)
+QString FreeName(const QString& base, QSet<QString>& taken)
 {
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
@@ -116,7 +116,7 @@ QString freeName(const QString& base, QSet<QString>& taken)
     }
 }
 
-int batch(const BatchOptions& o, const Template& t)
+int ToFolder(const BatchOptions& o, const Template& t)
 {
     const QFileInfo outInfo(o.output);
     if (outInfo.exists() && !outInfo.isDir())
@@ -157,7 +157,7 @@ int batch(const BatchOptions& o, const Template& t)
             ++failed;
             continue;
         }
-        pdfNames[i] = freeName(named[i].base, taken);
+        pdfNames[i] = FreeName(named[i].base, taken);
         if (named[i].cut)
             PrintProblem(in.files[i], QStringLiteral("название предприятия слишком длинное для имени файла — "
                                                      "записан в «%1»")
@@ -183,7 +183,7 @@ int batch(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[i]);
             if (!read.ok())
                 return ReadFailureReason(read);
-            return render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
+            return Render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
@@ -236,7 +236,7 @@ int CmdReport(const QStringList& args)
     Template t;
     const QString templatePath =
         o.templatePath.isEmpty() ? ReportTemplatePath(QCoreApplication::applicationDirPath()) : o.templatePath;
-    if (auto e = loadTemplate(templatePath, t))
+    if (auto e = LoadTemplate(templatePath, t))
         return Fail(*e);
-    return toFolder ? batch(o, t) : single(o, t);
+    return toFolder ? ToFolder(o, t) : Single(o, t);
 }

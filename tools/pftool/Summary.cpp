@@ -30,11 +30,11 @@ struct Column {
     std::function<QVariant(const SummaryInput&)> value;
 };
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString U8(const char* s) { return QString::fromUtf8(s); }
 
-QString yesNo(uint8_t v) { return v == 1 ? QStringLiteral("да") : v == 0 ? QStringLiteral("нет") : QString::number(v); }
+QString YesNoText(uint8_t v) { return v == 1 ? QStringLiteral("да") : v == 0 ? QStringLiteral("нет") : QString::number(v); }
 
-QString moneyText(double v)
+QString MoneyText(double v)
 {
     QString s = QString::number(v, 'f', 3);
     while (s.endsWith(u'0'))
@@ -44,12 +44,12 @@ QString moneyText(double v)
     return s.replace(u'.', u',');
 }
 
-std::vector<Column> columns()
+std::vector<Column> MakeColumns()
 {
     std::vector<Column> c;
-    auto text = [&](const char* h, int w, auto f) { c.push_back(Column{u8(h), Text, w, f}); };
+    auto text = [&](const char* h, int w, auto f) { c.push_back(Column{U8(h), Text, w, f}); };
     auto num = [&](const QString& h, int w, auto f) { c.push_back(Column{h, Int, w, f}); };
-    auto yn = [&](const char* h, auto f) { c.push_back(Column{u8(h), YesNo, 10, f}); };
+    auto yn = [&](const char* h, auto f) { c.push_back(Column{U8(h), YesNo, 10, f}); };
 
     text("Файл", 40, [](const SummaryInput& p) { return QVariant(p.file); });
 
@@ -61,7 +61,7 @@ std::vector<Column> columns()
                 for (int r = 0; r < kCountRows; ++r)
                     num(QStringLiteral("Класс %1, %2: %3")
                             .arg(QLatin1String(kWorkClasses[b].label),
-                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), u8(rowNames[r])),
+                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), U8(rowNames[r])),
                         10, [b, col, r](const SummaryInput& p) {
                             const TClassCounts& k = p.rec.Classes[b];
                             return QVariant(qint64(col == ColTotal ? k.Total[r] : k.InPeriod[r]));
@@ -77,7 +77,7 @@ std::vector<Column> columns()
                                       "Спортивные клубы",
                                       "Средний или крупный бизнес"};
         for (int i = 0; i < kFizMerFlags; ++i)
-            yn(flags[i], [i](const SummaryInput& p) { return QVariant(yesNo(p.rec.FizMer[i])); });
+            yn(flags[i], [i](const SummaryInput& p) { return QVariant(YesNoText(p.rec.FizMer[i])); });
     };
 
     // The fields' own columns in their places; what a row cannot say follows the walk.
@@ -110,7 +110,7 @@ std::vector<Column> columns()
             break;
         case FieldKind::Choice:
         case FieldKind::Flag:
-            value = [d](const SummaryInput& p) { return QVariant(yesNo(uint8_t(FieldNumber(p.rec, *d)))); };
+            value = [d](const SummaryInput& p) { return QVariant(YesNoText(uint8_t(FieldNumber(p.rec, *d)))); };
             break;
         default:
             break;
@@ -127,7 +127,7 @@ std::vector<Column> columns()
             };
         else if (d->kind == FieldKind::Rows)  // the staff of the service: how many
             value = [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); };
-        c.push_back(Column{u8(d->summaryHeader), kind, d->summaryWidth, value});
+        c.push_back(Column{U8(d->summaryHeader), kind, d->summaryWidth, value});
     }
 
     return c;
@@ -143,7 +143,7 @@ std::optional<double> ReadAmount(const QString& text)
 
 const std::vector<Column>& Columns()
 {
-    static const std::vector<Column> cols = columns();
+    static const std::vector<Column> cols = MakeColumns();
     return cols;
 }
 
@@ -198,7 +198,7 @@ SummaryTable BuildSummary(std::vector<SummaryRow> rows)
             else if (cols[c].kind == Int)
                 row.add(qint64(sums[c]));
             else if (cols[c].kind == Money)
-                row.add(moneyText(sums[c]));
+                row.add(MoneyText(sums[c]));
             else
                 row.add(QString());
         }
@@ -232,7 +232,7 @@ SummaryTable BuildSummary(std::vector<SummaryRow> rows)
 namespace {
 
 // A cell that a spreadsheet would take for a formula is prefixed with "'".
-void appendCsvCell(QByteArray& out, const SummaryCell& cell)
+void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
 {
     const std::string_view s = cell.text;
     const bool formula = !cell.number && !s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos;
@@ -250,14 +250,14 @@ void appendCsvCell(QByteArray& out, const SummaryCell& cell)
         out += '"';
 }
 
-void appendCsvLine(QByteArray& out, const SummaryRow& row)
+void AppendCsvLine(QByteArray& out, const SummaryRow& row)
 {
     bool first = true;
     row.forEach([&](const SummaryCell& cell) {
         if (!first)
             out += ';';
         first = false;
-        appendCsvCell(out, cell);
+        AppendCsvCell(out, cell);
     });
     out += "\r\n";
 }
@@ -271,9 +271,9 @@ bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByte
     SummaryRow header;
     for (const QString& h : t.headers)
         header.add(h);
-    appendCsvLine(out, header);
+    AppendCsvLine(out, header);
     for (const SummaryRow& row : t.rows) {
-        appendCsvLine(out, row);
+        AppendCsvLine(out, row);
         if (out.size() >= kPiece) {
             if (!write(out))
                 return false;

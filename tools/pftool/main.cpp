@@ -67,7 +67,7 @@ const char kCommon[] =
     "Код возврата: 0 — всё в порядке, 1 — есть файлы с ошибками или замечаниями\n"
     "или не удалось записать результат, 2 — ошибка в командной строке.\n";
 
-void printHelp(FILE* to)
+void PrintHelp(FILE* to)
 {
     std::fputs(kHead, to);
     for (const Command& c : kCommands)
@@ -80,7 +80,7 @@ void printHelp(FILE* to)
     std::fputs(kCommon, to);
 }
 
-void printCommandHelp(const Command& c)
+void PrintCommandHelp(const Command& c)
 {
     std::fputs(kHead, stdout);
     std::fputs(c.usage, stdout);
@@ -90,7 +90,7 @@ void printCommandHelp(const Command& c)
     std::fputs(kCommon, stdout);
 }
 
-bool isHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
+bool IsHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PFTOOL_SANITIZED 1
@@ -120,11 +120,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
-        printHelp(stderr);
+        PrintHelp(stderr);
         return kExitUsage;
     }
-    if (isHelp(args.first())) {
-        printHelp(stdout);
+    if (IsHelp(args.first())) {
+        PrintHelp(stdout);
         return kExitOk;
     }
     if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
@@ -139,8 +139,8 @@ int main(int argc, char** argv)
         for (const QString& a : args) {
             if (a == QLatin1String("--"))
                 break;
-            if (isHelp(a)) {
-                printCommandHelp(c);
+            if (IsHelp(a)) {
+                PrintCommandHelp(c);
                 return kExitOk;
             }
         }
