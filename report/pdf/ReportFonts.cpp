@@ -3,10 +3,14 @@
 
 #include <QSet>
 #include <atomic>
+#include <mutex>
 #include <pango/pangocairo.h>
+#include <vector>
 
 #ifndef _WIN32
 #include <fontconfig/fontconfig.h>
+// After fontconfig.h, which it needs.
+#include <fontconfig/fcfreetype.h>
 #include <pango/pangofc-fontmap.h>
 #endif
 
@@ -61,6 +65,59 @@ const Fonts& fonts()
     return f;
 }
 
+// The fixed fonts again, each with a face of this thread's own. Cairo keeps one font
+// per file for the whole process, and every glyph drawn or embedded takes that font's
+// locks: threads that print at once would queue on them. A face given in the pattern
+// makes cairo's font this thread's alone. The faces live as long as the process, as
+// cairo's caches may hold them after the thread ends.
+FcConfig* ownFacesConfig()
+{
+    static std::mutex m;
+    static std::vector<std::pair<FT_Library, FcConfig*>> kept;  // reachable, not leaked
+    const FcFontSet* shared = FcConfigGetFonts(fonts().config, FcSetSystem);
+    FT_Library library = nullptr;
+    if (!shared || FT_Init_FreeType(&library) != 0)
+        return nullptr;
+    FcConfig* c = FcConfigCreate();
+    {
+        std::lock_guard lock(m);
+        kept.emplace_back(library, c);
+    }
+    if (!c)
+        return nullptr;
+    // An empty application set, filled below.
+    FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>("/nonexistent/orglist-fonts"));
+    FcFontSet* own = FcConfigGetFonts(c, FcSetApplication);
+    if (!own || own->nfont != 0)
+        return nullptr;
+    for (int i = 0; i < shared->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        FT_Face face = nullptr;
+        if (FcPatternGetString(shared->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetInteger(shared->fonts[i], FC_INDEX, 0, &index) != FcResultMatch ||
+            FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
+            return nullptr;
+        FcPattern* p = FcPatternDuplicate(shared->fonts[i]);
+        if (!p || !FcPatternAddFTFace(p, FC_FT_FACE, face) || !FcFontSetAdd(own, p)) {
+            if (p)
+                FcPatternDestroy(p);
+            return nullptr;
+        }
+    }
+    return c;
+}
+
+// The first thread to print draws with the shared fonts; others with faces of their own.
+FcConfig* reportConfigForThisThread()
+{
+    static std::atomic<bool> taken{false};
+    if (!taken.exchange(true))
+        return fonts().config;
+    FcConfig* own = ownFacesConfig();
+    return own ? own : fonts().config;
+}
+
 // The system's configuration, for workbooks with other fonts.
 FcConfig* systemConfig()
 {
@@ -71,9 +128,11 @@ FcConfig* systemConfig()
 // Pango's font maps are for one thread each, as its default one is.
 struct ThreadMap {
     PangoFontMap* map = nullptr;
-    PangoFontMap* get(FcConfig* config)
+    template <class Config> PangoFontMap* get(Config configFor)
     {
-        if (!map && config) {
+        if (map)
+            return map;
+        if (FcConfig* config = configFor()) {
             map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
             if (map)
                 pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
@@ -107,7 +166,8 @@ PangoFontMap* FontMapFor(bool fixed)
 #ifndef _WIN32
     if (preferred) {
         thread_local ThreadMap own, system;
-        if (PangoFontMap* map = fixed ? own.get(fonts().config) : system.get(systemConfig()))
+        if (PangoFontMap* map = fixed ? own.get([] { return fonts().config ? reportConfigForThisThread() : nullptr; })
+                                      : system.get(systemConfig))
             return map;
     }
 #else
