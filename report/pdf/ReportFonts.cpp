@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <pango/pangocairo.h>
 #include <vector>
@@ -95,11 +96,15 @@ FcConfig* ownFacesConfig()
         int index = 0;
         FT_Face face = nullptr;
         if (FcPatternGetString(shared->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
-            FcPatternGetInteger(shared->fonts[i], FC_INDEX, 0, &index) != FcResultMatch ||
-            FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
+            FcPatternGetInteger(shared->fonts[i], FC_INDEX, 0, &index) != FcResultMatch)
+            return nullptr;
+        // The office fonts' stand-ins, which nearly every cell uses; the rest only
+        // for the odd missing glyph, from the shared faces (a face costs memory).
+        const bool often = std::strstr(reinterpret_cast<const char*>(file), "/liberation") != nullptr;
+        if (often && FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
             return nullptr;
         FcPattern* p = FcPatternDuplicate(shared->fonts[i]);
-        if (!p || !FcPatternAddFTFace(p, FC_FT_FACE, face) || !FcFontSetAdd(own, p)) {
+        if (!p || (face && !FcPatternAddFTFace(p, FC_FT_FACE, face)) || !FcFontSetAdd(own, p)) {
             if (p)
                 FcPatternDestroy(p);
             return nullptr;
