@@ -119,7 +119,7 @@ int exitNow(int code)
 // Threads that print at once would otherwise keep giving memory back to the system
 // and taking it again (each a flush of every core's page tables) for what the next
 // file needs anyway. Untouched pages still cost nothing.
-void keepFreedMemory()
+void KeepFreedMemory()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -132,7 +132,7 @@ void keepFreedMemory()
 
 int main(int argc, char** argv)
 {
-    keepFreedMemory();
+    KeepFreedMemory();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
