@@ -97,8 +97,8 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
         switch (d.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
-            if (d.text == &Profile::Ed_inn)
-                applyLoadedInn(f.Ed_inn);
+            if (d.text == &Profile::inn)
+                applyLoadedInn(f.inn);
             else if (ShownWhole(d))
                 SetWholeText(findChild<QLineEdit*>(name), f.*d.text);
             else
@@ -112,19 +112,19 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
             break;
         case FieldKind::Rows:
             SetRows(findChild<StringGrid*>(name),
-                    d.offset == offsetof(TProfileRec, KontRows) ? f.StrGridKont : f.StrGridSOT);
+                    d.offset == offsetof(TProfileRec, KontRows) ? f.contacts : f.staff);
             break;
         // The exceptions.
         case FieldKind::Flag: {  // the agreement's extension and term go with the agreement
-            CBLongKolD->setChecked(f.CBLongKolD);
+            CBLongKolD->setChecked(f.longKolD);
             const bool dog = RGRpDog->itemIndex() == 1;
             CBLongKolD->setEnabled(dog);
             DTDUR->setEnabled(dog);
             break;
         }
         case FieldKind::Date:
-            if (d.text == &Profile::DTDUR ? durStored
-                : d.text == &Profile::DTPrikaza ? RGrpOcenka->itemIndex() == 1
+            if (d.text == &Profile::dur ? durStored
+                : d.text == &Profile::dPrikaza ? RGrpOcenka->itemIndex() == 1
                                                  : RGrpExpertiza->itemIndex() == 1)
                 SetLoadedDate(findChild<QDateEdit*>(name), dates_, f.*d.text);
             break;
@@ -135,7 +135,7 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
                         countEdits[cls][col][row]->setText(f.count(cls, col, row));
             break;
         case FieldKind::FlagSet: {
-            CBFizMer->setChecked(f.CBFizMer);  // its click rule may untick it again
+            CBFizMer->setChecked(f.fizMer);  // its click rule may untick it again
             const bool measures = CBFizMer->isChecked();
             const auto boxes = fizMerSubBoxes();
             for (int i = 0; i < 6; ++i) {
@@ -143,7 +143,7 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
                     boxes[i]->setEnabled(false);
                 boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
             }
-            CBFizMer_bisnes->setChecked(f.CBFizMer_bisnes);
+            CBFizMer_bisnes->setChecked(f.fizMerBisnes);
             break;
         }
         case FieldKind::Stored:
@@ -191,7 +191,7 @@ Profile TFrmGn::snapshot() const
             f.*d.item = findChild<QComboBox*>(name)->currentIndex();
             break;
         case FieldKind::Rows:
-            f.*(d.offset == offsetof(TProfileRec, KontRows) ? &Profile::StrGridKont : &Profile::StrGridSOT) =
+            f.*(d.offset == offsetof(TProfileRec, KontRows) ? &Profile::contacts : &Profile::staff) =
                 findChild<StringGrid*>(name)->listRows();
             break;
         default:
@@ -199,15 +199,15 @@ Profile TFrmGn::snapshot() const
         }
     }
     // The exceptions.
-    f.CBLongKolD = CBLongKolD->isChecked();
+    f.longKolD = CBLongKolD->isChecked();
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int col = 0; col < 2; ++col)
             for (int row = 0; row < kCountRows; ++row)
                 f.count(cls, col, row) = countEdits[cls][col][row]->text();
-    f.CBFizMer = CBFizMer->isChecked();
+    f.fizMer = CBFizMer->isChecked();
     const auto boxes = fizMerSubBoxes();
     for (int i = 0; i < 6; ++i)
         f.*kFizMerSubBoxes[i] = boxes[i]->isChecked();
-    f.CBFizMer_bisnes = CBFizMer_bisnes->isChecked();
+    f.fizMerBisnes = CBFizMer_bisnes->isChecked();
     return f;
 }

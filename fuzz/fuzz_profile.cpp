@@ -30,9 +30,9 @@ void exercise(const Rec& rec)
 {
     Profile form;
     RecordToForm(rec, form);
-    if (form.StrGridKont.size() > kMaxKontRows || form.StrGridSOT.size() > kMaxSotrRows)
+    if (form.contacts.size() > kMaxKontRows || form.staff.size() > kMaxSotrRows)
         std::abort();
-    for (const QStringList& row : form.StrGridKont)
+    for (const QStringList& row : form.contacts)
         for (const QString& cell : row)
             if (cell.size() > 100)
                 std::abort();
@@ -43,10 +43,10 @@ void exercise(const Rec& rec)
     RecordToForm(back, again);
     Sink sink;
     VisitRecord(rec, sink);
-    (void)CheckInn(form.Ed_inn);
+    (void)CheckInn(form.inn);
     (void)ProfileBaseName(back);
     static const DateText dates{QLocale(QLocale::Russian, QLocale::Russia)};
-    for (const QString* d : {&form.DTDUR, &form.DTPrikaza, &form.DTZaklExp})
+    for (const QString* d : {&form.dur, &form.dPrikaza, &form.dZaklExp})
         (void)dates.read(*d, QDate(2020, 1, 1));
 }
 

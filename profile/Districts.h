@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-// The items of CombRn; a profile stores position + 1.
+// The items of the district list; a profile stores position + 1.
 inline const QStringList& Districts()
 {
     static const QStringList list{
@@ -27,7 +27,7 @@ inline const QStringList& Districts()
 inline constexpr int kOldLastDistrictCode = 14;
 inline constexpr int kHighestDistrictCode = kOldLastDistrictCode;
 
-// Stored code → position in CombRn; −1: none.
+// Stored code → position in the district list; −1: none.
 inline int DistrictIndexFromCode(int code)
 {
     if (code == kOldLastDistrictCode)
@@ -44,7 +44,7 @@ inline QString DistrictName(int code)
     return i < 0 ? QString() : Districts().at(i);
 }
 
-// Items of RGrpPeriod, indexed by the stored Period byte.
+// Items of the period choice, indexed by the stored Period byte.
 inline const QStringList& PeriodItems()
 {
     static const QStringList items{QStringLiteral("1 полугодие "), QStringLiteral("Годовой")};

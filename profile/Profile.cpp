@@ -100,10 +100,10 @@ int ClampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? ma
 
 std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
 {
-    if (f.StrGridKont.size() > kMaxKontRows)
-        return TooManyRows(QStringLiteral("StrGridKont"), f.StrGridKont.size(), kMaxKontRows, "контактов");
-    if (f.StrGridSOT.size() > kMaxSotrRows)
-        return TooManyRows(QStringLiteral("StrGridSOT"), f.StrGridSOT.size(), kMaxSotrRows,
+    if (f.contacts.size() > kMaxKontRows)
+        return TooManyRows(QStringLiteral("StrGridKont"), f.contacts.size(), kMaxKontRows, "контактов");
+    if (f.staff.size() > kMaxSotrRows)
+        return TooManyRows(QStringLiteral("StrGridSOT"), f.staff.size(), kMaxSotrRows,
                            "работников службы охраны труда");
 
     rec.Version = kProfileVersion;
@@ -125,12 +125,12 @@ std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
         }
 
     // The exceptions.
-    QString okved = f.Ed_okved;
+    QString okved = f.okved;
     if (okved.endsWith(u'.'))
         okved.chop(1);
     SetText(rec.Okved, okved);
 
-    rec.RnCode = f.CombRn >= 0 && f.CombRn < Districts().size() ? f.CombRn + 1 : 0;
+    rec.RnCode = f.district >= 0 && f.district < Districts().size() ? f.district + 1 : 0;
 
     for (int b = 0; b < kClassCount; ++b) {
         TClassCounts& block = rec.Classes[b];
@@ -144,22 +144,22 @@ std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
     }
 
     // A term only with an agreement.
-    SetText(rec.Dur, f.RGRpDog == 1 ? f.DTDUR : QString());
+    SetText(rec.Dur, f.dog == 1 ? f.dur : QString());
 
-    rec.LongKolD = f.CBLongKolD ? 1 : 0;
+    rec.LongKolD = f.longKolD ? 1 : 0;
 
     std::memset(rec.FizMer, 0, sizeof rec.FizMer);
-    if (f.RGrpUlutshenie == 1 && f.CBFizMer) {
+    if (f.ulutshenie == 1 && f.fizMer) {
         rec.FizMer[0] = 1;
         for (int i = 0; i < 6; ++i)
             rec.FizMer[i + 1] = f.*kFizMerSubBoxes[i] ? 1 : 0;
     }
-    rec.FizMer[7] = f.CBFizMer_bisnes ? 1 : 0;
+    rec.FizMer[7] = f.fizMerBisnes ? 1 : 0;
 
-    StoreRows(f.StrGridKont, rec.KontRows);
-    rec.KontCount = f.StrGridKont.size();
-    StoreRows(f.StrGridSOT, rec.SotrRows);
-    rec.SotrCount = f.StrGridSOT.size();
+    StoreRows(f.contacts, rec.KontRows);
+    rec.KontCount = f.contacts.size();
+    StoreRows(f.staff, rec.SotrRows);
+    rec.SotrCount = f.staff.size();
     return std::nullopt;
 }
 
@@ -178,24 +178,24 @@ void RecordToForm(const TProfileRec& rec, Profile& f)
     }
 
     // The exceptions: fields the load leaves alone keep the snapshot's values.
-    f.CombRn = DistrictIndexFromCode(rec.RnCode);
-    if (f.RGrpOcenka == 1)
-        f.DTPrikaza = GetText(rec.DPrikaza);
-    if (f.RGrpExpertiza == 1)
-        f.DTZaklExp = GetText(rec.DZaklExp);
+    f.district = DistrictIndexFromCode(rec.RnCode);
+    if (f.ocenka == 1)
+        f.dPrikaza = GetText(rec.DPrikaza);
+    if (f.expertiza == 1)
+        f.dZaklExp = GetText(rec.DZaklExp);
     if (rec.Dur.len != 0)
-        f.DTDUR = GetText(rec.Dur);
+        f.dur = GetText(rec.Dur);
     if (rec.LongKolD == 0 || rec.LongKolD == 1)
-        f.CBLongKolD = rec.LongKolD == 1;
+        f.longKolD = rec.LongKolD == 1;
 
-    f.StrGridKont = ListRows(rec.KontRows, KontRowsInUse(rec));
-    f.StrGridSOT = ListRows(rec.SotrRows, SotrRowsInUse(rec));
+    f.contacts = ListRows(rec.KontRows, KontRowsInUse(rec));
+    f.staff = ListRows(rec.SotrRows, SotrRowsInUse(rec));
     CountsToForm(rec, f);
 
-    f.CBFizMer = rec.FizMer[0] == 1;
+    f.fizMer = rec.FizMer[0] == 1;
     for (int i = 0; i < 6; ++i)
-        f.*kFizMerSubBoxes[i] = f.CBFizMer && rec.FizMer[i + 1] == 1;
-    f.CBFizMer_bisnes = rec.FizMer[7] == 1;
+        f.*kFizMerSubBoxes[i] = f.fizMer && rec.FizMer[i + 1] == 1;
+    f.fizMerBisnes = rec.FizMer[7] == 1;
 }
 
 // The older layout reads as its upgrade: what it lacks is zero there, and zero reads

@@ -1,8 +1,9 @@
 #pragma once
 // The profile's entries as the window holds them: texts as typed, item indexes, ticks,
 // date texts, list rows. The save, the report and pftool work on it; the window
-// takes one before saving and applies one after loading. Members bear the names of
-// the controls that hold them (Fields.h pairs them with the record).
+// takes one before saving and applies one after loading. Members are named after the
+// record's fields they fill; only the window knows which control holds which
+// (Fields.h pairs them).
 
 #include "ClassLayout.h"
 #include "ProfileRec.h"
@@ -16,50 +17,50 @@
 
 struct Profile {
     // Page "Предприятие": texts exactly as the edits hold them.
-    QString Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio;
-    QString Ed_isp_fio, Ed_isp_tlf, Ed_np, Ed_adr;
-    int CombRn = 0;  // item index, −1 for none
+    QString opf, inn, name, okved, doljn, fio;
+    QString ispFio, ispTlf, np, adr;
+    int district = 0;  // item index in the district list, −1 for none
 
     // List rows without the header row: 2 cells per contact, 5 per staff member.
-    QList<QStringList> StrGridKont;
-    QList<QStringList> StrGridSOT;
+    QList<QStringList> contacts;
+    QList<QStringList> staff;
 
-    // Radio groups: item index, −1 for none ("Нет" 0, "Да" 1).
-    int RGrpSot = 0;
-    int RGrpPeriod = 0;  // 0 "1 полугодие ", 1 "Годовой"
-    int RGRpDog = 0;
-    int RGrpUlutshenie = 0;
-    int RGrpAttRuk = 0;
-    int RGrpKomissia = 0;
-    int RGrpKabOT = 0;
-    int RGrpOcenka = 0;
-    int RGrpExpertiza = 0;
+    // Two-item choices: item index, −1 for none ("Нет" 0, "Да" 1).
+    int sot = 0;
+    int period = 0;  // 0 "1 полугодие ", 1 "Годовой"
+    int dog = 0;
+    int ulutshenie = 0;
+    int attRuk = 0;
+    int komissia = 0;
+    int kabOT = 0;
+    int ocenka = 0;
+    int expertiza = 0;
 
     // Whole-number edits keep their text; the conversion reads it.
-    QString EdYear, Edsrsp = QStringLiteral("0"), Ed1den = QStringLiteral("0"),
-                    Ed1den_Dead = QStringLiteral("0"), Eddney = QStringLiteral("0");
-    QString EdSredstv = QStringLiteral("0,0");
-    QString EdNPrikaza, EdNZaklExp;
-    QString EdEduc = QStringLiteral("0");
+    QString year, srsp = QStringLiteral("0"), den1 = QStringLiteral("0"),
+                  den1Dead = QStringLiteral("0"), dney = QStringLiteral("0");
+    QString sredstv = QStringLiteral("0,0");
+    QString nPrikaza, nZaklExp;
+    QString educ = QStringLiteral("0");
 
     // Date pickers: from the window, its date written by DateText; from a record,
     // the stored text as it is (the window reads it into the picker).
-    QString DTDUR, DTPrikaza, DTZaklExp;
+    QString dur, dPrikaza, dZaklExp;
 
-    bool CBLongKolD = false;
+    bool longKolD = false;
 
-    // [class][ColTotal | ColInPeriod][row M, W, J, 18, I]: texts of EdN14M1V …
+    // [class][ColTotal | ColInPeriod][row M, W, J, 18, I]: the count edits' texts.
     using Counts = std::array<std::array<std::array<QString, kCountRows>, 2>, kClassCount>;
     Counts counts = ZeroCounts();
 
-    bool CBFizMer = false;
-    bool CBFizMer_kompensacia = false;
-    bool CBFizMer_GTO = false;
-    bool CBFizMer_ozdorovlenie = false;
-    bool CBFizMer_inventar = false;
-    bool CBFizMer_ploshadka = false;
-    bool CBFizMer_club = false;
-    bool CBFizMer_bisnes = false;
+    bool fizMer = false;
+    bool fizMerKompensacia = false;
+    bool fizMerGto = false;
+    bool fizMerOzdorovlenie = false;
+    bool fizMerInventar = false;
+    bool fizMerPloshadka = false;
+    bool fizMerClub = false;
+    bool fizMerBisnes = false;
 
     QString& count(int cls, int column, int row) { return counts[cls][column][row]; }
     const QString& count(int cls, int column, int row) const { return counts[cls][column][row]; }
@@ -70,9 +71,9 @@ struct Profile {
 
 // The six sub-measure boxes in the order the window visits them, flags 1 to 6.
 inline constexpr std::array<bool Profile::*, 6> kFizMerSubBoxes{
-    &Profile::CBFizMer_kompensacia, &Profile::CBFizMer_GTO,
-    &Profile::CBFizMer_ozdorovlenie, &Profile::CBFizMer_inventar,
-    &Profile::CBFizMer_ploshadka, &Profile::CBFizMer_club,
+    &Profile::fizMerKompensacia, &Profile::fizMerGto,
+    &Profile::fizMerOzdorovlenie, &Profile::fizMerInventar,
+    &Profile::fizMerPloshadka, &Profile::fizMerClub,
 };
 
 // A text that had to be a whole number and is not; `text` is the text as typed.

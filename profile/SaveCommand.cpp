@@ -25,8 +25,8 @@ bool ReadInt(const QString& text, UserDialogs& dialogs, int32_t& out)
 // Check 9. False stops the save.
 bool CheckStaffList(const Profile& f, UserDialogs& dialogs, SaveResult& result)
 {
-    const auto n = f.StrGridSOT.size();
-    const StaffVerdict staff = CheckStaff(f.RGrpSot, n);
+    const auto n = f.staff.size();
+    const StaffVerdict staff = CheckStaff(f.sot, n);
     if (staff == StaffVerdict::ListedWithoutService) {
         if (!dialogs.question(QStringLiteral("Работников службы ОТ: %1 Действительно отсутствует служба ОТ?").arg(n))) {
             dialogs.message(QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!"));
@@ -71,10 +71,10 @@ bool CheckYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& tod
 {
     const QString cancelled = QStringLiteral("Сохранение отменено!");
     int32_t year = 0;
-    if (!ReadInt(f.EdYear, dialogs, year))
+    if (!ReadInt(f.year, dialogs, year))
         return false;
     if (year != today.year()) {
-        const QString q = QStringLiteral("Год отчета: ") + f.EdYear + u'\r' + QStringLiteral("отличается от текущего (") +
+        const QString q = QStringLiteral("Год отчета: ") + f.year + u'\r' + QStringLiteral("отличается от текущего (") +
                           QString::number(today.year()) + QStringLiteral(")!") + u'\r' + QStringLiteral("Вы уверены ?");
         if (!dialogs.question(q)) {
             dialogs.message(cancelled);
@@ -82,8 +82,8 @@ bool CheckYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& tod
         }
     }
     const int m = today.month();
-    const bool early = m <= 6 && f.RGrpPeriod == 0;  // the half-year is not over yet
-    const bool late = m >= 8 && f.RGrpPeriod == 1;   // the year is not over yet
+    const bool early = m <= 6 && f.period == 0;  // the half-year is not over yet
+    const bool late = m >= 8 && f.period == 1;   // the year is not over yet
     if (early || late) {
         const QString q = QStringLiteral("установлен период отчета: ") +
                           (early ? QStringLiteral("1 полугодие") : QStringLiteral("годовой")) + u'\r' +
@@ -102,7 +102,7 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
                           ReportHooks* report)
 {
     SaveResult result;
-    result.innValid = CheckInn(f.Ed_inn);
+    result.innValid = CheckInn(f.inn);
     if (!result.innValid) {
         dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));
         return result;

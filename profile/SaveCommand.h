@@ -20,7 +20,7 @@ public:
 };
 
 struct SaveResult {
-    bool innValid = false;      // Ed_inn black when valid, red when not
+    bool innValid = false;      // the INN shown black when valid, red when not
     bool showStaffPage = false; // the page "Служба ОТ" becomes active
     bool saved = false;
     QString fileName;           // base name + ".pf", in the current directory

@@ -65,9 +65,9 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate&
     std::vector<ReportCell> out;
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
 
-    text(2, 1, f.Ed_opf + QLatin1Char(' ') + f.Ed_name);
-    text(4, 1, QStringLiteral("за ") + f.EdYear + QStringLiteral("год ") +
-                   (f.RGrpPeriod == 1 ? QStringLiteral("годовой") : QStringLiteral("1 полугодие")));
+    text(2, 1, f.opf + QLatin1Char(' ') + f.name);
+    text(4, 1, QStringLiteral("за ") + f.year + QStringLiteral("год ") +
+                   (f.period == 1 ? QStringLiteral("годовой") : QStringLiteral("1 полугодие")));
     // The plain cells: a number or text as the edit holds it, an answer as "да"/"нет".
     for (const FieldDef& d : kFields) {
         if (!d.reportCell)
@@ -84,10 +84,10 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate&
         }
     }
     // The exceptions: dates only with their answer "да".
-    if (f.RGrpOcenka == 1)
-        text(21, 4, f.DTPrikaza);
-    if (f.RGrpExpertiza == 1)
-        text(23, 4, f.DTZaklExp);
+    if (f.ocenka == 1)
+        text(21, 4, f.dPrikaza);
+    if (f.expertiza == 1)
+        text(23, 4, f.dZaklExp);
 
     // Classes 1, 2, 3 (the sum of 3.1 to 3.4) and 4; each a block of ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ.
     int row = 35;
@@ -112,7 +112,7 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate&
             out.push_back({row++, 4, sum});
         }
     block(6);
-    text(84, 1, QStringLiteral("Исполнитель: ") + f.Ed_isp_fio + QStringLiteral(" тлф. ") + f.Ed_isp_tlf);
+    text(84, 1, QStringLiteral("Исполнитель: ") + f.ispFio + QStringLiteral(" тлф. ") + f.ispTlf);
     text(86, 1, QStringLiteral("Дата заполнения: ") + DateText().toText(today));
     // In the sheet's order, top to bottom.
     std::vector<size_t> order(out.size());

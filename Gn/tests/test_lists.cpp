@@ -60,7 +60,7 @@ TEST_F(Lists, StaffDeletionTakesEveryColumn)
     w->StrGridSOT->setSelectedRow(1);
     Click(w->BitBtn8);
     ASSERT_EQ(w->StrGridSOT->rowCount(), 2);
-    EXPECT_EQ(w->snapshot().StrGridSOT,
+    EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Специалист", "Сидоров", "2", "03.04.2021", "Центр"}}));
 }
 
@@ -93,7 +93,7 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
     });
     Click(w->BitBtn1);
     EXPECT_TRUE(w->AddMode);
-    EXPECT_EQ(w->snapshot().StrGridKont,
+    EXPECT_EQ(w->snapshot().contacts,
               (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
     EXPECT_EQ(w->StrGridKont->selectedRow(), 1);
 
@@ -121,7 +121,7 @@ TEST_F(Lists, EnterInTheContactDataAcceptsOnlyWithText)
     });
     Click(w->BitBtn1);
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{"Телефон", "info@example.ru"}}));
+    EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Телефон", "info@example.ru"}}));
 }
 
 TEST_F(Lists, ContactDialogEditsTheChosenRow)
@@ -150,7 +150,7 @@ TEST_F(Lists, ContactDialogEditsTheChosenRow)
         });
         Click(w->BitBtn2);
         EXPECT_EQ(index, c.shownIndex) << c.type.toStdString();
-        EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{c.shownType, "new"}}));
+        EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{c.shownType, "new"}}));
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
         QTest::mouseClick(k->BtnClose, Qt::LeftButton);
     });
     Click(w->BitBtn2);
-    EXPECT_EQ(w->snapshot().StrGridKont, (QList<QStringList>{{"Факс", "111"}}));
+    EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Факс", "111"}}));
 }
 
 TEST_F(Lists, StaffDialogAddsAndEditsRows)
@@ -183,7 +183,7 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
         QTest::mouseClick(s->BtnOk, Qt::LeftButton);
     });
     Click(w->BtnAddSotr);
-    EXPECT_EQ(w->snapshot().StrGridSOT, (QList<QStringList>{{"", "", "", initialDate, ""}}));
+    EXPECT_EQ(w->snapshot().staff, (QList<QStringList>{{"", "", "", initialDate, ""}}));
 
     // Editing and accepting unchanged writes the same texts, the date in the short format.
     w->StrGridSOT->setRows(1);
@@ -197,13 +197,13 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
     });
     Click(w->BitBtn7);
     EXPECT_EQ(w->EditRowSotr, 1);
-    EXPECT_EQ(w->snapshot().StrGridSOT,
+    EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Инженер", "Петров П. П.", "№ 5",
                                    QLocale().toString(QDate(2020, 2, 1), QLocale::ShortFormat),
                                    "УЦ «Охрана»"}}));
 
     // "Закрыть" after changes leaves the row as it was.
-    const QList<QStringList> before = w->snapshot().StrGridSOT;
+    const QList<QStringList> before = w->snapshot().staff;
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         s->EdFIO->setText(QStringLiteral("Другой"));
@@ -211,7 +211,7 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
         QTest::mouseClick(s->BtnClose, Qt::LeftButton);
     });
     Click(w->BitBtn7);
-    EXPECT_EQ(w->snapshot().StrGridSOT, before);
+    EXPECT_EQ(w->snapshot().staff, before);
 }
 
 TEST_F(Lists, StaffRowWhoseDateIsNoDate)

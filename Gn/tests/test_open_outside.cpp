@@ -121,11 +121,11 @@ TEST_F(OpenFromOutside, EveryWayDoesWhatTheDialogDoes)
     }
     // What the dialog's way does, so the comparison above means something.
     const Outcome loaded = Run(Way::CommandLine, files[0]);
-    EXPECT_EQ(loaded.form.Ed_name, QStringLiteral("Romashka"));
+    EXPECT_EQ(loaded.form.name, QStringLiteral("Romashka"));
     EXPECT_EQ(loaded.folder, QDir(dir.filePath(QStringLiteral("где-то"))).absolutePath());
     const Outcome rejected = Run(Way::CommandLine, files[2]);
     EXPECT_EQ(rejected.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}}));
-    EXPECT_EQ(rejected.form.Ed_name, QStringLiteral("Прежнее"));
+    EXPECT_EQ(rejected.form.name, QStringLiteral("Прежнее"));
 }
 
 TEST_F(OpenFromOutside, DragsThatAreNoOneFileAreNotTaken)

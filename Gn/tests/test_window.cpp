@@ -25,11 +25,11 @@ TEST_F(Window, StartsWithTheDefaultsOfTheDay)
         today = day.date;
         Open();
         Profile expected;
-        expected.EdYear = QString::number(day.date.year());
-        expected.RGrpPeriod = day.period;
-        expected.DTPrikaza = Short(day.date);
-        expected.DTZaklExp = Short(day.date);
-        expected.DTDUR = Short(QDate(2018, 11, 27));
+        expected.year = QString::number(day.date.year());
+        expected.period = day.period;
+        expected.dPrikaza = Short(day.date);
+        expected.dZaklExp = Short(day.date);
+        expected.dur = Short(QDate(2018, 11, 27));
         EXPECT_EQ(w->snapshot(), expected) << day.date.toString().toStdString();
         EXPECT_EQ(w->RGrpPeriod->item(day.period)->text(),
                   day.period ? QStringLiteral("Годовой") : QStringLiteral("1 полугодие "));
@@ -455,7 +455,7 @@ TEST_F(Window, CollectiveAgreementRulesRunOnLeave)
     EXPECT_TRUE(w->DTDUR->isEnabled());
     EXPECT_TRUE(w->CBLongKolD->isEnabled());
     EXPECT_FALSE(w->CBLongKolD->isChecked());
-    EXPECT_EQ(w->snapshot().RGRpDog, 1);
+    EXPECT_EQ(w->snapshot().dog, 1);
 }
 
 TEST_F(Window, OrderAndExpertReviewNumbersFollowTheirGroups)
@@ -537,7 +537,7 @@ TEST_F(Window, WrappedCaptionsTickTheirBoxes)
     auto* caption = Child<QWidget>(w.get(), "CBFizMer_GTO_caption");
     QTest::mouseClick(caption, Qt::LeftButton);
     EXPECT_TRUE(w->CBFizMer_GTO->isChecked());
-    EXPECT_TRUE(w->snapshot().CBFizMer_GTO);
+    EXPECT_TRUE(w->snapshot().fizMerGto);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     window.show();
     dialogs.openFiles = {input};
     window.BtnLoadPr->click();
-    if (window.snapshot().Ed_name != SampleForm().Ed_name) {
+    if (window.snapshot().name != SampleForm().name) {
         std::fprintf(stderr, "не загрузился «%s»: %s\n", qUtf8Printable(input), qUtf8Printable(dialogs.texts().join(u'|')));
         return 1;
     }

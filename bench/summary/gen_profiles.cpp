@@ -21,49 +21,49 @@ Profile randomForm(std::mt19937& rng, int i)
 {
     auto pick = [&](int n) { return int(rng() % n); };
     Profile f;
-    f.Ed_opf = QStringLiteral("ООО");
-    f.Ed_inn = QString::fromLatin1(kInns[pick(4)]);
-    f.Ed_name = QStringLiteral("Предприятие № %1 «Северное сияние»").arg(i);
-    f.Ed_okved = QStringLiteral("01.11.11");
-    f.Ed_doljn = QStringLiteral("Генеральный директор");
-    f.Ed_fio = QStringLiteral("Иванов Иван Иванович");
-    f.Ed_isp_fio = QStringLiteral("Петрова Анна Сергеевна");
-    f.Ed_isp_tlf = QStringLiteral("8 (34922) 1-23-45");
-    f.CombRn = pick(13);
-    f.Ed_np = QStringLiteral("г. Ноябрьск");
-    f.Ed_adr = QStringLiteral("629800, ул. Лесная, д. %1").arg(1 + pick(90));
+    f.opf = QStringLiteral("ООО");
+    f.inn = QString::fromLatin1(kInns[pick(4)]);
+    f.name = QStringLiteral("Предприятие № %1 «Северное сияние»").arg(i);
+    f.okved = QStringLiteral("01.11.11");
+    f.doljn = QStringLiteral("Генеральный директор");
+    f.fio = QStringLiteral("Иванов Иван Иванович");
+    f.ispFio = QStringLiteral("Петрова Анна Сергеевна");
+    f.ispTlf = QStringLiteral("8 (34922) 1-23-45");
+    f.district = pick(13);
+    f.np = QStringLiteral("г. Ноябрьск");
+    f.adr = QStringLiteral("629800, ул. Лесная, д. %1").arg(1 + pick(90));
     for (int k = 0; k < 1 + pick(3); ++k)
-        f.StrGridKont << QStringList{QStringLiteral("Телефон"), QStringLiteral("8-800-%1").arg(pick(10000))};
-    f.RGrpSot = pick(2);
-    if (f.RGrpSot)
+        f.contacts << QStringList{QStringLiteral("Телефон"), QStringLiteral("8-800-%1").arg(pick(10000))};
+    f.sot = pick(2);
+    if (f.sot)
         for (int k = 0; k < 2 + pick(3); ++k)
-            f.StrGridSOT << QStringList{QStringLiteral("Инженер по ОТ"), QStringLiteral("Сидоров С. С."),
+            f.staff << QStringList{QStringLiteral("Инженер по ОТ"), QStringLiteral("Сидоров С. С."),
                                         QString::number(pick(1000)), QStringLiteral("01.02.2018"),
                                         QStringLiteral("Учебный центр")};
-    f.EdYear = QString::number(2018 + pick(3));
-    f.RGrpPeriod = pick(2);
-    f.Edsrsp = QString::number(10 + pick(2000));
+    f.year = QString::number(2018 + pick(3));
+    f.period = pick(2);
+    f.srsp = QString::number(10 + pick(2000));
     const int injured = pick(5);
-    f.Ed1den = QString::number(injured);
-    f.Ed1den_Dead = QString::number(injured ? pick(injured + 1) : 0);
-    f.Eddney = QString::number(injured * pick(40));
-    f.EdSredstv = QStringLiteral("%1,%2").arg(pick(5000)).arg(pick(10));
-    for (int* r : {&f.RGRpDog, &f.RGrpUlutshenie, &f.RGrpAttRuk, &f.RGrpKomissia, &f.RGrpKabOT, &f.RGrpOcenka,
-                   &f.RGrpExpertiza})
+    f.den1 = QString::number(injured);
+    f.den1Dead = QString::number(injured ? pick(injured + 1) : 0);
+    f.dney = QString::number(injured * pick(40));
+    f.sredstv = QStringLiteral("%1,%2").arg(pick(5000)).arg(pick(10));
+    for (int* r : {&f.dog, &f.ulutshenie, &f.attRuk, &f.komissia, &f.kabOT, &f.ocenka,
+                   &f.expertiza})
         *r = pick(2);
     const QString date = QLocale().toString(QDate(2019, 1 + pick(12), 1 + pick(28)), QLocale::ShortFormat);
-    f.DTDUR = f.DTPrikaza = f.DTZaklExp = date;
+    f.dur = f.dPrikaza = f.dZaklExp = date;
     for (int b = 0; b < kClassCount; ++b)
         for (int r = 0; r < kCountRows; ++r) {
             const int total = pick(50);
             f.count(b, ColTotal, r) = QString::number(total);
             f.count(b, ColInPeriod, r) = QString::number(total ? pick(total + 1) : 0);
         }
-    f.EdEduc = QString::number(pick(100));
-    f.CBFizMer = pick(2);
+    f.educ = QString::number(pick(100));
+    f.fizMer = pick(2);
     for (bool Profile::*box : kFizMerSubBoxes)
         f.*box = pick(2);
-    f.CBFizMer_bisnes = pick(2);
+    f.fizMerBisnes = pick(2);
     return f;
 }
 

@@ -46,17 +46,17 @@ const QDate kToday(2019, 7, 15);  // no period question in July
 Profile validForm()
 {
     Profile f;
-    f.Ed_opf = QStringLiteral("ООО");
-    f.Ed_inn = QStringLiteral("1234567894");
-    f.Ed_name = QStringLiteral("Ромашка");
-    f.Ed_okved = QStringLiteral("01.11.11");
-    f.Ed_doljn = QStringLiteral("Директор");
-    f.Ed_fio = QStringLiteral("Иванов");
-    f.Ed_np = QStringLiteral("Ноябрьск");
-    f.Ed_adr = QStringLiteral("ул. Лесная, 1");
-    f.CombRn = 3;
-    f.EdYear = QStringLiteral("2019");
-    f.RGrpPeriod = 1;
+    f.opf = QStringLiteral("ООО");
+    f.inn = QStringLiteral("1234567894");
+    f.name = QStringLiteral("Ромашка");
+    f.okved = QStringLiteral("01.11.11");
+    f.doljn = QStringLiteral("Директор");
+    f.fio = QStringLiteral("Иванов");
+    f.np = QStringLiteral("Ноябрьск");
+    f.adr = QStringLiteral("ул. Лесная, 1");
+    f.district = 3;
+    f.year = QStringLiteral("2019");
+    f.period = 1;
     return f;
 }
 
@@ -85,7 +85,7 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
 
     // Half-year: the trailing space of the period stays in the name.
     Profile half = validForm();
-    half.RGrpPeriod = 0;
+    half.period = 0;
     EXPECT_EQ(RunSaveCommand(half, rec, d, kToday, nullptr).fileName, QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
 }
 
@@ -96,16 +96,16 @@ TEST_F(Commands, StopsOfTheChecks)
         void (*set)(Profile&);
         const char* message;
     } cases[] = {
-        {"9 digits", [](Profile& f) { f.Ed_inn = QStringLiteral("123456789"); },
+        {"9 digits", [](Profile& f) { f.inn = QStringLiteral("123456789"); },
          "Проверьте правильность ИНН! Сохранение невозможно!"},
-        {"opf", [](Profile& f) { f.Ed_opf = QStringLiteral("  "); },
+        {"opf", [](Profile& f) { f.opf = QStringLiteral("  "); },
          "Не заполнена организационно-правовая форма! Сохранение невозможно!"},
-        {"okved", [](Profile& f) { f.Ed_okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
-        {"name", [](Profile& f) { f.Ed_name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
-        {"doljn", [](Profile& f) { f.Ed_doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
-        {"fio", [](Profile& f) { f.Ed_fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
-        {"np", [](Profile& f) { f.Ed_np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
-        {"adr of three spaces", [](Profile& f) { f.Ed_adr = QStringLiteral("   "); },
+        {"okved", [](Profile& f) { f.okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
+        {"name", [](Profile& f) { f.name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
+        {"doljn", [](Profile& f) { f.doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
+        {"fio", [](Profile& f) { f.fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
+        {"np", [](Profile& f) { f.np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
+        {"adr of three spaces", [](Profile& f) { f.adr = QStringLiteral("   "); },
          "Не заполнен адрес! Сохранение невозможно!"},
         {"class 3.2: 5 in the period, 3 in all", [](Profile& f) {
              f.count(3, ColInPeriod, 0) = QStringLiteral("5");
@@ -129,7 +129,7 @@ TEST_F(Commands, StopsOfTheChecks)
     }
     // A valid INN is black even when a later check stops.
     Profile f = validForm();
-    f.Ed_adr.clear();
+    f.adr.clear();
     ScriptedDialogs d;
     TProfileRec rec{};
     const SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
@@ -180,8 +180,8 @@ TEST_F(Commands, StaffListAgainstTheService)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Profile f = validForm();
-        f.RGrpSot = c.sot;
-        f.StrGridSOT = QList<QStringList>(c.rows, member);
+        f.sot = c.sot;
+        f.staff = QList<QStringList>(c.rows, member);
         ScriptedDialogs d;
         d.answers = c.answers;
         TProfileRec rec{};
@@ -225,8 +225,8 @@ TEST_F(Commands, YearAndPeriodQuestions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Profile f = validForm();
-        f.EdYear = QString::fromUtf8(c.year);
-        f.RGrpPeriod = c.period;
+        f.year = QString::fromUtf8(c.year);
+        f.period = c.period;
         ScriptedDialogs d;
         d.answers = c.answers;
         TProfileRec rec{};
@@ -251,12 +251,12 @@ TEST_F(Commands, FailuresThatWriteNothing)
         Shown::Kind kind;
         const char* contains;
     } cases[] = {
-        {"empty year", [](Profile& f) { f.EdYear.clear(); }, Shown::Error, "«»"},
+        {"empty year", [](Profile& f) { f.year.clear(); }, Shown::Error, "«»"},
         {"count of eleven digits", [](Profile& f) { f.count(1, ColTotal, 2) = QStringLiteral("12345678901"); },
          Shown::Error, "12345678901"},
         {"in-period count that is no number", [](Profile& f) { f.count(0, ColInPeriod, 0) = QStringLiteral("x"); },
          Shown::Error, "«x»"},
-        {"twelve contacts", [](Profile& f) { f.StrGridKont = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
+        {"twelve contacts", [](Profile& f) { f.contacts = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
          Shown::Message, "не более 11"},
     };
     for (const Case& c : cases) {
@@ -284,7 +284,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
 TEST_F(Commands, NameWithQuotesAndSystemErrors)
 {
     Profile f = validForm();
-    f.Ed_name = QStringLiteral("\"Ромашка\"");
+    f.name = QStringLiteral("\"Ромашка\"");
     ScriptedDialogs d;
     TProfileRec rec{};
     SaveResult r = RunSaveCommand(f, rec, d, kToday, nullptr);
@@ -293,7 +293,7 @@ TEST_F(Commands, NameWithQuotesAndSystemErrors)
 
     // A folder where the file should go: the system's error, no final message.
     QDir().mkdir(QStringLiteral("4_Север_2019_Годовой.pf"));
-    f.Ed_name = QStringLiteral("Север");
+    f.name = QStringLiteral("Север");
     d.clear();
     r = RunSaveCommand(f, rec, d, kToday, nullptr);
     EXPECT_FALSE(r.saved);

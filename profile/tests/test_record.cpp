@@ -24,54 +24,54 @@ QString dateText(int y, int m, int d) { return QLocale().toString(QDate(y, m, d)
 Profile filledForm()
 {
     Profile f;
-    f.Ed_opf = QStringLiteral("ООО");
-    f.Ed_inn = QStringLiteral("1234567894");
-    f.Ed_name = QStringLiteral("Ромашка №1");
-    f.Ed_okved = QStringLiteral("01.11.11");
-    f.Ed_doljn = QStringLiteral("Директор");
-    f.Ed_fio = QStringLiteral("Иванов Иван Иванович");
-    f.Ed_isp_fio = QStringLiteral("Петрова Анна");
-    f.Ed_isp_tlf = QStringLiteral("+7 (34922) 1-23-45");
-    f.CombRn = 3;
-    f.Ed_np = QStringLiteral("Ноябрьск");
-    f.Ed_adr = QStringLiteral("629800, ул. Лесная, д. 1");
-    f.StrGridKont = {{QStringLiteral("Телефон"), QStringLiteral("8-800")},
+    f.opf = QStringLiteral("ООО");
+    f.inn = QStringLiteral("1234567894");
+    f.name = QStringLiteral("Ромашка №1");
+    f.okved = QStringLiteral("01.11.11");
+    f.doljn = QStringLiteral("Директор");
+    f.fio = QStringLiteral("Иванов Иван Иванович");
+    f.ispFio = QStringLiteral("Петрова Анна");
+    f.ispTlf = QStringLiteral("+7 (34922) 1-23-45");
+    f.district = 3;
+    f.np = QStringLiteral("Ноябрьск");
+    f.adr = QStringLiteral("629800, ул. Лесная, д. 1");
+    f.contacts = {{QStringLiteral("Телефон"), QStringLiteral("8-800")},
                      {QStringLiteral("E-mail"), QStringLiteral("a@b.ru")}};
-    f.RGrpSot = 1;
-    f.StrGridSOT = {{QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"),
+    f.sot = 1;
+    f.staff = {{QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"),
                      dateText(2018, 1, 2), QStringLiteral("УЦ")},
                     {QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"),
                      dateText(2018, 2, 3), QStringLiteral("УЦ")}};
-    f.EdYear = QStringLiteral("2019");
-    f.RGrpPeriod = 1;
-    f.Edsrsp = QStringLiteral("120");
-    f.Ed1den = QStringLiteral("3");
-    f.Ed1den_Dead = QStringLiteral("1");
-    f.Eddney = QStringLiteral("45");
-    f.EdSredstv = QStringLiteral("15,6");
-    f.RGRpDog = 1;
-    f.DTDUR = dateText(2018, 11, 27);
-    f.CBLongKolD = true;
-    f.RGrpUlutshenie = 1;
-    f.RGrpAttRuk = 1;
-    f.RGrpKomissia = 0;
-    f.RGrpKabOT = 1;
-    f.RGrpOcenka = 1;
-    f.DTPrikaza = dateText(2019, 2, 1);
-    f.EdNPrikaza = QStringLiteral("17-п");
-    f.RGrpExpertiza = 1;
-    f.EdNZaklExp = QStringLiteral("5");
-    f.DTZaklExp = dateText(2019, 2, 10);
+    f.year = QStringLiteral("2019");
+    f.period = 1;
+    f.srsp = QStringLiteral("120");
+    f.den1 = QStringLiteral("3");
+    f.den1Dead = QStringLiteral("1");
+    f.dney = QStringLiteral("45");
+    f.sredstv = QStringLiteral("15,6");
+    f.dog = 1;
+    f.dur = dateText(2018, 11, 27);
+    f.longKolD = true;
+    f.ulutshenie = 1;
+    f.attRuk = 1;
+    f.komissia = 0;
+    f.kabOT = 1;
+    f.ocenka = 1;
+    f.dPrikaza = dateText(2019, 2, 1);
+    f.nPrikaza = QStringLiteral("17-п");
+    f.expertiza = 1;
+    f.nZaklExp = QStringLiteral("5");
+    f.dZaklExp = dateText(2019, 2, 10);
     for (int b = 0; b < kClassCount; ++b)
         for (int col = 0; col < 2; ++col)
             for (int r = 0; r < kCountRows; ++r)
                 f.count(b, col, r) = QString::number(b * 100 + col * 10 + r);
-    f.EdEduc = QStringLiteral("7");
-    f.CBFizMer = true;
-    f.CBFizMer_kompensacia = true;
-    f.CBFizMer_ozdorovlenie = true;
-    f.CBFizMer_club = true;
-    f.CBFizMer_bisnes = true;
+    f.educ = QStringLiteral("7");
+    f.fizMer = true;
+    f.fizMerKompensacia = true;
+    f.fizMerOzdorovlenie = true;
+    f.fizMerClub = true;
+    f.fizMerBisnes = true;
     return f;
 }
 
@@ -125,7 +125,7 @@ TEST(FormToRecord, FieldsLandAtTheirOffsets)
 TEST(FormToRecord, FreshProfileHasEmptyLists)
 {
     Profile f;
-    f.EdYear = QStringLiteral("2019");
+    f.year = QStringLiteral("2019");
     TProfileRec rec{};
     ASSERT_FALSE(FormToRecord(f, rec));
     EXPECT_EQ(rec.KontCount, 0);
@@ -141,29 +141,29 @@ TEST(FormToRecord, FieldRules)
         void (*set)(Profile&);
         void (*check)(const TProfileRec&);
     } cases[] = {
-        {"one trailing full stop dropped", [](Profile& f) { f.Ed_okved = QStringLiteral("01.1."); },
+        {"one trailing full stop dropped", [](Profile& f) { f.okved = QStringLiteral("01.1."); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.1")); }},
-        {"only one of two full stops", [](Profile& f) { f.Ed_okved = QStringLiteral("01.."); },
+        {"only one of two full stops", [](Profile& f) { f.okved = QStringLiteral("01.."); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.")); }},
-        {"Dur empty on Нет", [](Profile& f) { f.RGRpDog = 0; },
+        {"Dur empty on Нет", [](Profile& f) { f.dog = 0; },
          [](const TProfileRec& r) { EXPECT_EQ(r.Dur.len, 0); }},
-        {"no flags 0-6 without improvement measures", [](Profile& f) { f.RGrpUlutshenie = 0; },
+        {"no flags 0-6 without improvement measures", [](Profile& f) { f.ulutshenie = 0; },
          [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
-        {"no flags 0-6 without CBFizMer", [](Profile& f) { f.CBFizMer = false; },
+        {"no flags 0-6 without CBFizMer", [](Profile& f) { f.fizMer = false; },
          [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
-        {"flag 7 follows its box alone", [](Profile& f) { f.CBFizMer_bisnes = false; },
+        {"flag 7 follows its box alone", [](Profile& f) { f.fizMerBisnes = false; },
          [](const TProfileRec& r) { EXPECT_EQ(r.FizMer[7], 0); }},
-        {"Губкинский is 13", [](Profile& f) { f.CombRn = 12; },
+        {"Губкинский is 13", [](Profile& f) { f.district = 12; },
          [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 13); }},
-        {"no district is 0", [](Profile& f) { f.CombRn = -1; },
+        {"no district is 0", [](Profile& f) { f.district = -1; },
          [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 0); }},
-        {"money cut to 10", [](Profile& f) { f.EdSredstv = QStringLiteral("12345678,91"); },
+        {"money cut to 10", [](Profile& f) { f.sredstv = QStringLiteral("12345678,91"); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Sredstv), QStringLiteral("12345678,9")); }},
-        {"contact cell cut to 100", [](Profile& f) { f.StrGridKont = {{QString(120, u'x'), QString()}}; },
+        {"contact cell cut to 100", [](Profile& f) { f.contacts = {{QString(120, u'x'), QString()}}; },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.KontRows[0][0]), QString(100, u'x')); }},
-        {"phone cut to 20", [](Profile& f) { f.Ed_isp_tlf = QString(25, u'1'); },
+        {"phone cut to 20", [](Profile& f) { f.ispTlf = QString(25, u'1'); },
          [](const TProfileRec& r) { EXPECT_EQ(r.IspTlf.len, 20); }},
-        {"spaces kept", [](Profile& f) { f.Ed_adr = QStringLiteral("  а "); },
+        {"spaces kept", [](Profile& f) { f.adr = QStringLiteral("  а "); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Adr), QStringLiteral("  а ")); }},
         {"3.3 and 3.4 at their own places", [](Profile& f) {
              f.count(4, ColInPeriod, 4) = QStringLiteral("33");
@@ -214,27 +214,27 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
     EXPECT_TRUE(err->message.contains(QStringLiteral("12345678901")));
 
     f = filledForm();
-    f.EdYear.clear();
+    f.year.clear();
     ASSERT_TRUE(FormToRecord(f, rec));
 }
 
 TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
 {
     Profile f = filledForm();
-    f.StrGridKont = QList<QStringList>(12, {QStringLiteral("a"), QStringLiteral("b")});
+    f.contacts = QList<QStringList>(12, {QStringLiteral("a"), QStringLiteral("b")});
     TProfileRec rec{};
     auto err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->control, QStringLiteral("StrGridKont"));
 
     f = filledForm();
-    f.StrGridSOT = QList<QStringList>(22, QStringList(5, QStringLiteral("x")));
+    f.staff = QList<QStringList>(22, QStringList(5, QStringLiteral("x")));
     err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->control, QStringLiteral("StrGridSOT"));
 
-    f.StrGridSOT = QList<QStringList>(21, QStringList(5, QStringLiteral("x")));
-    f.StrGridKont = QList<QStringList>(11, {QStringLiteral("a"), QStringLiteral("b")});
+    f.staff = QList<QStringList>(21, QStringList(5, QStringLiteral("x")));
+    f.contacts = QList<QStringList>(11, {QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_FALSE(FormToRecord(f, rec));
     EXPECT_EQ(rec.SotrCount, 21);
     EXPECT_EQ(rec.KontCount, 11);
@@ -267,44 +267,44 @@ TEST(RecordToForm, LoadRules)
         void (*check)(const Profile&);
     } cases[] = {
         {"district 14 is Губкинский", [](TProfileRec& r) { r.RnCode = 14; },
-         [](const Profile& f) { EXPECT_EQ(f.CombRn, 12); }},
+         [](const Profile& f) { EXPECT_EQ(f.district, 12); }},
         {"district 0 is none", [](TProfileRec& r) { r.RnCode = 0; },
-         [](const Profile& f) { EXPECT_EQ(f.CombRn, -1); }},
+         [](const Profile& f) { EXPECT_EQ(f.district, -1); }},
         {"district 15 is none", [](TProfileRec& r) { r.RnCode = 15; },
-         [](const Profile& f) { EXPECT_EQ(f.CombRn, -1); }},
+         [](const Profile& f) { EXPECT_EQ(f.district, -1); }},
         {"radio byte above the last item", [](TProfileRec& r) { r.Komissia = 7; },
-         [](const Profile& f) { EXPECT_EQ(f.RGrpKomissia, 1); }},
+         [](const Profile& f) { EXPECT_EQ(f.komissia, 1); }},
         {"LongKolD 0 unticks", [](TProfileRec& r) { r.LongKolD = 0; },
-         [](const Profile& f) { EXPECT_FALSE(f.CBLongKolD); }},
+         [](const Profile& f) { EXPECT_FALSE(f.longKolD); }},
         {"LongKolD 2 leaves the tick", [](TProfileRec& r) { r.LongKolD = 2; },
-         [](const Profile& f) { EXPECT_EQ(f.CBLongKolD, Profile().CBLongKolD); }},
+         [](const Profile& f) { EXPECT_EQ(f.longKolD, Profile().longKolD); }},
         {"empty Dur keeps the picker", [](TProfileRec& r) { r.Dur.len = 0; },
-         [](const Profile& f) { EXPECT_EQ(f.DTDUR, Profile().DTDUR); }},
+         [](const Profile& f) { EXPECT_EQ(f.dur, Profile().dur); }},
         // Stored date texts come as they are: the window reads them, a report prints them.
         {"Dur of another format as stored", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
-         [](const Profile& f) { EXPECT_EQ(f.DTDUR, QStringLiteral("11/27/2018")); }},
+         [](const Profile& f) { EXPECT_EQ(f.dur, QStringLiteral("11/27/2018")); }},
         {"DPrikaza with a two-digit year as stored", [](TProfileRec& r) { SetText(r.DPrikaza, QStringLiteral("12.03.19")); },
-         [](const Profile& f) { EXPECT_EQ(f.DTPrikaza, QStringLiteral("12.03.19")); }},
+         [](const Profile& f) { EXPECT_EQ(f.dPrikaza, QStringLiteral("12.03.19")); }},
         {"Ocenka 0 keeps DTPrikaza", [](TProfileRec& r) { r.Ocenka = 0; },
-         [](const Profile& f) { EXPECT_EQ(f.DTPrikaza, Profile().DTPrikaza); }},
+         [](const Profile& f) { EXPECT_EQ(f.dPrikaza, Profile().dPrikaza); }},
         {"Expertiza 0 keeps DTZaklExp", [](TProfileRec& r) { r.Expertiza = 0; },
-         [](const Profile& f) { EXPECT_EQ(f.DTZaklExp, Profile().DTZaklExp); }},
+         [](const Profile& f) { EXPECT_EQ(f.dZaklExp, Profile().dZaklExp); }},
         {"sub-measures only under CBFizMer", [](TProfileRec& r) { r.FizMer[0] = 0; },
          [](const Profile& f) {
-             EXPECT_FALSE(f.CBFizMer);
-             EXPECT_FALSE(f.CBFizMer_kompensacia);
-             EXPECT_FALSE(f.CBFizMer_club);
-             EXPECT_TRUE(f.CBFizMer_bisnes); }},
+             EXPECT_FALSE(f.fizMer);
+             EXPECT_FALSE(f.fizMerKompensacia);
+             EXPECT_FALSE(f.fizMerClub);
+             EXPECT_TRUE(f.fizMerBisnes); }},
         {"KontCount 0 leaves no rows", [](TProfileRec& r) { r.KontCount = 0; },
-         [](const Profile& f) { EXPECT_TRUE(f.StrGridKont.isEmpty()); }},
+         [](const Profile& f) { EXPECT_TRUE(f.contacts.isEmpty()); }},
         {"KontCount above 11 is clamped", [](TProfileRec& r) { r.KontCount = 1000; },
-         [](const Profile& f) { EXPECT_EQ(f.StrGridKont.size(), 11); }},
+         [](const Profile& f) { EXPECT_EQ(f.contacts.size(), 11); }},
         {"negative SotrCount is 0", [](TProfileRec& r) { r.SotrCount = -3; },
-         [](const Profile& f) { EXPECT_TRUE(f.StrGridSOT.isEmpty()); }},
+         [](const Profile& f) { EXPECT_TRUE(f.staff.isEmpty()); }},
         {"length byte above the width", [](TProfileRec& r) { r.Okved.len = 255; },
-         [](const Profile& f) { EXPECT_EQ(f.Ed_okved.size(), 8); }},
+         [](const Profile& f) { EXPECT_EQ(f.okved.size(), 8); }},
         {"Chinese stored as ?", [](TProfileRec& r) { SetText(r.Name, QStringLiteral("Ромашка 中")); },
-         [](const Profile& f) { EXPECT_EQ(f.Ed_name, QStringLiteral("Ромашка ?")); }},
+         [](const Profile& f) { EXPECT_EQ(f.name, QStringLiteral("Ромашка ?")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,44 +363,44 @@ TEST(RecordToForm, OlderLayout)
     const Profile before = f;
     RecordToForm(rec, f);
 
-    EXPECT_EQ(f.CombRn, 4);
-    EXPECT_EQ(f.Ed_opf, QStringLiteral("АО"));
-    EXPECT_EQ(f.Ed_name, QStringLiteral("Север"));
-    EXPECT_EQ(f.Ed_okved, QStringLiteral("01.11"));
-    EXPECT_EQ(f.Ed_inn, QStringLiteral("3333333330"));
-    EXPECT_EQ(f.Ed_fio, QStringLiteral("Иванов"));
-    EXPECT_EQ(f.Ed_doljn, QString());
-    EXPECT_EQ(f.Ed_adr, QStringLiteral("ул. Мира"));
-    EXPECT_EQ(f.StrGridKont, (QList<QStringList>{{QStringLiteral("Тел"), QStringLiteral("1")},
+    EXPECT_EQ(f.district, 4);
+    EXPECT_EQ(f.opf, QStringLiteral("АО"));
+    EXPECT_EQ(f.name, QStringLiteral("Север"));
+    EXPECT_EQ(f.okved, QStringLiteral("01.11"));
+    EXPECT_EQ(f.inn, QStringLiteral("3333333330"));
+    EXPECT_EQ(f.fio, QStringLiteral("Иванов"));
+    EXPECT_EQ(f.doljn, QString());
+    EXPECT_EQ(f.adr, QStringLiteral("ул. Мира"));
+    EXPECT_EQ(f.contacts, (QList<QStringList>{{QStringLiteral("Тел"), QStringLiteral("1")},
                                                  {QStringLiteral("Факс"), QString()},
                                                  {QStringLiteral("Email"), QStringLiteral("x@y")}}));
-    ASSERT_EQ(f.StrGridSOT.size(), 1);
-    EXPECT_EQ(f.StrGridSOT[0][0], QStringLiteral("Инженер"));
-    EXPECT_EQ(f.RGrpSot, 1);
-    EXPECT_EQ(f.EdYear, QStringLiteral("2016"));
-    EXPECT_EQ(f.RGrpPeriod, 0);
-    EXPECT_EQ(f.Edsrsp, QStringLiteral("50"));
-    EXPECT_EQ(f.Ed1den_Dead, QStringLiteral("1"));
-    EXPECT_EQ(f.Eddney, QStringLiteral("30"));
-    EXPECT_EQ(f.EdSredstv, QStringLiteral("1,5"));
-    EXPECT_EQ(f.RGRpDog, 1);
-    EXPECT_EQ(f.DTDUR, before.DTDUR);
-    EXPECT_EQ(f.RGrpOcenka, 1);
-    EXPECT_EQ(f.DTPrikaza, dateText(2016, 5, 6));
-    EXPECT_EQ(f.EdNPrikaza, QStringLiteral("9"));
-    EXPECT_EQ(f.RGrpExpertiza, 0);
-    EXPECT_EQ(f.DTZaklExp, before.DTZaklExp);
+    ASSERT_EQ(f.staff.size(), 1);
+    EXPECT_EQ(f.staff[0][0], QStringLiteral("Инженер"));
+    EXPECT_EQ(f.sot, 1);
+    EXPECT_EQ(f.year, QStringLiteral("2016"));
+    EXPECT_EQ(f.period, 0);
+    EXPECT_EQ(f.srsp, QStringLiteral("50"));
+    EXPECT_EQ(f.den1Dead, QStringLiteral("1"));
+    EXPECT_EQ(f.dney, QStringLiteral("30"));
+    EXPECT_EQ(f.sredstv, QStringLiteral("1,5"));
+    EXPECT_EQ(f.dog, 1);
+    EXPECT_EQ(f.dur, before.dur);
+    EXPECT_EQ(f.ocenka, 1);
+    EXPECT_EQ(f.dPrikaza, dateText(2016, 5, 6));
+    EXPECT_EQ(f.nPrikaza, QStringLiteral("9"));
+    EXPECT_EQ(f.expertiza, 0);
+    EXPECT_EQ(f.dZaklExp, before.dZaklExp);
     EXPECT_EQ(f.count(0, ColTotal, 0), QStringLiteral("1000"));
     EXPECT_EQ(f.count(6, ColInPeriod, 4), QStringLiteral("2064"));
     EXPECT_EQ(f.count(4, ColInPeriod, 3), QStringLiteral("2043"));
-    EXPECT_EQ(f.EdEduc, QStringLiteral("4"));
-    EXPECT_FALSE(f.CBLongKolD);
-    EXPECT_FALSE(f.CBFizMer);
-    EXPECT_FALSE(f.CBFizMer_kompensacia);
-    EXPECT_FALSE(f.CBFizMer_club);
-    EXPECT_FALSE(f.CBFizMer_bisnes);
-    EXPECT_TRUE(f.Ed_isp_fio.isEmpty());
-    EXPECT_TRUE(f.Ed_isp_tlf.isEmpty());
+    EXPECT_EQ(f.educ, QStringLiteral("4"));
+    EXPECT_FALSE(f.longKolD);
+    EXPECT_FALSE(f.fizMer);
+    EXPECT_FALSE(f.fizMerKompensacia);
+    EXPECT_FALSE(f.fizMerClub);
+    EXPECT_FALSE(f.fizMerBisnes);
+    EXPECT_TRUE(f.ispFio.isEmpty());
+    EXPECT_TRUE(f.ispTlf.isEmpty());
 }
 
 TEST(ClearListCells, EmptiesOnlyTheRowsInUse)
@@ -448,8 +448,8 @@ TEST(RecordToForm, OlderLayoutReadsAsItsUpgradeOnRandomRecords)
                 QByteArrayView(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], d.size - 1)));
             ASSERT_EQ(seen.*d.text, direct) << d.member << " in record " << n;
         }
-        ASSERT_TRUE(seen.Ed_isp_fio.isEmpty());
-        ASSERT_FALSE(seen.CBFizMer || seen.CBFizMer_bisnes || seen.CBLongKolD);
+        ASSERT_TRUE(seen.ispFio.isEmpty());
+        ASSERT_FALSE(seen.fizMer || seen.fizMerBisnes || seen.longKolD);
     }
 }
 

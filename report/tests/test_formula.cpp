@@ -311,8 +311,8 @@ TEST(Formulas, ReportComputesTheTemplatesFormulasAfterFilling)
         if (c.row >= 55 && c.row <= 64)
             sum += double(std::get<qint64>(c.value));
     EXPECT_TRUE(Same(At(*wb, 0, "E1"), Number(sum))) << qPrintable(Show(At(*wb, 0, "E1")));
-    EXPECT_TRUE(Same(At(*wb, 0, "E2"), Number(form.Edsrsp.toDouble() * 2))) << qPrintable(Show(At(*wb, 0, "E2")));
-    EXPECT_TRUE(Same(At(*wb, 0, "E3"), Text(form.Edsrsp + QStringLiteral(" чел."))));
+    EXPECT_TRUE(Same(At(*wb, 0, "E2"), Number(form.srsp.toDouble() * 2))) << qPrintable(Show(At(*wb, 0, "E2")));
+    EXPECT_TRUE(Same(At(*wb, 0, "E3"), Text(form.srsp + QStringLiteral(" чел."))));
 }
 
 TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
@@ -356,8 +356,8 @@ TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
     const auto words = PdfWords(*pdf);
     if (!words)
         GTEST_SKIP() << "нет pdftotext";
-    for (const auto& [label, value] : {std::pair{QStringLiteral("Среднесписочная"), form.Edsrsp},
-                                       std::pair{QStringLiteral("Обучено"), form.EdEduc}}) {
+    for (const auto& [label, value] : {std::pair{QStringLiteral("Среднесписочная"), form.srsp},
+                                       std::pair{QStringLiteral("Обучено"), form.educ}}) {
         const auto l = FindWord(*words, label), v = FindWord(*words, value);
         ASSERT_TRUE(l && v) << qPrintable(label);
         EXPECT_EQ(l->page, v->page) << qPrintable(label);

@@ -67,21 +67,21 @@ TEST_F(ReportTest, CellMapCases)
         const char* ref;
         QString text;
     } cases[] = {
-        {"annual", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = 1; }, "A4", "за 2019год годовой"},
-        {"half year", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = 0; }, "A4", "за 2019год 1 полугодие"},
-        {"no period", [](Profile& f) { f.EdYear = "2019"; f.RGrpPeriod = -1; }, "A4", "за 2019год 1 полугодие"},
-        {"name", [](Profile& f) { f.Ed_opf = "ООО"; f.Ed_name = "Ромашка"; }, "A2", "ООО Ромашка"},
-        {"assessment no", [](Profile& f) { f.RGrpOcenka = 0; }, "D20", "нет"},
-        {"assessment yes", [](Profile& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D20", "да"},
-        {"assessment date", [](Profile& f) { f.RGrpOcenka = 1; f.DTPrikaza = "12.03.2019"; }, "D21", "12.03.2019"},
-        {"review date", [](Profile& f) { f.RGrpExpertiza = 1; f.DTZaklExp = "05.06.2019"; }, "D23", "05.06.2019"},
+        {"annual", [](Profile& f) { f.year = "2019"; f.period = 1; }, "A4", "за 2019год годовой"},
+        {"half year", [](Profile& f) { f.year = "2019"; f.period = 0; }, "A4", "за 2019год 1 полугодие"},
+        {"no period", [](Profile& f) { f.year = "2019"; f.period = -1; }, "A4", "за 2019год 1 полугодие"},
+        {"name", [](Profile& f) { f.opf = "ООО"; f.name = "Ромашка"; }, "A2", "ООО Ромашка"},
+        {"assessment no", [](Profile& f) { f.ocenka = 0; }, "D20", "нет"},
+        {"assessment yes", [](Profile& f) { f.ocenka = 1; f.dPrikaza = "12.03.2019"; }, "D20", "да"},
+        {"assessment date", [](Profile& f) { f.ocenka = 1; f.dPrikaza = "12.03.2019"; }, "D21", "12.03.2019"},
+        {"review date", [](Profile& f) { f.expertiza = 1; f.dZaklExp = "05.06.2019"; }, "D23", "05.06.2019"},
         {"class 2 in period", [](Profile& f) { f.count(1, ColInPeriod, 0) = "7"; }, "D50", "7"},
         {"class 1 total", [](Profile& f) { f.count(0, ColTotal, 4) = "0"; }, "D39", "0"},
         {"class 4 period", [](Profile& f) { f.count(6, ColInPeriod, 4) = "3"; }, "D74", "3"},
-        {"trained", [](Profile& f) { f.EdEduc = "38"; }, "D75", "38"},
-        {"money as typed", [](Profile& f) { f.EdSredstv = "1250,5"; }, "D12", "1250,5"},
-        {"empty executor", [](Profile& f) { f.Ed_isp_fio.clear(); f.Ed_isp_tlf.clear(); }, "A84", "Исполнитель:  тлф. "},
-        {"executor", [](Profile& f) { f.Ed_isp_fio = "Иванова А. С."; f.Ed_isp_tlf = "12-34"; }, "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
+        {"trained", [](Profile& f) { f.educ = "38"; }, "D75", "38"},
+        {"money as typed", [](Profile& f) { f.sredstv = "1250,5"; }, "D12", "1250,5"},
+        {"empty executor", [](Profile& f) { f.ispFio.clear(); f.ispTlf.clear(); }, "A84", "Исполнитель:  тлф. "},
+        {"executor", [](Profile& f) { f.ispFio = "Иванова А. С."; f.ispTlf = "12-34"; }, "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
         {"date", [](Profile&) {}, "A86", "Дата заполнения: 20.12.2019"},
     };
     for (const Case& c : cases) {
@@ -95,9 +95,9 @@ TEST_F(ReportTest, CellMapCases)
 TEST_F(ReportTest, ConditionalCellsKeepTheTemplate)
 {
     Profile f = SampleForm();
-    f.RGrpOcenka = 0;
-    f.RGrpExpertiza = 0;
-    f.RGRpDog = -1;
+    f.ocenka = 0;
+    f.expertiza = 0;
+    f.dog = -1;
     auto wb = Filled(f);
     const auto tpl = Template();
     for (const char* ref : {"D21", "D23", "D14"}) {

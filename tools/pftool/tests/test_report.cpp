@@ -263,7 +263,7 @@ TEST(ReportThreads, SameBytesAsSerial)
     options.now = QDateTime(today, QTime(12, 0));
     auto render = [&](int i) {
         Profile form = SampleForm();
-        form.Edsrsp = QString::number(100 + i);
+        form.srsp = QString::number(100 + i);
         auto wb = open();
         EXPECT_FALSE(FillReport(*wb, form, today));
         auto pdf = pdf::RenderPdf(*wb, options);
