@@ -43,6 +43,28 @@ public:
     int EditRowKont = 0;
     int EditRowSotr = 0;
 
+    // Red marks a flagged field.
+    static bool IsFlagged(const QLineEdit* edit);
+
+    // Opens a profile chosen outside the window (the command line, a file dropped
+    // on it) exactly as "Загрузить" does after its dialog: the same checks and
+    // messages, and the file's folder becomes the current directory.
+    void LoadProfile(const QString& path);
+
+    // Where the report template is looked for: the program's folder (tests set another).
+    QString ProgramFolder;
+
+    // The record the last save filled or the last load read, as it is now.
+    const TProfileRec& record() const { return ProfileRec; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
     // Pages and the window's buttons.
     QTabWidget* PCtrl = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr,
@@ -88,8 +110,6 @@ public:
     // The six sub-measure boxes in the order the rules visit them.
     std::array<QCheckBox*, 6> fizMerSubBoxes() const;
 
-    // Red marks a flagged field.
-    static bool IsFlagged(const QLineEdit* edit);
 
     // Commands of the window's buttons.
     void BitBtn4Click();
@@ -98,10 +118,6 @@ public:
     void BtnLoadPrClick();
     void BtnCloseClick();
 
-    // Opens a profile chosen outside the window (the command line, a file dropped
-    // on it) exactly as "Загрузить" does after its dialog: the same checks and
-    // messages, and the file's folder becomes the current directory.
-    void LoadProfile(const QString& path);
 
     // List buttons.
     void BitBtn1Click();
@@ -118,21 +134,12 @@ public:
     void Ed_okvedExit();
     void openOkvedPicker();
 
-    // Where the report template is looked for: the program's folder (tests set another).
-    QString ProgramFolder;
 
     // The program's one profile record: filled by the save, read into by the load.
     TProfileRec ProfileRec{};
     TProfileRecOld ProfileRecOld{};
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
-private:
     const DateText dates_;  // the regional settings at start, as the program reads them
 
     // TFrmGnLayout.cpp: controls, texts, layouts; each page adds its controls to the tab order.

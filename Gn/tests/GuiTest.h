@@ -1,6 +1,7 @@
 #pragma once
 // The real main window, shown offscreen and active, with scripted dialogs.
 
+#include "ClassLayout.h"
 #include "Clock.h"
 #include "RadioGroup.h"
 #include "ScriptedDialogs.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -33,6 +35,32 @@ inline void EnsureApp()
     (void)translated;
     // Russian regional settings whatever the environment says.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+// A control of `window` by its objectName, the name users' scripts and tests know it by.
+template <class T>
+T* Find(const QWidget& window, const char* name)
+{
+    T* c = window.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << "no control " << name;
+    return c;
+}
+
+// A count edit of the class pages: [class][ColTotal | ColInPeriod][row M, W, J, 18, I].
+inline QLineEdit* FindCountEdit(const QWidget& window, int cls, int column, int row)
+{
+    return Find<QLineEdit>(window, qPrintable(CountEditName(cls, column, row)));
+}
+
+// The six sub-measure boxes of "физ. культура", in the order of their flags.
+inline std::array<QCheckBox*, 6> FindFizMerSubBoxes(const QWidget& window)
+{
+    std::array<QCheckBox*, 6> boxes{};
+    const char* names[] = {"CBFizMer_kompensacia", "CBFizMer_GTO", "CBFizMer_ozdorovlenie",
+                           "CBFizMer_inventar", "CBFizMer_ploshadka", "CBFizMer_club"};
+    for (size_t i = 0; i < boxes.size(); ++i)
+        boxes[i] = Find<QCheckBox>(window, names[i]);
+    return boxes;
 }
 
 // Types text as key presses, one character at a time (Cyrillic included).
@@ -80,7 +108,7 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         }
         if (!control->isVisible())
-            w->PCtrl->setCurrentWidget(PageOf(control));
+            Tabs()->setCurrentWidget(PageOf(control));
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
             << control->objectName().toStdString();
@@ -88,16 +116,16 @@ protected:
 
     QWidget* PageOf(QWidget* control) const
     {
-        for (int i = 0; i < w->PCtrl->count(); ++i)
-            if (w->PCtrl->widget(i)->isAncestorOf(control))
-                return w->PCtrl->widget(i);
+        for (int i = 0; i < Tabs()->count(); ++i)
+            if (Tabs()->widget(i)->isAncestorOf(control))
+                return Tabs()->widget(i);
         return nullptr;
     }
 
     void Click(QAbstractButton* b)
     {
         if (!b->isVisible())
-            w->PCtrl->setCurrentWidget(PageOf(b));
+            Tabs()->setCurrentWidget(PageOf(b));
         QTest::mouseClick(b, Qt::LeftButton);
     }
 
@@ -116,6 +144,20 @@ protected:
         t->start();
     }
 
+    // The window's controls by name and kind.
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(*w, name); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(*w, name); }
+    QCheckBox* Box(const char* name) const { return Find<QCheckBox>(*w, name); }
+    RadioGroup* Radio(const char* name) const { return Find<RadioGroup>(*w, name); }
+    StringGrid* Grid(const char* name) const { return Find<StringGrid>(*w, name); }
+    QDateEdit* DateEdit(const char* name) const { return Find<QDateEdit>(*w, name); }
+    QComboBox* Combo(const char* name) const { return Find<QComboBox>(*w, name); }
+    QLabel* Label(const char* name) const { return Find<QLabel>(*w, name); }
+    QWidget* Page(const char* name) const { return Find<QWidget>(*w, name); }
+    QTabWidget* Tabs() const { return Find<QTabWidget>(*w, "PCtrl"); }
+    QLineEdit* CountEdit(int cls, int column, int row) const { return FindCountEdit(*w, cls, column, row); }
+    std::array<QCheckBox*, 6> FizMerSubBoxes() const { return FindFizMerSubBoxes(*w); }
+
     template <class T>
     static T* Child(QWidget* parent, const char* name)
     {
@@ -126,18 +168,18 @@ protected:
 
     void AddKontRow(const QString& type, const QString& data)
     {
-        const int r = w->StrGridKont->rowCount();
-        w->StrGridKont->setRows(r + 1);
-        w->StrGridKont->setCell(0, r, type);
-        w->StrGridKont->setCell(1, r, data);
+        const int r = Grid("StrGridKont")->rowCount();
+        Grid("StrGridKont")->setRows(r + 1);
+        Grid("StrGridKont")->setCell(0, r, type);
+        Grid("StrGridKont")->setCell(1, r, data);
     }
 
     void AddSotrRow(const QStringList& cells)
     {
-        const int r = w->StrGridSOT->rowCount();
-        w->StrGridSOT->setRows(r + 1);
+        const int r = Grid("StrGridSOT")->rowCount();
+        Grid("StrGridSOT")->setRows(r + 1);
         for (int c = 0; c < cells.size(); ++c)
-            w->StrGridSOT->setCell(c, r, cells[c]);
+            Grid("StrGridSOT")->setCell(c, r, cells[c]);
     }
 
     ScriptedDialogs dialogs;

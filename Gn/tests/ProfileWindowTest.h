@@ -51,7 +51,7 @@ protected:
     void Tick(QCheckBox* b)
     {
         if (!b->isVisible())
-            w->PCtrl->setCurrentWidget(PageOf(b));
+            Tabs()->setCurrentWidget(PageOf(b));
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
     }
 
@@ -71,7 +71,7 @@ protected:
             TypeText(k->EdKontakt, data);
             QTest::mouseClick(k->BtnOK, Qt::LeftButton);
         });
-        Click(w->BitBtn1);
+        Click(Button("BitBtn1"));
     }
 
     void AddStaff(const QStringList& cells, const QDate& issued)
@@ -85,68 +85,68 @@ protected:
             TypeText(s->EdOrg, cells[3]);
             QTest::mouseClick(s->BtnOk, Qt::LeftButton);
         });
-        Click(w->BtnAddSotr);
+        Click(Button("BtnAddSotr"));
     }
 
     // Every page filled in through its controls.
     void FillEverything()
     {
-        Type(w->Ed_opf, QStringLiteral("ООО"));
-        Type(w->Ed_inn, QStringLiteral("1234567894"));
-        Type(w->Ed_name, QStringLiteral("Ромашка"));
+        Type(Edit("Ed_opf"), QStringLiteral("ООО"));
+        Type(Edit("Ed_inn"), QStringLiteral("1234567894"));
+        Type(Edit("Ed_name"), QStringLiteral("Ромашка"));
         WhenDialogOpens([](QDialog* d) {  // the picker opens as Tab reaches the code
             TypeText(d->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate")), QStringLiteral("011111"));
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("bitbtn_Ok")), Qt::LeftButton);
         });
-        QTest::keyClick(w->Ed_name, Qt::Key_Tab);
-        Type(w->Ed_doljn, QStringLiteral("Директор"));
-        Type(w->Ed_fio, QStringLiteral("Иванов Иван Иванович"));
-        Focus(w->CombRn);
-        w->CombRn->setCurrentIndex(3);  // "Г. НОЯБРЬСК"
-        Type(w->Ed_np, QStringLiteral("Ноябрьск"));
-        Type(w->Ed_adr, QStringLiteral("629800, ул. Лесная, д. 1"));
-        Type(w->Ed_isp_fio, QStringLiteral("Петрова Анна"));
-        Type(w->Ed_isp_tlf, QStringLiteral("8-34922-12345"));
+        QTest::keyClick(Edit("Ed_name"), Qt::Key_Tab);
+        Type(Edit("Ed_doljn"), QStringLiteral("Директор"));
+        Type(Edit("Ed_fio"), QStringLiteral("Иванов Иван Иванович"));
+        Focus(Combo("CombRn"));
+        Combo("CombRn")->setCurrentIndex(3);  // "Г. НОЯБРЬСК"
+        Type(Edit("Ed_np"), QStringLiteral("Ноябрьск"));
+        Type(Edit("Ed_adr"), QStringLiteral("629800, ул. Лесная, д. 1"));
+        Type(Edit("Ed_isp_fio"), QStringLiteral("Петрова Анна"));
+        Type(Edit("Ed_isp_tlf"), QStringLiteral("8-34922-12345"));
         AddContact(0, QStringLiteral("8-800-100"));
         AddContact(1, QStringLiteral("a@romashka.ru"));
 
-        Click(w->RGrpSot->item(1));
+        Click(Radio("RGrpSot")->item(1));
         AddStaff({QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"), QStringLiteral("УЦ")},
                  QDate(2018, 1, 2));
         AddStaff({QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"), QStringLiteral("УЦ")},
                  QDate(2018, 2, 3));
 
-        Click(w->RGrpPeriod->item(0));
-        Type(w->Edsrsp, QStringLiteral("120"));
-        Type(w->Ed1den, QStringLiteral("3"));
-        Type(w->Ed1den_Dead, QStringLiteral("1"));
-        Type(w->Eddney, QStringLiteral("45"));
-        Type(w->EdSredstv, QStringLiteral("15.6"));  // the full stop becomes a comma
-        Click(w->RGRpDog->item(1));
-        Focus(w->DTDUR);
-        w->DTDUR->setDate(QDate(2018, 11, 20));
-        Tick(w->CBLongKolD);
-        Click(w->RGrpUlutshenie->item(1));
-        Click(w->RGrpAttRuk->item(1));
-        Click(w->RGrpKabOT->item(1));
-        Click(w->RGrpOcenka->item(1));
-        Focus(w->DTPrikaza);
-        w->DTPrikaza->setDate(QDate(2019, 2, 1));
-        Click(w->RGrpExpertiza->item(1));
-        Type(w->EdNZaklExp, QStringLiteral("5"));
-        Focus(w->DTZaklExp);
-        w->DTZaklExp->setDate(QDate(2019, 2, 10));
+        Click(Radio("RGrpPeriod")->item(0));
+        Type(Edit("Edsrsp"), QStringLiteral("120"));
+        Type(Edit("Ed1den"), QStringLiteral("3"));
+        Type(Edit("Ed1den_Dead"), QStringLiteral("1"));
+        Type(Edit("Eddney"), QStringLiteral("45"));
+        Type(Edit("EdSredstv"), QStringLiteral("15.6"));  // the full stop becomes a comma
+        Click(Radio("RGRpDog")->item(1));
+        Focus(DateEdit("DTDUR"));
+        DateEdit("DTDUR")->setDate(QDate(2018, 11, 20));
+        Tick(Box("CBLongKolD"));
+        Click(Radio("RGrpUlutshenie")->item(1));
+        Click(Radio("RGrpAttRuk")->item(1));
+        Click(Radio("RGrpKabOT")->item(1));
+        Click(Radio("RGrpOcenka")->item(1));
+        Focus(DateEdit("DTPrikaza"));
+        DateEdit("DTPrikaza")->setDate(QDate(2019, 2, 1));
+        Click(Radio("RGrpExpertiza")->item(1));
+        Type(Edit("EdNZaklExp"), QStringLiteral("5"));
+        Focus(DateEdit("DTZaklExp"));
+        DateEdit("DTZaklExp")->setDate(QDate(2019, 2, 10));
         for (int b = 0; b < kClassCount; ++b)
             for (int r = 0; r < kCountRows; ++r) {
-                Type(w->countEdits[b][ColTotal][r], QString::number(10 * b + r + 5));
-                Type(w->countEdits[b][ColInPeriod][r], QString::number(b + r));
+                Type(CountEdit(b, ColTotal, r), QString::number(10 * b + r + 5));
+                Type(CountEdit(b, ColInPeriod, r), QString::number(b + r));
             }
-        Type(w->EdEduc, QStringLiteral("7"));
-        w->PCtrl->setCurrentWidget(w->TabSheet8);
-        Tick(w->CBFizMer);
-        Tick(w->CBFizMer_GTO);
-        Tick(w->CBFizMer_club);
-        Tick(w->CBFizMer_bisnes);
+        Type(Edit("EdEduc"), QStringLiteral("7"));
+        Tabs()->setCurrentWidget(Page("TabSheet8"));
+        Tick(Box("CBFizMer"));
+        Tick(Box("CBFizMer_GTO"));
+        Tick(Box("CBFizMer_club"));
+        Tick(Box("CBFizMer_bisnes"));
     }
 
     // A second window, as after a restart, loading `file`.
@@ -156,7 +156,7 @@ protected:
         fresh->ProgramFolder = BinaryDir();
         fresh->show();
         d.openFiles = {file};
-        fresh->BtnLoadPr->click();
+        Find<QPushButton>(*fresh, "BtnLoadPr")->click();
         return fresh;
     }
 

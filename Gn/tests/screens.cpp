@@ -18,6 +18,16 @@
 #include <QTest>
 
 namespace {
+// A control of the window by its objectName; the pictures are worthless without it.
+template <class T>
+T* Find(const QWidget& window, const char* name)
+{
+    T* c = window.findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
 void Save(QWidget* w, const QString& folder, const QString& name)
 {
     QTest::qWait(50);
@@ -44,28 +54,28 @@ int main(int argc, char* argv[])
     const QStringList kont{QStringLiteral("Телефон"), QStringLiteral("8 (34922) 3-00-00"),
                            QStringLiteral("Электронная почта"), QStringLiteral("info@example.ru")};
     for (int i = 0; i < kont.size(); i += 2) {
-        const int r = w.StrGridKont->rowCount();
-        w.StrGridKont->setRows(r + 1);
-        w.StrGridKont->setCell(0, r, kont[i]);
-        w.StrGridKont->setCell(1, r, kont[i + 1]);
+        const int r = Find<StringGrid>(w, "StrGridKont")->rowCount();
+        Find<StringGrid>(w, "StrGridKont")->setRows(r + 1);
+        Find<StringGrid>(w, "StrGridKont")->setCell(0, r, kont[i]);
+        Find<StringGrid>(w, "StrGridKont")->setCell(1, r, kont[i + 1]);
     }
-    w.StrGridSOT->setRows(2);
+    Find<StringGrid>(w, "StrGridSOT")->setRows(2);
     const QStringList sotr{QStringLiteral("Специалист по охране труда"), QStringLiteral("Иванов И. И."),
                            QStringLiteral("123-45"), QStringLiteral("03.06.2014"),
                            QStringLiteral("Учебный центр")};
     for (int c = 0; c < 5; ++c)
-        w.StrGridSOT->setCell(c, 1, sotr[c]);
-    for (int i = 0; i < w.PCtrl->count(); ++i) {
-        w.PCtrl->setCurrentIndex(i);
+        Find<StringGrid>(w, "StrGridSOT")->setCell(c, 1, sotr[c]);
+    for (int i = 0; i < Find<QTabWidget>(w, "PCtrl")->count(); ++i) {
+        Find<QTabWidget>(w, "PCtrl")->setCurrentIndex(i);
         Save(&w, folder, QStringLiteral("page%1").arg(i + 1));
     }
     {
-        TFrmKontakt k(*w.StrGridKont, false, 1, &w);
+        TFrmKontakt k(*Find<StringGrid>(w, "StrGridKont"), false, 1, &w);
         k.show();
         Save(&k, folder, QStringLiteral("kontakt"));
     }
     {
-        TFrmSotr s(*w.StrGridSOT, false, 1, dialogs, &w);
+        TFrmSotr s(*Find<StringGrid>(w, "StrGridSOT"), false, 1, dialogs, &w);
         s.show();
         Save(&s, folder, QStringLiteral("sotr"));
     }

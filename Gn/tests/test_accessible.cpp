@@ -79,15 +79,15 @@ class Accessible : public GuiTest {};
 TEST_F(Accessible, EveryControlOfEveryPageHasAName)
 {
     Open();
-    for (int i = 0; i < w->PCtrl->count(); ++i) {
-        w->PCtrl->setCurrentIndex(i);
+    for (int i = 0; i < Tabs()->count(); ++i) {
+        Tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        ExpectAllNamed(w.get(), w->PCtrl->tabText(i).toUtf8().constData());
+        ExpectAllNamed(w.get(), Tabs()->tabText(i).toUtf8().constData());
     }
     // The disabled boxes of the last page too.
-    w->RGrpUlutshenie->setItemIndex(1);
-    w->PCtrl->setCurrentWidget(w->TabSheet8);
-    w->CBFizMer->setChecked(true);
+    Radio("RGrpUlutshenie")->setItemIndex(1);
+    Tabs()->setCurrentWidget(Page("TabSheet8"));
+    Box("CBFizMer")->setChecked(true);
     ExpectAllNamed(w.get(), "физ. культура, всё доступно");
 }
 
@@ -99,30 +99,30 @@ TEST_F(Accessible, NamesFromCaptionsDescriptionsFromHints)
         QString name;
         QStringList description;  // parts the description holds
     } cases[] = {
-        {w->Ed_inn, QStringLiteral("ИНН"), {QStringLiteral("Обязательное поле."), QStringLiteral("впишите СВОЙ ИНН!")}},
-        {w->Ed_name, QStringLiteral("Название"),
+        {Edit("Ed_inn"), QStringLiteral("ИНН"), {QStringLiteral("Обязательное поле."), QStringLiteral("впишите СВОЙ ИНН!")}},
+        {Edit("Ed_name"), QStringLiteral("Название"),
          {QStringLiteral("Обязательное поле."), QStringLiteral("Только название предприятия. Без организционно-правовой формы Например: Северная")}},
-        {w->Ed_opf, QStringLiteral("Организационно-правовая форма"), {QStringLiteral("ООО или ГБУЗ")}},
-        {w->Ed_isp_tlf, QStringLiteral("телефон"), {}},
-        {w->CombRn, QStringLiteral("Район"), {QStringLiteral("Обязательное поле.")}},
-        {w->StrGridKont, QStringLiteral("Контактная информация"), {QStringLiteral("Обязательное поле.")}},
-        {w->StrGridSOT, QStringLiteral("Работники службы охраны труда"), {}},
-        {w->EdSredstv, QStringLiteral("Израсходовано средств на мероприятия по охране труда"),
+        {Edit("Ed_opf"), QStringLiteral("Организационно-правовая форма"), {QStringLiteral("ООО или ГБУЗ")}},
+        {Edit("Ed_isp_tlf"), QStringLiteral("телефон"), {}},
+        {Combo("CombRn"), QStringLiteral("Район"), {QStringLiteral("Обязательное поле.")}},
+        {Grid("StrGridKont"), QStringLiteral("Контактная информация"), {QStringLiteral("Обязательное поле.")}},
+        {Grid("StrGridSOT"), QStringLiteral("Работники службы охраны труда"), {}},
+        {Edit("EdSredstv"), QStringLiteral("Израсходовано средств на мероприятия по охране труда"),
          {QStringLiteral("Значение в ТЫСЯЧАХ РУБЛЕЙ!"), QStringLiteral("В единицах: тыс. руб.")}},
-        {w->Edsrsp, QStringLiteral("Среднесписочная численность работающих"), {QStringLiteral("В единицах: чел.")}},
-        {w->DTDUR, QStringLiteral("Дата уведомительной регистрации (дата )"), {}},
-        {w->CBLongKolD, QStringLiteral("Коллективный договор продлен"), {}},
-        {w->RGrpOcenka->item(1), QStringLiteral("Да"), {QStringLiteral("Завершена специальная оценка условий труда")}},
-        {w->countEdits[2][ColInPeriod][2], QStringLiteral("из них: женщин"),
+        {Edit("Edsrsp"), QStringLiteral("Среднесписочная численность работающих"), {QStringLiteral("В единицах: чел.")}},
+        {DateEdit("DTDUR"), QStringLiteral("Дата уведомительной регистрации (дата )"), {}},
+        {Box("CBLongKolD"), QStringLiteral("Коллективный договор продлен"), {}},
+        {Radio("RGrpOcenka")->item(1), QStringLiteral("Да"), {QStringLiteral("Завершена специальная оценка условий труда")}},
+        {CountEdit(2, ColInPeriod, 2), QStringLiteral("из них: женщин"),
          {QStringLiteral("Класс условий труда 3.1, в отчетном периоде."), QStringLiteral("В единицах: чел.")}},
-        {w->EdEduc, QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных "
+        {Edit("EdEduc"), QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных "
                                    "организациях, оказывающих услугу по обучению работодателей и работников вопросам "
                                    "охраны труда"),
          {}},
-        {w->CBFizMer_GTO, w->CBFizMer_GTO->accessibleName(), {}},
-        {w->BitBtn4, QStringLiteral("Назад"), {}},
-        {w->BitBtn5, QStringLiteral("Далее"), {}},
-        {w->BtnLoadPr, QStringLiteral("Загрузить"), {}},
+        {Box("CBFizMer_GTO"), Box("CBFizMer_GTO")->accessibleName(), {}},
+        {Button("BitBtn4"), QStringLiteral("Назад"), {}},
+        {Button("BitBtn5"), QStringLiteral("Далее"), {}},
+        {Button("BtnLoadPr"), QStringLiteral("Загрузить"), {}},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.control);
@@ -134,21 +134,21 @@ TEST_F(Accessible, NamesFromCaptionsDescriptionsFromHints)
             EXPECT_TRUE(a->text(QAccessible::Description).contains(part))
                 << c.control->objectName().toStdString() << ": " << a->text(QAccessible::Description).toStdString();
     }
-    EXPECT_TRUE(w->CBFizMer_GTO->accessibleName().startsWith(QStringLiteral("организация и проведение физкульт.")));
+    EXPECT_TRUE(Box("CBFizMer_GTO")->accessibleName().startsWith(QStringLiteral("организация и проведение физкульт.")));
 }
 
 TEST_F(Accessible, DialogsHaveNamesToo)
 {
     Open();
     {
-        TFrmKontakt k(*w->StrGridKont, true, 0, w.get());
+        TFrmKontakt k(*Grid("StrGridKont"), true, 0, w.get());
         k.show();
         ExpectAllNamed(&k, "FrmKontakt");
         EXPECT_EQ(QAccessible::queryAccessibleInterface(k.EdKontakt)->text(QAccessible::Name),
                   QStringLiteral("Контактные данные"));
     }
     {
-        TFrmSotr s(*w->StrGridSOT, true, 0, dialogs, w.get());
+        TFrmSotr s(*Grid("StrGridSOT"), true, 0, dialogs, w.get());
         s.show();
         ExpectAllNamed(&s, "FrmSotr");
     }

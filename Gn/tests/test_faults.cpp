@@ -159,13 +159,13 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(out));
         OpenWindow();
         FillEverything();
-        Click(w->BtnSavePr);
+        Click(Button("BtnSavePr"));
         ASSERT_EQ(dialogs.texts(), QStringList{kSaved});
         pf = readAll(kPf);
         pdf = readAll(kPdf);
         ASSERT_EQ(pf.size(), 14532);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
-        Type(w->Ed_adr, QStringLiteral("629800, ул. Новая, д. 2"));
+        Type(Edit("Ed_adr"), QStringLiteral("629800, ул. Новая, д. 2"));
         dialogs.clear();
     }
     void TearDown() override
@@ -247,7 +247,7 @@ TEST_F(SaveFaults, ReadOnlyProfileIsKept)
 {
     if (!DenyWrite(kPf))
         GTEST_SKIP() << "this file system cannot make a file immutable (chattr +i), and root writes past the mode bits";
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
 }
 
@@ -255,7 +255,7 @@ TEST_F(SaveFaults, UnwritableFolderKeepsBothFiles)
 {
     if (!DenyWrite(out))
         GTEST_SKIP() << "this file system cannot make a folder immutable (chattr +i), and root writes past the mode bits";
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
     EXPECT_EQ(readAll(kPdf), pdf);
 }
@@ -265,7 +265,7 @@ TEST_F(SaveFaults, ReadOnlyFileSystemKeepsBothFiles)
     if (!Mounted())
         GTEST_SKIP() << kNoMount;
     ASSERT_TRUE(tmpfs->remountReadOnly());
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
     EXPECT_EQ(readAll(kPdf), pdf);
 }
@@ -283,14 +283,14 @@ TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
         while (filler.write("x", 1) == 1) {
         }
     }
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf, QStringLiteral("filler")});
     EXPECT_EQ(readAll(kPdf), pdf);
 
     // Room made again: the next save goes through.
     ASSERT_TRUE(QFile::remove(QStringLiteral("filler")));
     dialogs.clear();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
     EXPECT_TRUE(readAll(kPdf).startsWith("%PDF"));
 }
@@ -299,7 +299,7 @@ TEST_F(SaveFaults, FolderInPlaceOfTheProfileIsLeftAlone)
 {
     ASSERT_TRUE(QFile::remove(kPf));
     ASSERT_TRUE(QDir(out).mkdir(kPf));
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
     EXPECT_TRUE(dialogs.shown[0].text.contains(kPf));
@@ -314,7 +314,7 @@ TEST_F(SaveFaults, FolderInPlaceOfTheReport)
 {
     ASSERT_TRUE(QFile::remove(kPdf));
     ASSERT_TRUE(QDir(out).mkdir(kPdf));
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
     EXPECT_TRUE(QFileInfo(kPdf).isDir());
     EXPECT_TRUE(Entries(kPdf).isEmpty());
@@ -324,7 +324,7 @@ TEST_F(SaveFaults, ReadOnlyReportIsKept)
 {
     if (!DenyWrite(kPdf))
         GTEST_SKIP() << "this file system cannot make a file immutable (chattr +i), and root writes past the mode bits";
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
     EXPECT_EQ(readAll(kPdf), pdf);
 }
@@ -335,7 +335,7 @@ TEST_F(SaveFaults, ReportHeldOpenByAViewer)
     // report while the save puts the new one in its place.
     QFile viewer(kPdf);
     ASSERT_TRUE(viewer.open(QIODevice::ReadOnly));
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
     EXPECT_EQ(viewer.readAll(), pdf);
     EXPECT_TRUE(readAll(kPdf).startsWith("%PDF"));
@@ -374,7 +374,7 @@ TEST_F(SaveFaults, BrokenTemplateStopsTheSaveBeforeAnyFile)
         SCOPED_TRACE(c.what);
         UseTemplate(c.bytes);
         dialogs.clear();
-        Click(w->BtnSavePr);
+        Click(Button("BtnSavePr"));
         ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(u'|').toStdString();
         EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
         if (c.exact)
@@ -399,7 +399,7 @@ TEST_F(SaveFaults, UnreadableTemplateStopsTheSave)
     {
         AsOrdinaryUser user;
         ASSERT_TRUE(user.ok());
-        Click(w->BtnSavePr);
+        Click(Button("BtnSavePr"));
     }
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
@@ -414,7 +414,7 @@ TEST_F(SaveFaults, FolderNamedAsTheTemplateCountsAsMissing)
 {
     QDir().mkpath(dir.filePath(QStringLiteral("prog/Template_rep/Template_rep.xltx")));
     w->ProgramFolder = dir.filePath(QStringLiteral("prog"));
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     EXPECT_EQ(dialogs.texts(), (QStringList{kMsgNoTemplate, kSaved}));
     EXPECT_NE(readAll(kPf), pf);
     EXPECT_EQ(readAll(kPdf), pdf);
@@ -435,7 +435,7 @@ struct WindowState {
 
 WindowState StateOf(const TFrmGn& w)
 {
-    WindowState s{w.snapshot(), {}, TFrmGn::IsFlagged(w.Ed_inn), w.PCtrl->currentIndex()};
+    WindowState s{w.snapshot(), {}, TFrmGn::IsFlagged(Find<QLineEdit>(w, "Ed_inn")), Find<QTabWidget>(w, "PCtrl")->currentIndex()};
     for (const QWidget* c : w.findChildren<QWidget*>())
         if (!c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")))
             s.enabled[c->objectName()] = c->isEnabled();
@@ -467,10 +467,10 @@ protected:
         ProfileWindowTest::SetUp();
         OpenWindow();
         FillEverything();
-        Type(w->Ed_inn, QStringLiteral("1234567895"));
-        Focus(w->Ed_name);  // the INN rule turns it red
-        ASSERT_TRUE(TFrmGn::IsFlagged(w->Ed_inn));
-        w->PCtrl->setCurrentWidget(w->TabSheet3);
+        Type(Edit("Ed_inn"), QStringLiteral("1234567895"));
+        Focus(Edit("Ed_name"));  // the INN rule turns it red
+        ASSERT_TRUE(TFrmGn::IsFlagged(Edit("Ed_inn")));
+        Tabs()->setCurrentWidget(Page("TabSheet3"));
         Load(QString());  // cancelled: the focus is on the button from now on
         before = StateOf(*w);
     }
@@ -488,7 +488,7 @@ protected:
         dialogs.openFiles.clear();
         if (!path.isEmpty())
             dialogs.openFiles << path;
-        Click(w->BtnLoadPr);
+        Click(Button("BtnLoadPr"));
     }
 
     void ExpectWindowAsBefore()
@@ -611,9 +611,9 @@ TEST_F(LoadFaults, SizesAroundTheRecord)
         SCOPED_TRACE(c.size);
         Load(Put(QStringLiteral("%1.pf").arg(c.size), Resized(p.bytes, c.size)));
         ExpectLoadedQuietly();
-        EXPECT_EQ(w->Ed_name->text(), QStringLiteral("Ромашка"));
+        EXPECT_EQ(Edit("Ed_name")->text(), QStringLiteral("Ромашка"));
         // Only the current layout has the person who filled it in.
-        EXPECT_EQ(w->Ed_isp_fio->text(), c.current ? QStringLiteral("Петрова") : QString());
+        EXPECT_EQ(Edit("Ed_isp_fio")->text(), c.current ? QStringLiteral("Петрова") : QString());
     }
 }
 
@@ -637,12 +637,12 @@ TEST_F(LoadFaults, LengthBytesBeyondTheirFieldsAreCutAtTheField)
     const QString sotr = overlong(p, Cur::sotrCell(20, 4), 100, 's');
     Load(Put(QStringLiteral("long.pf"), Resized(p.bytes, 15000)));
     ExpectLoadedQuietly();
-    EXPECT_EQ(w->Ed_isp_fio->text(), fio);
-    EXPECT_EQ(w->Ed_isp_tlf->text(), tlf);
-    EXPECT_EQ(w->EdSredstv->text(), money);
-    EXPECT_EQ(w->EdNPrikaza->text(), order);
-    EXPECT_EQ(w->StrGridKont->cell(1, 11), kont);
-    EXPECT_EQ(w->StrGridSOT->cell(4, 21), sotr);
+    EXPECT_EQ(Edit("Ed_isp_fio")->text(), fio);
+    EXPECT_EQ(Edit("Ed_isp_tlf")->text(), tlf);
+    EXPECT_EQ(Edit("EdSredstv")->text(), money);
+    EXPECT_EQ(Edit("EdNPrikaza")->text(), order);
+    EXPECT_EQ(Grid("StrGridKont")->cell(1, 11), kont);
+    EXPECT_EQ(Grid("StrGridSOT")->cell(4, 21), sotr);
 
     // The older layout: the last staff cell is followed by the year.
     RawProfile old(14400);
@@ -653,9 +653,9 @@ TEST_F(LoadFaults, LengthBytesBeyondTheirFieldsAreCutAtTheField)
     const QString last = overlong(old, Old::sotrCell(20, 4), 100, 'z');
     Load(Put(QStringLiteral("old-long.pf"), old.bytes));
     ExpectLoadedQuietly();
-    ASSERT_EQ(w->StrGridSOT->rowCount(), 2);
-    EXPECT_EQ(w->StrGridSOT->cell(4, 1), last);
-    EXPECT_EQ(w->EdYear->text(), QStringLiteral("2016"));
+    ASSERT_EQ(Grid("StrGridSOT")->rowCount(), 2);
+    EXPECT_EQ(Grid("StrGridSOT")->cell(4, 1), last);
+    EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("2016"));
 }
 
 TEST_F(LoadFaults, CountsOutOfRangeTakeNoRowsFromOutsideTheLists)
@@ -677,13 +677,13 @@ TEST_F(LoadFaults, CountsOutOfRangeTakeNoRowsFromOutsideTheLists)
         p.i32(Cur::SotrCount, c.sotrCount);
         Load(Put(QStringLiteral("counts.pf"), p.bytes));
         ExpectLoadedQuietly();
-        ASSERT_EQ(w->StrGridKont->rowCount(), c.kontRows + 1);
-        ASSERT_EQ(w->StrGridSOT->rowCount(), c.sotrRows + 1);
+        ASSERT_EQ(Grid("StrGridKont")->rowCount(), c.kontRows + 1);
+        ASSERT_EQ(Grid("StrGridSOT")->rowCount(), c.sotrRows + 1);
         if (c.kontRows) {
-            EXPECT_EQ(w->StrGridKont->cell(0, c.kontRows), QStringLiteral("k%1").arg(c.kontRows));
+            EXPECT_EQ(Grid("StrGridKont")->cell(0, c.kontRows), QStringLiteral("k%1").arg(c.kontRows));
         }
         if (c.sotrRows) {
-            EXPECT_EQ(w->StrGridSOT->cell(0, c.sotrRows), QStringLiteral("s%1").arg(c.sotrRows));
+            EXPECT_EQ(Grid("StrGridSOT")->cell(0, c.sotrRows), QStringLiteral("s%1").arg(c.sotrRows));
         }
     }
 }
@@ -706,21 +706,21 @@ TEST_F(LoadFaults, OddChoiceBytesLoadAsTheLastItemAndSaveSound)
              {Cur::Opf, "OOO"}, {Cur::Okved, "01.11.11"}, {Cur::Doljn, "D"}, {Cur::Fio, "F"},
              {Cur::Np, "N"}, {Cur::Adr, "A"}})
         p.text(offset, text);
-    ASSERT_TRUE(w->CBLongKolD->isChecked());
+    ASSERT_TRUE(Box("CBLongKolD")->isChecked());
     Load(Put(QStringLiteral("odd.pf"), p.bytes));
     ExpectLoadedQuietly();
-    for (RadioGroup* g : {w->RGrpSot, w->RGrpPeriod, w->RGRpDog, w->RGrpUlutshenie, w->RGrpAttRuk, w->RGrpKomissia,
-                          w->RGrpKabOT, w->RGrpOcenka, w->RGrpExpertiza})
+    for (RadioGroup* g : {Radio("RGrpSot"), Radio("RGrpPeriod"), Radio("RGRpDog"), Radio("RGrpUlutshenie"), Radio("RGrpAttRuk"), Radio("RGrpKomissia"),
+                          Radio("RGrpKabOT"), Radio("RGrpOcenka"), Radio("RGrpExpertiza")})
         EXPECT_EQ(g->itemIndex(), 1) << g->objectName().toStdString();
-    EXPECT_TRUE(w->DTDUR->isEnabled());
-    EXPECT_EQ(w->CombRn->currentIndex(), -1);
-    EXPECT_TRUE(w->CBLongKolD->isChecked());  // neither 0 nor 1: left as it was
-    EXPECT_FALSE(w->CBFizMer->isChecked());   // a flag is ticked by 1 alone
-    EXPECT_FALSE(w->CBFizMer_bisnes->isChecked());
+    EXPECT_TRUE(DateEdit("DTDUR")->isEnabled());
+    EXPECT_EQ(Combo("CombRn")->currentIndex(), -1);
+    EXPECT_TRUE(Box("CBLongKolD")->isChecked());  // neither 0 nor 1: left as it was
+    EXPECT_FALSE(Box("CBFizMer")->isChecked());   // a flag is ticked by 1 alone
+    EXPECT_FALSE(Box("CBFizMer_bisnes")->isChecked());
 
     // Saved again, it is a sound profile.
     dialogs.clear();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     const QString name = QStringLiteral("0_Ромашка_2019_Годовой.pf");
     ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
     RawProfile saved;

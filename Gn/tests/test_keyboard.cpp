@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
+#include <string_view>
 
 namespace {
 
@@ -24,15 +25,15 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonOfTheWindow)
         Focus(b);
         Press(w.get(), Qt::Key_Return);
     };
-    w->PCtrl->setCurrentIndex(2);
-    enterOn(w->BitBtn5);
-    EXPECT_EQ(w->PCtrl->currentIndex(), 3);
-    enterOn(w->BitBtn4);
-    enterOn(w->BitBtn4);
-    EXPECT_EQ(w->PCtrl->currentIndex(), 1);
+    Tabs()->setCurrentIndex(2);
+    enterOn(Button("BitBtn5"));
+    EXPECT_EQ(Tabs()->currentIndex(), 3);
+    enterOn(Button("BitBtn4"));
+    enterOn(Button("BitBtn4"));
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
 
     QStringList opened;
-    for (QPushButton* b : {w->BitBtn1, w->BtnAddSotr}) {
+    for (QPushButton* b : {Button("BitBtn1"), Button("BtnAddSotr")}) {
         WhenDialogOpens([&](QDialog* d) {
             opened << d->objectName();
             d->reject();
@@ -41,14 +42,14 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonOfTheWindow)
     }
     EXPECT_EQ(opened, (QStringList{"FrmKontakt", "FrmSotr"}));
 
-    enterOn(w->BtnLoadPr);
+    enterOn(Button("BtnLoadPr"));
     ASSERT_FALSE(dialogs.shown.isEmpty());
     EXPECT_EQ(dialogs.shown.last().kind, ScriptedDialogs::Shown::OpenFile);
     dialogs.clear();
-    enterOn(w->BtnSavePr);  // an empty INN stops the save at its first check
+    enterOn(Button("BtnSavePr"));  // an empty INN stops the save at its first check
     EXPECT_FALSE(dialogs.shown.isEmpty());
 
-    enterOn(w->BtnClose);
+    enterOn(Button("BtnClose"));
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -56,17 +57,17 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonOfAListDialog)
 {
     Open();
     const struct {
-        QPushButton* TFrmGn::*open;
+        const char* open;  // the list button's objectName
         const char* button;
         int rowsAfter;
     } cases[] = {
-        {&TFrmGn::BitBtn1, "BtnOK", 2},
-        {&TFrmGn::BitBtn1, "BtnClose", 1},
-        {&TFrmGn::BtnAddSotr, "BtnOk", 2},
-        {&TFrmGn::BtnAddSotr, "BtnClose", 1},
+        {"BitBtn1", "BtnOK", 2},
+        {"BitBtn1", "BtnClose", 1},
+        {"BtnAddSotr", "BtnOk", 2},
+        {"BtnAddSotr", "BtnClose", 1},
     };
     for (const auto& c : cases) {
-        StringGrid* grid = c.open == &TFrmGn::BitBtn1 ? w->StrGridKont : w->StrGridSOT;
+        StringGrid* grid = c.open == std::string_view("BitBtn1") ? Grid("StrGridKont") : Grid("StrGridSOT");
         grid->setRows(1);
         bool closed = false;
         WhenDialogOpens([&](QDialog* d) {
@@ -78,7 +79,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonOfAListDialog)
             if (!closed)
                 d->reject();
         });
-        Click(w.get()->*c.open);
+        Click(Button(c.open));
         EXPECT_TRUE(closed) << c.button;
         EXPECT_EQ(grid->rowCount(), c.rowsAfter) << c.button;
     }
@@ -114,8 +115,8 @@ TEST_F(Keyboard, LettersNeverChooseAListItem)
         Press(popup, Qt::Key_Return);
         EXPECT_EQ(box->currentIndex(), start + 1) << box->objectName().toStdString();
     };
-    Focus(w->CombRn);
-    check(w->CombRn, 0);
+    Focus(Combo("CombRn"));
+    check(Combo("CombRn"), 0);
 
     bool checked = false;
     WhenDialogOpens([&](QDialog* d) {
@@ -125,7 +126,7 @@ TEST_F(Keyboard, LettersNeverChooseAListItem)
         checked = true;
         d->reject();
     });
-    Click(w->BitBtn1);
+    Click(Button("BitBtn1"));
     EXPECT_TRUE(checked);
 }
 

@@ -28,28 +28,28 @@ TEST_F(Lists, DeletingMovesTheRowsBelowUp)
 {
     for (const char* n : {"A", "B", "C"})
         AddKontRow(QStringLiteral("Телефон"), QLatin1String(n));
-    w->StrGridKont->setSelectedRow(2);
-    Click(w->BitBtn3);
-    EXPECT_EQ(Column(w->StrGridKont, 1), (QStringList{"Данные контакта", "A", "C"}));
-    EXPECT_EQ(w->StrGridKont->selectedRow(), 2);
+    Grid("StrGridKont")->setSelectedRow(2);
+    Click(Button("BitBtn3"));
+    EXPECT_EQ(Column(Grid("StrGridKont"), 1), (QStringList{"Данные контакта", "A", "C"}));
+    EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 2);
 
     // The last row: the new last row is selected.
-    Click(w->BitBtn3);
-    EXPECT_EQ(Column(w->StrGridKont, 1), (QStringList{"Данные контакта", "A"}));
-    EXPECT_EQ(w->StrGridKont->selectedRow(), 1);
+    Click(Button("BitBtn3"));
+    EXPECT_EQ(Column(Grid("StrGridKont"), 1), (QStringList{"Данные контакта", "A"}));
+    EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 1);
 
     // The only row: back to the header.
-    Click(w->BitBtn3);
-    EXPECT_EQ(w->StrGridKont->rowCount(), 1);
-    EXPECT_EQ(w->StrGridKont->selectedRow(), 0);
+    Click(Button("BitBtn3"));
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 1);
+    EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 0);
 
     // Header selected or list empty: nothing happens.
-    Click(w->BitBtn3);
-    EXPECT_EQ(Column(w->StrGridKont, 0), QStringList{"Тип контакта"});
+    Click(Button("BitBtn3"));
+    EXPECT_EQ(Column(Grid("StrGridKont"), 0), QStringList{"Тип контакта"});
     AddKontRow(QStringLiteral("Факс"), QStringLiteral("1"));
-    w->StrGridKont->setSelectedRow(0);
-    Click(w->BitBtn3);
-    EXPECT_EQ(w->StrGridKont->rowCount(), 2);
+    Grid("StrGridKont")->setSelectedRow(0);
+    Click(Button("BitBtn3"));
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -57,9 +57,9 @@ TEST_F(Lists, StaffDeletionTakesEveryColumn)
 {
     AddSotrRow({"Инженер", "Петров", "1", "01.02.2020", "УЦ"});
     AddSotrRow({"Специалист", "Сидоров", "2", "03.04.2021", "Центр"});
-    w->StrGridSOT->setSelectedRow(1);
-    Click(w->BitBtn8);
-    ASSERT_EQ(w->StrGridSOT->rowCount(), 2);
+    Grid("StrGridSOT")->setSelectedRow(1);
+    Click(Button("BitBtn8"));
+    ASSERT_EQ(Grid("StrGridSOT")->rowCount(), 2);
     EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Специалист", "Сидоров", "2", "03.04.2021", "Центр"}}));
 }
@@ -71,9 +71,9 @@ TEST_F(Lists, EditRightAfterStartOpensNothing)
         opened = true;
         d->reject();
     });
-    Click(w->BitBtn2);
-    w->PCtrl->setCurrentWidget(w->TabSheet2);
-    Click(w->BitBtn7);
+    Click(Button("BitBtn2"));
+    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    Click(Button("BitBtn7"));
     QTest::qWait(20);
     EXPECT_FALSE(opened);
     EXPECT_FALSE(w->AddMode);
@@ -82,7 +82,7 @@ TEST_F(Lists, EditRightAfterStartOpensNothing)
 TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
 {
     AddKontRow(QStringLiteral("Факс"), QStringLiteral("111"));
-    w->StrGridKont->setSelectedRow(1);
+    Grid("StrGridKont")->setSelectedRow(1);
     WhenDialogOpens([](QDialog* d) {
         auto* k = qobject_cast<TFrmKontakt*>(d);
         ASSERT_NE(k, nullptr);
@@ -91,11 +91,11 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
         EXPECT_EQ(k->EdKontakt->text(), QString());
         QTest::mouseClick(k->BtnOK, Qt::LeftButton);
     });
-    Click(w->BitBtn1);
+    Click(Button("BitBtn1"));
     EXPECT_TRUE(w->AddMode);
     EXPECT_EQ(w->snapshot().contacts,
               (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
-    EXPECT_EQ(w->StrGridKont->selectedRow(), 1);
+    EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 1);
 
     // "Редактировать" now opens row 1, not the new row.
     QString shown;
@@ -103,7 +103,7 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
         shown = qobject_cast<TFrmKontakt*>(d)->EdKontakt->text();
         d->reject();
     });
-    Click(w->BitBtn2);
+    Click(Button("BitBtn2"));
     EXPECT_EQ(shown, QStringLiteral("111"));
     EXPECT_EQ(w->EditRowKont, 1);
 }
@@ -119,7 +119,7 @@ TEST_F(Lists, EnterInTheContactDataAcceptsOnlyWithText)
         TypeText(k->EdKontakt, QStringLiteral("info@example.ru"));
         QTest::keyClick(k->EdKontakt, Qt::Key_Return);
     });
-    Click(w->BitBtn1);
+    Click(Button("BitBtn1"));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Телефон", "info@example.ru"}}));
 }
@@ -137,9 +137,9 @@ TEST_F(Lists, ContactDialogEditsTheChosenRow)
         {"Мессенджер", "", -1},
     };
     for (const Case& c : cases) {
-        w->StrGridKont->setRows(1);
+        Grid("StrGridKont")->setRows(1);
         AddKontRow(c.type, QStringLiteral("data"));
-        w->StrGridKont->setSelectedRow(1);
+        Grid("StrGridKont")->setSelectedRow(1);
         int index = -2;
         WhenDialogOpens([&](QDialog* d) {
             auto* k = qobject_cast<TFrmKontakt*>(d);
@@ -148,7 +148,7 @@ TEST_F(Lists, ContactDialogEditsTheChosenRow)
             k->EdKontakt->setText(QStringLiteral("new"));
             QTest::mouseClick(k->BtnOK, Qt::LeftButton);
         });
-        Click(w->BitBtn2);
+        Click(Button("BitBtn2"));
         EXPECT_EQ(index, c.shownIndex) << c.type.toStdString();
         EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{c.shownType, "new"}}));
     }
@@ -157,7 +157,7 @@ TEST_F(Lists, ContactDialogEditsTheChosenRow)
 TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
 {
     AddKontRow(QStringLiteral("Факс"), QStringLiteral("111"));
-    w->StrGridKont->setSelectedRow(1);
+    Grid("StrGridKont")->setSelectedRow(1);
     WhenDialogOpens([](QDialog* d) {
         auto* k = qobject_cast<TFrmKontakt*>(d);
         k->ComBTypeK->setFocus();
@@ -168,34 +168,34 @@ TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
         k->EdKontakt->setText(QStringLiteral("changed"));
         QTest::mouseClick(k->BtnClose, Qt::LeftButton);
     });
-    Click(w->BitBtn2);
+    Click(Button("BitBtn2"));
     EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Факс", "111"}}));
 }
 
 TEST_F(Lists, StaffDialogAddsAndEditsRows)
 {
     const QString initialDate = QLocale().toString(QDate(2014, 6, 3), QLocale::ShortFormat);
-    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    Tabs()->setCurrentWidget(Page("TabSheet2"));
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->windowTitle(), QStringLiteral("Сотрудники службы охраны труда"));
         QTest::mouseClick(s->BtnOk, Qt::LeftButton);
     });
-    Click(w->BtnAddSotr);
+    Click(Button("BtnAddSotr"));
     EXPECT_EQ(w->snapshot().staff, (QList<QStringList>{{"", "", "", initialDate, ""}}));
 
     // Editing and accepting unchanged writes the same texts, the date in the short format.
-    w->StrGridSOT->setRows(1);
+    Grid("StrGridSOT")->setRows(1);
     AddSotrRow({"Инженер", "Петров П. П.", "№ 5", "01.02.2020", "УЦ «Охрана»"});
-    w->StrGridSOT->setSelectedRow(1);
+    Grid("StrGridSOT")->setSelectedRow(1);
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         EXPECT_EQ(s->DTUd->date(), QDate(2020, 2, 1));
         EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ «Охрана»"));
         QTest::mouseClick(s->BtnOk, Qt::LeftButton);
     });
-    Click(w->BitBtn7);
+    Click(Button("BitBtn7"));
     EXPECT_EQ(w->EditRowSotr, 1);
     EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Инженер", "Петров П. П.", "№ 5",
@@ -210,15 +210,15 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
         s->DTUd->setDate(QDate(2001, 1, 1));
         QTest::mouseClick(s->BtnClose, Qt::LeftButton);
     });
-    Click(w->BitBtn7);
+    Click(Button("BitBtn7"));
     EXPECT_EQ(w->snapshot().staff, before);
 }
 
 TEST_F(Lists, StaffRowWhoseDateIsNoDate)
 {
     AddSotrRow({"Инженер", "Петров", "5", "02/01/2020", "УЦ"});
-    w->StrGridSOT->setSelectedRow(1);
-    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    Grid("StrGridSOT")->setSelectedRow(1);
+    Tabs()->setCurrentWidget(Page("TabSheet2"));
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         EXPECT_EQ(s->EdDoljn->text(), QStringLiteral("Инженер"));
@@ -227,11 +227,11 @@ TEST_F(Lists, StaffRowWhoseDateIsNoDate)
         EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ"));  // kept, not lost on "Принять"
         QTest::mouseClick(s->BtnOk, Qt::LeftButton);
     });
-    Click(w->BitBtn7);
+    Click(Button("BitBtn7"));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Error);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("02/01/2020")));
-    EXPECT_EQ(w->StrGridSOT->cell(4, 1), QStringLiteral("УЦ"));
+    EXPECT_EQ(Grid("StrGridSOT")->cell(4, 1), QStringLiteral("УЦ"));
 }
 
 TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
@@ -248,13 +248,13 @@ TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
         {"en_US", "11/27/18", {2018, 11, 27}, "11/27/18"},
         {"C", "01.02.2020", {2020, 2, 1}, "01.02.2020"},  // "d MMM yyyy" does not fit the profile
     };
-    w->PCtrl->setCurrentWidget(w->TabSheet2);
+    Tabs()->setCurrentWidget(Page("TabSheet2"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.cell);
         QLocale::setDefault(QLocale(QLatin1String(c.locale)));
-        w->StrGridSOT->setRows(1);
+        Grid("StrGridSOT")->setRows(1);
         AddSotrRow({"Инженер", "Петров", "5", QString::fromLatin1(c.cell), "УЦ"});
-        w->StrGridSOT->setSelectedRow(1);
+        Grid("StrGridSOT")->setSelectedRow(1);
         QDate shown;
         WhenDialogOpens([&](QDialog* d) {
             auto* s = qobject_cast<TFrmSotr*>(d);
@@ -262,10 +262,10 @@ TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
             QTest::mouseClick(s->BtnOk, Qt::LeftButton);
         });
         dialogs.clear();
-        Click(w->BitBtn7);
+        Click(Button("BitBtn7"));
         EXPECT_TRUE(dialogs.shown.isEmpty());
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(w->StrGridSOT->cell(3, 1), QLatin1String(c.written));
+        EXPECT_EQ(Grid("StrGridSOT")->cell(3, 1), QLatin1String(c.written));
     }
 }
 
@@ -280,16 +280,16 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
         opened = true;
         d->reject();
     });
-    Click(w->BitBtn1);
-    w->PCtrl->setCurrentWidget(w->TabSheet2);
-    Click(w->BtnAddSotr);
+    Click(Button("BitBtn1"));
+    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    Click(Button("BtnAddSotr"));
     QTest::qWait(20);
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.texts(),
               (QStringList{"В профиль можно внести не более 11 контактов.",
                            "В профиль можно внести не более 21 работника службы охраны труда."}));
-    EXPECT_EQ(w->StrGridKont->rowCount(), 12);
-    EXPECT_EQ(w->StrGridSOT->rowCount(), 22);
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 12);
+    EXPECT_EQ(Grid("StrGridSOT")->rowCount(), 22);
 }
 
 TEST_F(Lists, LeavingTheStaffPageChecksTheServiceHasStaff)
@@ -305,14 +305,14 @@ TEST_F(Lists, LeavingTheStaffPageChecksTheServiceHasStaff)
         {1, 0, {none}}, {1, 1, {one}}, {1, 2, {}}, {1, 3, {}}, {0, 0, {}}, {0, 1, {}},
     };
     for (const Case& c : cases) {
-        w->StrGridSOT->setRows(1 + c.rows);
-        w->PCtrl->setCurrentWidget(w->TabSheet2);
-        Click(w->RGrpSot->item(c.service));
-        Focus(w->StrGridSOT);  // moving within the page is no leave
+        Grid("StrGridSOT")->setRows(1 + c.rows);
+        Tabs()->setCurrentWidget(Page("TabSheet2"));
+        Click(Radio("RGrpSot")->item(c.service));
+        Focus(Grid("StrGridSOT"));  // moving within the page is no leave
         dialogs.clear();
-        Click(w->BitBtn5);
+        Click(Button("BitBtn5"));
         EXPECT_EQ(dialogs.texts(), c.expected) << c.service << " " << c.rows;
-        EXPECT_EQ(w->PCtrl->currentWidget(), w->TabSheet3);
+        EXPECT_EQ(Tabs()->currentWidget(), Page("TabSheet3"));
     }
 }
 

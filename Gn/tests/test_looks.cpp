@@ -13,7 +13,7 @@ using Looks = GuiTest;
 
 void ShowPage(TFrmGn& w, QWidget* page)
 {
-    w.PCtrl->setCurrentWidget(page);
+    Find<QTabWidget>(w, "PCtrl")->setCurrentWidget(page);
     QApplication::processEvents();
 }
 
@@ -34,11 +34,11 @@ TEST_F(Looks, DialogsAndThePickerShareTheWindowFont)
         d->reject();
     };
     WhenDialogOpens(record);
-    Click(w->BitBtn1);
+    Click(Button("BitBtn1"));
     WhenDialogOpens(record);
-    Click(w->BtnAddSotr);
+    Click(Button("BtnAddSotr"));
     WhenDialogOpens(record);
-    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    QTest::mouseClick(Edit("Ed_okved"), Qt::LeftButton);
     const QString main = u' ' + w->font().family() + u' ' + QString::number(w->font().pointSizeF());
     EXPECT_EQ(fonts, (QStringList{"FrmKontakt" + main, "FrmSotr" + main, "Frm_okv" + main}));
 }
@@ -49,12 +49,11 @@ TEST_F(Looks, UnitsStandBesideTheirFields)
 {
     Open();
     static const QStringList units{"чел.", "мест", "дней", "тыс. руб"};
-    QList<QLineEdit*> fields{w->Edsrsp, w->Ed1den, w->Ed1den_Dead, w->Eddney, w->EdSredstv, w->EdEduc};
-    for (auto& cls : w->countEdits)
-        for (auto& column : cls)
-            for (QLineEdit* e : column)
-                if (e)
-                    fields << e;
+    QList<QLineEdit*> fields{Edit("Edsrsp"), Edit("Ed1den"), Edit("Ed1den_Dead"), Edit("Eddney"), Edit("EdSredstv"), Edit("EdEduc")};
+    for (int cls = 0; cls < kClassCount; ++cls)
+        for (int column : {ColTotal, ColInPeriod})
+            for (int row = 0; row < kCountRows; ++row)
+                fields << CountEdit(cls, column, row);
     for (QLineEdit* e : fields) {
         ShowPage(*w, PageOf(e));
         const QRect field = InWindow(e);
@@ -77,10 +76,10 @@ TEST_F(Looks, UnitsStandBesideTheirFields)
 TEST_F(Looks, LabelsOfThePagesAreNotCut)
 {
     Open();
-    ShowPage(*w, w->TabSheet3);
+    ShowPage(*w, Page("TabSheet3"));
     const QString text = QStringLiteral("Дата уведомительной регистрации (дата )");
     const QLabel* label = nullptr;
-    for (QLabel* l : w->TabSheet3->findChildren<QLabel*>())
+    for (QLabel* l : Page("TabSheet3")->findChildren<QLabel*>())
         if (l->text() == text)
             label = l;
     ASSERT_NE(label, nullptr);
@@ -91,7 +90,7 @@ TEST_F(Looks, LabelsOfThePagesAreNotCut)
 TEST_F(Looks, GridHeadersReadInFull)
 {
     Open();
-    for (StringGrid* grid : {w->StrGridKont, w->StrGridSOT}) {
+    for (StringGrid* grid : {Grid("StrGridKont"), Grid("StrGridSOT")}) {
         ShowPage(*w, PageOf(grid));
         int total = 0;
         for (int c = 0; c < grid->columnCount(); ++c) {
@@ -120,9 +119,9 @@ TEST_F(Looks, DialogButtonsStandApart)
         d->reject();
     };
     WhenDialogOpens(measure);
-    Click(w->BitBtn1);
+    Click(Button("BitBtn1"));
     WhenDialogOpens(measure);
-    Click(w->BtnAddSotr);
+    Click(Button("BtnAddSotr"));
     ASSERT_EQ(gaps.size(), 2);
     for (int gap : gaps)
         EXPECT_GE(gap, 4);

@@ -63,13 +63,13 @@ protected:
     Outcome Run(Way way, const QString& file)
     {
         OpenWindow();
-        Type(w->Ed_name, QStringLiteral("Прежнее"));
+        Type(Edit("Ed_name"), QStringLiteral("Прежнее"));
         dialogs.clear();
         QDir::setCurrent(dir.path());
         switch (way) {
         case Way::Dialog:
             dialogs.openFiles = {file};
-            Click(w->BtnLoadPr);
+            Click(Button("BtnLoadPr"));
             if (!dialogs.shown.isEmpty())
                 dialogs.shown.removeFirst();  // the dialog itself
             break;
@@ -80,10 +80,10 @@ protected:
             EXPECT_TRUE(Drag(w.get(), std::unique_ptr<QMimeData>(FilesMime({file})).get()));
             break;
         case Way::DropOnField: {
-            w->PCtrl->setCurrentWidget(w->TabSheet1);
+            Tabs()->setCurrentWidget(Page("TabSheet1"));
             std::unique_ptr<QMimeData> mime(FilesMime({file}));
-            EXPECT_TRUE(Drag(w->Ed_opf, mime.get()));
-            EXPECT_EQ(w->Ed_opf->text(), QString());  // the path never lands in the field
+            EXPECT_TRUE(Drag(Edit("Ed_opf"), mime.get()));
+            EXPECT_EQ(Edit("Ed_opf")->text(), QString());  // the path never lands in the field
             break;
         }
         }

@@ -12,10 +12,10 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     OpenWindow();
     FillEverything();
     ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(u'|').toStdString();
-    EXPECT_EQ(w->Ed_okved->text(), QStringLiteral("01.11.11"));
+    EXPECT_EQ(Edit("Ed_okved")->text(), QStringLiteral("01.11.11"));
     const Profile entered = w->snapshot();
 
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
     ASSERT_EQ(dialogs.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r") + name}}));
     EXPECT_TRUE(QFile::exists(QStringLiteral("4_Ромашка_2019_1 полугодие .pdf")));
@@ -51,10 +51,10 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     auto w2 = Reopen(d2, QDir(dir.path()).filePath(name));
     EXPECT_EQ(d2.shown.size(), 1);  // the open dialog alone
     EXPECT_EQ(w2->snapshot(), entered);
-    EXPECT_TRUE(w2->DTDUR->isEnabled());
-    EXPECT_TRUE(w2->CBFizMer_GTO->isEnabled());
+    EXPECT_TRUE(Find<QDateEdit>(*w2, "DTDUR")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>(*w2, "CBFizMer_GTO")->isEnabled());
     d2.clear();
-    w2->BtnSavePr->click();
+    Find<QPushButton>(*w2, "BtnSavePr")->click();
     EXPECT_EQ(d2.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
     EXPECT_EQ(readAll(name), raw.bytes);
 }
@@ -62,7 +62,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
 TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
 {
     OpenWindow();
-    Type(w->Ed_name, QStringLiteral("Не трогать"));
+    Type(Edit("Ed_name"), QStringLiteral("Не трогать"));
     const Profile before = w->snapshot();
     auto put = [&](const QString& n, const QByteArray& b) {
         QFile f(dir.filePath(n));
@@ -83,20 +83,20 @@ TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
     for (const Case& c : cases) {
         dialogs.clear();
         dialogs.openFiles = {c.file};
-        Click(w->BtnLoadPr);
+        Click(Button("BtnLoadPr"));
         ASSERT_EQ(dialogs.shown.size(), 2);
         EXPECT_EQ(dialogs.shown[1], c.expected);
         EXPECT_EQ(w->snapshot(), before);
     }
     dialogs.clear();
     dialogs.openFiles = {dir.filePath(QStringLiteral("gone.pf"))};
-    Click(w->BtnLoadPr);
+    Click(Button("BtnLoadPr"));
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[1].kind, Shown::Error);
     EXPECT_EQ(w->snapshot(), before);
 
     dialogs.clear();  // cancelled
-    Click(w->BtnLoadPr);
+    Click(Button("BtnLoadPr"));
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(w->snapshot(), before);
 }
@@ -118,46 +118,46 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
         f.close();
         dialogs.clear();
         dialogs.openFiles = {f.fileName()};
-        Click(w->BtnLoadPr);
+        Click(Button("BtnLoadPr"));
     };
 
     // Five contacts, then two: exactly two rows stay.
     RawProfile five = base;
     five.i32(Cur::KontCount, 5);
     load(five, QStringLiteral("five.pf"));
-    EXPECT_EQ(w->StrGridKont->rowCount(), 6);
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 6);
     RawProfile two = base;
     two.i32(Cur::KontCount, 2);
     two.text(Cur::kontCell(1, 0), "x");
     load(two, QStringLiteral("two.pf"));
-    EXPECT_EQ(w->StrGridKont->rowCount(), 3);
-    EXPECT_EQ(w->StrGridKont->cell(0, 2), QStringLiteral("x"));
-    EXPECT_EQ(w->ProfileRec.KontRows[1][0].len, 0);  // emptied in the record after copying
-    EXPECT_EQ(w->Ed_okved->text(), QStringLiteral("01.1"));
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 3);
+    EXPECT_EQ(Grid("StrGridKont")->cell(0, 2), QStringLiteral("x"));
+    EXPECT_EQ(w->record().KontRows[1][0].len, 0);  // emptied in the record after copying
+    EXPECT_EQ(Edit("Ed_okved")->text(), QStringLiteral("01.1"));
 
     // District 14 and 0; Dog 0 and 1; Ocenka 0 keeps the picker's date.
     RawProfile p = base;
     p.i32(Cur::RnCode, 14);
     p.u8(Cur::Dog, 1);
     load(p, QStringLiteral("d14.pf"));
-    EXPECT_EQ(w->CombRn->currentText(), QStringLiteral("Г. ГУБКИНСКИЙ"));
-    EXPECT_TRUE(w->DTDUR->isEnabled());
-    EXPECT_TRUE(w->CBLongKolD->isEnabled());
-    EXPECT_EQ(w->DTDUR->date(), QDate(2017, 5, 6));
-    EXPECT_EQ(w->DTPrikaza->date(), today);
+    EXPECT_EQ(Combo("CombRn")->currentText(), QStringLiteral("Г. ГУБКИНСКИЙ"));
+    EXPECT_TRUE(DateEdit("DTDUR")->isEnabled());
+    EXPECT_TRUE(Box("CBLongKolD")->isEnabled());
+    EXPECT_EQ(DateEdit("DTDUR")->date(), QDate(2017, 5, 6));
+    EXPECT_EQ(DateEdit("DTPrikaza")->date(), today);
     p.i32(Cur::RnCode, 0);
     p.u8(Cur::Dog, 0);
     load(p, QStringLiteral("d0.pf"));
-    EXPECT_EQ(w->CombRn->currentIndex(), -1);
-    EXPECT_FALSE(w->DTDUR->isEnabled());
-    EXPECT_FALSE(w->CBLongKolD->isEnabled());
+    EXPECT_EQ(Combo("CombRn")->currentIndex(), -1);
+    EXPECT_FALSE(DateEdit("DTDUR")->isEnabled());
+    EXPECT_FALSE(Box("CBLongKolD")->isEnabled());
 
     // Physical culture ticked in the file without improvement measures: unticked at once.
     p.u8(Cur::FizMer, 1);
     p.u8(Cur::FizMer + 2, 1);
     load(p, QStringLiteral("fiz.pf"));
-    EXPECT_FALSE(w->CBFizMer->isChecked());
-    for (QCheckBox* b : w->fizMerSubBoxes()) {
+    EXPECT_FALSE(Box("CBFizMer")->isChecked());
+    for (QCheckBox* b : FizMerSubBoxes()) {
         EXPECT_FALSE(b->isChecked());
         EXPECT_FALSE(b->isEnabled());
     }
@@ -167,23 +167,23 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
     p.text(Cur::Fio, ToWin1251(QStringLiteral("Петров")));
     load(p, QStringLiteral("inn.pf"));
     EXPECT_EQ(dialogs.texts().mid(1), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
-    EXPECT_TRUE(TFrmGn::IsFlagged(w->Ed_inn));
-    EXPECT_EQ(w->Ed_fio->text(), QStringLiteral("Петров"));
+    EXPECT_TRUE(TFrmGn::IsFlagged(Edit("Ed_inn")));
+    EXPECT_EQ(Edit("Ed_fio")->text(), QStringLiteral("Петров"));
 
     // A date written under another short format gives today.
     RawProfile us = base;
     us.u8(Cur::Dog, 1);
     us.text(Cur::Dur, "11/27/2018");
     load(us, QStringLiteral("us.pf"));
-    EXPECT_EQ(w->DTDUR->date(), today);
+    EXPECT_EQ(DateEdit("DTDUR")->date(), today);
 }
 
 TEST_F(SaveLoad, OlderLayout)
 {
     OpenWindow();
-    Type(w->Ed_isp_fio, QStringLiteral("был"));
-    Focus(w->DTDUR);
-    const QDate dur = w->DTDUR->date();
+    Type(Edit("Ed_isp_fio"), QStringLiteral("был"));
+    Focus(DateEdit("DTDUR"));
+    const QDate dur = DateEdit("DTDUR")->date();
     RawProfile old(14400);
     old.sign(2);
     old.i32(Old::RnCode, 2);
@@ -198,43 +198,43 @@ TEST_F(SaveLoad, OlderLayout)
     f.write(old.bytes);
     f.close();
     dialogs.openFiles = {f.fileName()};
-    Click(w->BtnLoadPr);
-    EXPECT_EQ(w->StrGridKont->rowCount(), 4);
-    EXPECT_EQ(w->CombRn->currentIndex(), 1);
-    EXPECT_EQ(w->EdYear->text(), QStringLiteral("2016"));
-    EXPECT_EQ(w->countEdits[4][ColTotal][0]->text(), QStringLiteral("9"));
-    EXPECT_TRUE(w->Ed_isp_fio->text().isEmpty());
-    EXPECT_FALSE(w->CBLongKolD->isChecked());
-    EXPECT_EQ(w->DTDUR->date(), dur);
-    for (QCheckBox* b : w->fizMerSubBoxes())
+    Click(Button("BtnLoadPr"));
+    EXPECT_EQ(Grid("StrGridKont")->rowCount(), 4);
+    EXPECT_EQ(Combo("CombRn")->currentIndex(), 1);
+    EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("2016"));
+    EXPECT_EQ(CountEdit(4, ColTotal, 0)->text(), QStringLiteral("9"));
+    EXPECT_TRUE(Edit("Ed_isp_fio")->text().isEmpty());
+    EXPECT_FALSE(Box("CBLongKolD")->isChecked());
+    EXPECT_EQ(DateEdit("DTDUR")->date(), dur);
+    for (QCheckBox* b : FizMerSubBoxes())
         EXPECT_FALSE(b->isEnabled());
 }
 
 TEST_F(SaveLoad, ChecksOnTheWindowAndTheMissingTemplate)
 {
     OpenWindow();
-    Type(w->Ed_inn, QStringLiteral("123456789"));
+    Type(Edit("Ed_inn"), QStringLiteral("123456789"));
     dialogs.clear();
-    Click(w->BtnSavePr);  // the INN leave rule, then the save's own message
+    Click(Button("BtnSavePr"));  // the INN leave rule, then the save's own message
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!"),
                                             QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!")}));
-    EXPECT_TRUE(TFrmGn::IsFlagged(w->Ed_inn));
+    EXPECT_TRUE(TFrmGn::IsFlagged(Edit("Ed_inn")));
 
     FillEverything();
-    Click(w->RGrpSot->item(1));
-    w->StrGridSOT->setRows(1);
-    w->PCtrl->setCurrentWidget(w->TabSheet1);  // leaving the page has its own warning
+    Click(Radio("RGrpSot")->item(1));
+    Grid("StrGridSOT")->setRows(1);
+    Tabs()->setCurrentWidget(Page("TabSheet1"));  // leaving the page has its own warning
     dialogs.clear();
-    w->BtnSavePr->click();
+    Button("BtnSavePr")->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")});
-    EXPECT_EQ(w->PCtrl->currentWidget(), w->TabSheet2);
-    EXPECT_FALSE(TFrmGn::IsFlagged(w->Ed_inn));
+    EXPECT_EQ(Tabs()->currentWidget(), Page("TabSheet2"));
+    EXPECT_FALSE(TFrmGn::IsFlagged(Edit("Ed_inn")));
 
     // No template beside the program: its message once, the profile still saved.
-    Click(w->RGrpSot->item(0));
+    Click(Radio("RGrpSot")->item(0));
     w->ProgramFolder = dir.path();
     dialogs.clear();
-    w->BtnSavePr->click();
+    Button("BtnSavePr")->click();
     ASSERT_EQ(dialogs.texts().size(), 2);
     EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("! Не найден файл < Template_rep.xltx >")));
     EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Сохранен файл: ")));
@@ -245,16 +245,16 @@ TEST_F(SaveLoad, LoadFromAnotherFolderSavesThere)
 {
     OpenWindow();
     FillEverything();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     QDir(dir.path()).mkdir(QStringLiteral("другая"));
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
     ASSERT_TRUE(QFile::rename(name, QStringLiteral("другая/") + name));
     QDir::setCurrent(previous);  // started somewhere else
     dialogs.clear();
     dialogs.openFiles = {dir.filePath(QStringLiteral("другая/") + name)};
-    Click(w->BtnLoadPr);
-    Type(w->Ed_name, QStringLiteral("Лютик"));
-    Click(w->BtnSavePr);
+    Click(Button("BtnLoadPr"));
+    Type(Edit("Ed_name"), QStringLiteral("Лютик"));
+    Click(Button("BtnSavePr"));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("другая/4_Лютик_2019_1 полугодие .pf"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("другая/4_Лютик_2019_1 полугодие .pdf"))));
 }
@@ -271,30 +271,30 @@ TEST_F(SaveLoad, ActivityCodeField)
         });
     };
     closeEach();
-    w->PCtrl->setCurrentWidget(w->TabSheet1);
-    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    Tabs()->setCurrentWidget(Page("TabSheet1"));
+    QTest::mouseClick(Edit("Ed_okved"), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
     closeEach();
-    QTest::keyClick(w->Ed_okved, Qt::Key_A);
+    QTest::keyClick(Edit("Ed_okved"), Qt::Key_A);
     EXPECT_EQ(opened, 2);
-    EXPECT_TRUE(w->Ed_okved->text().isEmpty());
+    EXPECT_TRUE(Edit("Ed_okved")->text().isEmpty());
 
     // Leaving it empty warns.
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     dialogs.clear();
-    w->Ed_okved->setFocus(Qt::ActiveWindowFocusReason);
-    Focus(w->Ed_doljn);
+    Edit("Ed_okved")->setFocus(Qt::ActiveWindowFocusReason);
+    Focus(Edit("Ed_doljn"));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!")});
 
     // "01.11.1" in the field: the picker opens on that row.
-    w->Ed_okved->setText(QStringLiteral("01.11.1"));
+    Edit("Ed_okved")->setText(QStringLiteral("01.11.1"));
     QString box;
     WhenDialogOpens([&](QDialog* d) {
         box = d->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate"))->text();
         d->reject();
     });
-    QTest::mouseClick(w->Ed_okved, Qt::LeftButton);
+    QTest::mouseClick(Edit("Ed_okved"), Qt::LeftButton);
     EXPECT_EQ(box, QStringLiteral("01.11.1"));
 }
 
@@ -302,7 +302,7 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
 {
     OpenWindow();
     FillEverything();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     RawProfile raw;
     raw.bytes = readAll(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
     ASSERT_EQ(raw.bytes.size(), 14532);
@@ -316,13 +316,13 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
 
     dialogs.clear();
     dialogs.openFiles = {f.fileName()};
-    Click(w->BtnLoadPr);
-    EXPECT_EQ(w->Ed_opf->text(), opf);
-    EXPECT_EQ(w->EdYear->text(), QStringLiteral("20190"));
+    Click(Button("BtnLoadPr"));
+    EXPECT_EQ(Edit("Ed_opf")->text(), opf);
+    EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("20190"));
 
     // Saved back whole (the year question answered Yes).
     dialogs.clear();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: "))) << dialogs.texts().join(u'|').toStdString();
     RawProfile again;
     again.bytes = readAll(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
@@ -332,23 +332,23 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
 
     // The limits still hold for typing: nothing is added to a text over its limit,
     // and one cut back to it takes no more than the limit.
-    Focus(w->Ed_opf);
-    w->Ed_opf->end(false);
-    TypeText(w->Ed_opf, QStringLiteral("x"));
-    EXPECT_EQ(w->Ed_opf->text(), opf);
-    Type(w->Ed_opf, QStringLiteral("Акционерное общество"));
-    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("Акционерно"));
-    Type(w->EdYear, QStringLiteral("201901"));
-    EXPECT_EQ(w->EdYear->text(), QStringLiteral("2019"));
+    Focus(Edit("Ed_opf"));
+    Edit("Ed_opf")->end(false);
+    TypeText(Edit("Ed_opf"), QStringLiteral("x"));
+    EXPECT_EQ(Edit("Ed_opf")->text(), opf);
+    Type(Edit("Ed_opf"), QStringLiteral("Акционерное общество"));
+    EXPECT_EQ(Edit("Ed_opf")->text(), QStringLiteral("Акционерно"));
+    Type(Edit("EdYear"), QStringLiteral("201901"));
+    EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("2019"));
 
     // Typing inside a text keeps the cursor where it is, and undo works.
-    Type(w->Ed_opf, QStringLiteral("ООО"));
-    w->Ed_opf->setCursorPosition(1);
-    TypeText(w->Ed_opf, QStringLiteral("А"));
-    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("ОАОО"));
-    EXPECT_EQ(w->Ed_opf->cursorPosition(), 2);
-    w->Ed_opf->undo();
-    EXPECT_EQ(w->Ed_opf->text(), QStringLiteral("ООО"));
+    Type(Edit("Ed_opf"), QStringLiteral("ООО"));
+    Edit("Ed_opf")->setCursorPosition(1);
+    TypeText(Edit("Ed_opf"), QStringLiteral("А"));
+    EXPECT_EQ(Edit("Ed_opf")->text(), QStringLiteral("ОАОО"));
+    EXPECT_EQ(Edit("Ed_opf")->cursorPosition(), 2);
+    Edit("Ed_opf")->undo();
+    EXPECT_EQ(Edit("Ed_opf")->text(), QStringLiteral("ООО"));
 }
 
 TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
@@ -385,11 +385,11 @@ TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
         f.write(p.bytes);
         f.close();
         dialogs.openFiles = {f.fileName()};
-        Click(w->BtnLoadPr);
+        Click(Button("BtnLoadPr"));
         auto orToday = [&](const QDate& d) { return d.isValid() ? d : today; };
-        EXPECT_EQ(w->DTDUR->date(), orToday(c.dtdur));
-        EXPECT_EQ(w->DTPrikaza->date(), orToday(c.dtPrikaza));
-        EXPECT_EQ(w->DTZaklExp->date(), orToday(c.dtZakl));
+        EXPECT_EQ(DateEdit("DTDUR")->date(), orToday(c.dtdur));
+        EXPECT_EQ(DateEdit("DTPrikaza")->date(), orToday(c.dtPrikaza));
+        EXPECT_EQ(DateEdit("DTZaklExp")->date(), orToday(c.dtZakl));
     }
 }
 
@@ -398,9 +398,9 @@ TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
     // The C locale's "d MMM yyyy" is 11 characters of 10 and not all numbers.
     QLocale::setDefault(QLocale::c());
     OpenWindow();
-    EXPECT_EQ(w->DTDUR->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    EXPECT_EQ(DateEdit("DTDUR")->displayFormat(), QStringLiteral("dd.MM.yyyy"));
     FillEverything();
-    Click(w->BtnSavePr);
+    Click(Button("BtnSavePr"));
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
     RawProfile raw;
     raw.bytes = readAll(name);
@@ -415,5 +415,5 @@ TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
     ScriptedDialogs d2;
     auto w2 = Reopen(d2, QDir(dir.path()).filePath(name));
     EXPECT_EQ(w2->snapshot(), entered);
-    EXPECT_EQ(w2->DTPrikaza->date(), QDate(2019, 2, 1));
+    EXPECT_EQ(Find<QDateEdit>(*w2, "DTPrikaza")->date(), QDate(2019, 2, 1));
 }

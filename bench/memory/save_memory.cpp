@@ -43,7 +43,13 @@ int main(int argc, char** argv)
     window.ProgramFolder = programFolder;
     window.show();
     dialogs.openFiles = {input};
-    window.BtnLoadPr->click();
+    QPushButton* load = window.findChild<QPushButton*>(QStringLiteral("BtnLoadPr"));
+    QPushButton* save = window.findChild<QPushButton*>(QStringLiteral("BtnSavePr"));
+    if (!load || !save) {
+        std::fputs("нет кнопок BtnLoadPr, BtnSavePr\n", stderr);
+        return 1;
+    }
+    load->click();
     if (window.snapshot().name != SampleForm().name) {
         std::fprintf(stderr, "не загрузился «%s»: %s\n", qUtf8Printable(input), qUtf8Printable(dialogs.texts().join(u'|')));
         return 1;
@@ -53,7 +59,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<int, ProcessMemory>> rows;
     for (int i = 1; i <= saves; ++i) {
         dialogs.clear();
-        window.BtnSavePr->click();
+        save->click();
         QCoreApplication::processEvents();
         // The sample's questions are answered yes; the last word is the save's own.
         if (dialogs.shown.isEmpty() || !dialogs.shown.last().text.startsWith(QStringLiteral("Сохранен файл"))) {

@@ -41,13 +41,19 @@ int main(int argc, char** argv)
     QTest::qWait(kReportWarmUpMs);
     WarmUpReport(w.ProgramFolder);
     dialogs.openFiles = {profile};
-    w.BtnLoadPr->click();
+    QPushButton* load = w.findChild<QPushButton*>(QStringLiteral("BtnLoadPr"));
+    QPushButton* save = w.findChild<QPushButton*>(QStringLiteral("BtnSavePr"));
+    if (!load || !save) {
+        std::fprintf(stderr, "no buttons BtnLoadPr, BtnSavePr\n");
+        return 1;
+    }
+    load->click();
 
     auto timedClick = [&] {
         dialogs.clear();
         QElapsedTimer t;
         t.start();
-        w.BtnSavePr->click();
+        save->click();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (dialogs.shown.isEmpty() || !dialogs.shown.last().text.startsWith(QStringLiteral("Сохранен файл"))) {
             std::fprintf(stderr, "not saved: %s\n", qUtf8Printable(dialogs.texts().join(u'|')));
