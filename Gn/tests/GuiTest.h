@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -108,10 +109,19 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         }
         if (!control->isVisible())
-            Tabs()->setCurrentWidget(PageOf(control));
+            ShowPage(PageOf(control));
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
             << control->objectName().toStdString();
+    }
+
+    // Brings a page up as the user does: a click on its tab.
+    void ShowPage(QWidget* page)
+    {
+        QTabWidget* tabs = Tabs();
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+        ASSERT_EQ(tabs->currentWidget(), page) << page->objectName().toStdString();
     }
 
     QWidget* PageOf(QWidget* control) const
@@ -125,7 +135,7 @@ protected:
     void Click(QAbstractButton* b)
     {
         if (!b->isVisible())
-            Tabs()->setCurrentWidget(PageOf(b));
+            ShowPage(PageOf(b));
         QTest::mouseClick(b, Qt::LeftButton);
     }
 

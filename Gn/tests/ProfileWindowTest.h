@@ -51,7 +51,7 @@ protected:
     void Tick(QCheckBox* b)
     {
         if (!b->isVisible())
-            Tabs()->setCurrentWidget(PageOf(b));
+            ShowPage(PageOf(b));
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
     }
 
@@ -142,7 +142,7 @@ protected:
                 Type(CountEdit(b, ColInPeriod, r), QString::number(b + r));
             }
         Type(Edit("EdEduc"), QStringLiteral("7"));
-        Tabs()->setCurrentWidget(Page("TabSheet8"));
+        ShowPage(Page("TabSheet8"));
         Tick(Box("CBFizMer"));
         Tick(Box("CBFizMer_GTO"));
         Tick(Box("CBFizMer_club"));

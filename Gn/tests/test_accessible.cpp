@@ -80,13 +80,13 @@ TEST_F(Accessible, EveryControlOfEveryPageHasAName)
 {
     Open();
     for (int i = 0; i < Tabs()->count(); ++i) {
-        Tabs()->setCurrentIndex(i);
+        ShowPage(Tabs()->widget(i));
         QCoreApplication::processEvents();
         ExpectAllNamed(w.get(), Tabs()->tabText(i).toUtf8().constData());
     }
     // The disabled boxes of the last page too.
     Radio("RGrpUlutshenie")->setItemIndex(1);
-    Tabs()->setCurrentWidget(Page("TabSheet8"));
+    ShowPage(Page("TabSheet8"));
     Box("CBFizMer")->setChecked(true);
     ExpectAllNamed(w.get(), "физ. культура, всё доступно");
 }

@@ -470,7 +470,7 @@ protected:
         Type(Edit("Ed_inn"), QStringLiteral("1234567895"));
         Focus(Edit("Ed_name"));  // the INN rule turns it red
         ASSERT_TRUE(TFrmGn::IsFlagged(Edit("Ed_inn")));
-        Tabs()->setCurrentWidget(Page("TabSheet3"));
+        ShowPage(Page("TabSheet3"));
         Load(QString());  // cancelled: the focus is on the button from now on
         before = StateOf(*w);
     }

@@ -25,7 +25,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonOfTheWindow)
         Focus(b);
         Press(w.get(), Qt::Key_Return);
     };
-    Tabs()->setCurrentIndex(2);
+    ShowPage(Tabs()->widget(2));
     enterOn(Button("BitBtn5"));
     EXPECT_EQ(Tabs()->currentIndex(), 3);
     enterOn(Button("BitBtn4"));

@@ -72,7 +72,7 @@ TEST_F(Lists, EditRightAfterStartOpensNothing)
         d->reject();
     });
     Click(Button("BitBtn2"));
-    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    ShowPage(Page("TabSheet2"));
     Click(Button("BitBtn7"));
     QTest::qWait(20);
     EXPECT_FALSE(opened);
@@ -175,7 +175,7 @@ TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
 TEST_F(Lists, StaffDialogAddsAndEditsRows)
 {
     const QString initialDate = QLocale().toString(QDate(2014, 6, 3), QLocale::ShortFormat);
-    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    ShowPage(Page("TabSheet2"));
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         ASSERT_NE(s, nullptr);
@@ -218,7 +218,7 @@ TEST_F(Lists, StaffRowWhoseDateIsNoDate)
 {
     AddSotrRow({"Инженер", "Петров", "5", "02/01/2020", "УЦ"});
     Grid("StrGridSOT")->setSelectedRow(1);
-    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    ShowPage(Page("TabSheet2"));
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
         EXPECT_EQ(s->EdDoljn->text(), QStringLiteral("Инженер"));
@@ -248,7 +248,7 @@ TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
         {"en_US", "11/27/18", {2018, 11, 27}, "11/27/18"},
         {"C", "01.02.2020", {2020, 2, 1}, "01.02.2020"},  // "d MMM yyyy" does not fit the profile
     };
-    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    ShowPage(Page("TabSheet2"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.cell);
         QLocale::setDefault(QLocale(QLatin1String(c.locale)));
@@ -281,7 +281,7 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
         d->reject();
     });
     Click(Button("BitBtn1"));
-    Tabs()->setCurrentWidget(Page("TabSheet2"));
+    ShowPage(Page("TabSheet2"));
     Click(Button("BtnAddSotr"));
     QTest::qWait(20);
     EXPECT_FALSE(opened);
@@ -306,7 +306,7 @@ TEST_F(Lists, LeavingTheStaffPageChecksTheServiceHasStaff)
     };
     for (const Case& c : cases) {
         Grid("StrGridSOT")->setRows(1 + c.rows);
-        Tabs()->setCurrentWidget(Page("TabSheet2"));
+        ShowPage(Page("TabSheet2"));
         Click(Radio("RGrpSot")->item(c.service));
         Focus(Grid("StrGridSOT"));  // moving within the page is no leave
         dialogs.clear();

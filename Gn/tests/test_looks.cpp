@@ -11,12 +11,6 @@ namespace {
 
 using Looks = GuiTest;
 
-void ShowPage(TFrmGn& w, QWidget* page)
-{
-    Find<QTabWidget>(w, "PCtrl")->setCurrentWidget(page);
-    QApplication::processEvents();
-}
-
 // The geometry of a widget in the coordinates of its window.
 QRect InWindow(const QWidget* c)
 {
@@ -55,7 +49,8 @@ TEST_F(Looks, UnitsStandBesideTheirFields)
             for (int row = 0; row < kCountRows; ++row)
                 fields << CountEdit(cls, column, row);
     for (QLineEdit* e : fields) {
-        ShowPage(*w, PageOf(e));
+        ShowPage(PageOf(e));
+        QApplication::processEvents();  // laid out
         const QRect field = InWindow(e);
         const QLabel* unit = nullptr;
         for (QLabel* l : e->parentWidget()->findChildren<QLabel*>()) {
@@ -76,7 +71,8 @@ TEST_F(Looks, UnitsStandBesideTheirFields)
 TEST_F(Looks, LabelsOfThePagesAreNotCut)
 {
     Open();
-    ShowPage(*w, Page("TabSheet3"));
+    ShowPage(Page("TabSheet3"));
+    QApplication::processEvents();  // laid out
     const QString text = QStringLiteral("Дата уведомительной регистрации (дата )");
     const QLabel* label = nullptr;
     for (QLabel* l : Page("TabSheet3")->findChildren<QLabel*>())
@@ -91,7 +87,8 @@ TEST_F(Looks, GridHeadersReadInFull)
 {
     Open();
     for (StringGrid* grid : {Grid("StrGridKont"), Grid("StrGridSOT")}) {
-        ShowPage(*w, PageOf(grid));
+        ShowPage(PageOf(grid));
+        QApplication::processEvents();  // laid out
         int total = 0;
         for (int c = 0; c < grid->columnCount(); ++c) {
             QFont bold = grid->font();

@@ -80,7 +80,7 @@ protected:
             EXPECT_TRUE(Drag(w.get(), std::unique_ptr<QMimeData>(FilesMime({file})).get()));
             break;
         case Way::DropOnField: {
-            Tabs()->setCurrentWidget(Page("TabSheet1"));
+            ShowPage(Page("TabSheet1"));
             std::unique_ptr<QMimeData> mime(FilesMime({file}));
             EXPECT_TRUE(Drag(Edit("Ed_opf"), mime.get()));
             EXPECT_EQ(Edit("Ed_opf")->text(), QString());  // the path never lands in the field

@@ -223,7 +223,7 @@ TEST_F(SaveLoad, ChecksOnTheWindowAndTheMissingTemplate)
     FillEverything();
     Click(Radio("RGrpSot")->item(1));
     Grid("StrGridSOT")->setRows(1);
-    Tabs()->setCurrentWidget(Page("TabSheet1"));  // leaving the page has its own warning
+    ShowPage(Page("TabSheet1"));  // leaving the page has its own warning
     dialogs.clear();
     Button("BtnSavePr")->click();
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")});
@@ -271,7 +271,7 @@ TEST_F(SaveLoad, ActivityCodeField)
         });
     };
     closeEach();
-    Tabs()->setCurrentWidget(Page("TabSheet1"));
+    ShowPage(Page("TabSheet1"));
     QTest::mouseClick(Edit("Ed_okved"), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
     closeEach();

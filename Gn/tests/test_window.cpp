@@ -67,7 +67,7 @@ TEST_F(Window, StartsOnTheFirstPageWithEveryControlInPlace)
     EXPECT_EQ(Edit("Ed_name")->maxLength(), 250);
     EXPECT_EQ(Edit("EdYear")->maxLength(), 4);
     EXPECT_EQ(Edit("Ed_inn")->toolTip(), QStringLiteral("впишите СВОЙ ИНН!"));
-    Tabs()->setCurrentWidget(Page("TabSheet3"));
+    ShowPage(Page("TabSheet3"));
     EXPECT_FALSE(Edit("EdNPrikaza")->isVisible());
     EXPECT_FALSE(Edit("EdNPrikaza")->isEnabled());
     EXPECT_FALSE(Label("LblNPrikaza")->isVisible());
@@ -131,7 +131,7 @@ TEST_F(Window, TabFollowsTheOrderOfThePageAndThenTheButtons)
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
     // A radio group is one stop, at its checked item.
-    Tabs()->setCurrentWidget(Page("TabSheet3"));
+    ShowPage(Page("TabSheet3"));
     Focus(Box("CBLongKolD"));
     QTest::keyClick(Box("CBLongKolD"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Radio("RGrpUlutshenie")->item(0));
@@ -143,7 +143,7 @@ TEST_F(Window, TabOrderOfTheOtherPages)
 {
     Open();
     Click(Radio("RGrpUlutshenie")->item(1));
-    Tabs()->setCurrentWidget(Page("TabSheet8"));
+    ShowPage(Page("TabSheet8"));
     Click(Box("CBFizMer"));  // enables the six, so that Tab visits them
     Click(Radio("RGrpUlutshenie")->item(1));
     const auto n = [this](int cls, int column, int row) { return CountEdit(cls, column, row); };
@@ -500,7 +500,7 @@ TEST_F(Window, PhysicalCulturePageFollowsTheImprovementMeasures)
     Box("CBFizMer_GTO")->setChecked(true);
     Box("CBFizMer_club")->setChecked(true);
     Box("CBFizMer_bisnes")->setChecked(true);
-    Tabs()->setCurrentWidget(Page("TabSheet8"));
+    ShowPage(Page("TabSheet8"));
     EXPECT_FALSE(Box("CBFizMer")->isEnabled());
     for (QCheckBox* b : FizMerSubBoxes()) {
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
@@ -532,7 +532,7 @@ TEST_F(Window, WrappedCaptionsTickTheirBoxes)
 {
     Open();
     Click(Radio("RGrpUlutshenie")->item(1));
-    Tabs()->setCurrentWidget(Page("TabSheet8"));
+    ShowPage(Page("TabSheet8"));
     Click(Box("CBFizMer"));
     auto* caption = Child<QWidget>(w.get(), "CBFizMer_GTO_caption");
     QTest::mouseClick(caption, Qt::LeftButton);
