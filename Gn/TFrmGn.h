@@ -110,14 +110,12 @@ private:
     // The six sub-measure boxes in the order the rules visit them.
     std::array<QCheckBox*, 6> fizMerSubBoxes() const;
 
-
     // Commands of the window's buttons.
     void BitBtn4Click();
     void BitBtn5Click();
     void BtnSavePrClick();
     void BtnLoadPrClick();
     void BtnCloseClick();
-
 
     // List buttons.
     void BitBtn1Click();
@@ -134,11 +132,9 @@ private:
     void Ed_okvedExit();
     void openOkvedPicker();
 
-
     // The program's one profile record: filled by the save, read into by the load.
     TProfileRec ProfileRec{};
     TProfileRecOld ProfileRecOld{};
-
 
     const DateText dates_;  // the regional settings at start, as the program reads them
 

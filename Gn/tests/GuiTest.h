@@ -168,14 +168,6 @@ protected:
     QLineEdit* CountEdit(int cls, int column, int row) const { return FindCountEdit(*w, cls, column, row); }
     std::array<QCheckBox*, 6> FizMerSubBoxes() const { return FindFizMerSubBoxes(*w); }
 
-    template <class T>
-    static T* Child(QWidget* parent, const char* name)
-    {
-        T* c = parent->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
-
     void AddKontRow(const QString& type, const QString& data)
     {
         const int r = Grid("StrGridKont")->rowCount();

@@ -534,7 +534,7 @@ TEST_F(Window, WrappedCaptionsTickTheirBoxes)
     Click(Radio("RGrpUlutshenie")->item(1));
     ShowPage(Page("TabSheet8"));
     Click(Box("CBFizMer"));
-    auto* caption = Child<QWidget>(w.get(), "CBFizMer_GTO_caption");
+    auto* caption = Find<QWidget>(*w, "CBFizMer_GTO_caption");
     QTest::mouseClick(caption, Qt::LeftButton);
     EXPECT_TRUE(Box("CBFizMer_GTO")->isChecked());
     EXPECT_TRUE(w->snapshot().fizMerGto);
