@@ -62,10 +62,11 @@ std::optional<ConversionError> ToInt(const QString& control, const QString& text
     return std::nullopt;
 }
 
-std::optional<ConversionError> TooManyRows(const QString& control, int rows, int max, const char* what)
+// `member`: the record's list, whose row names the list control.
+std::optional<ConversionError> TooManyRows(const char* member, int rows, int max, const char* what)
 {
     return ConversionError{
-        ConversionError::TooManyRows, control, QString::number(rows),
+        ConversionError::TooManyRows, QLatin1String(FindField(member)->control), QString::number(rows),
         QStringLiteral("В списке %1 %2 строк, а в профиле помещается не более %3. Удалите лишние строки.")
             .arg(QString::fromUtf8(what))
             .arg(rows)
@@ -101,9 +102,9 @@ int ClampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? ma
 std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
 {
     if (f.contacts.size() > kMaxKontRows)
-        return TooManyRows(QStringLiteral("StrGridKont"), f.contacts.size(), kMaxKontRows, "контактов");
+        return TooManyRows("KontRows", f.contacts.size(), kMaxKontRows, "контактов");
     if (f.staff.size() > kMaxSotrRows)
-        return TooManyRows(QStringLiteral("StrGridSOT"), f.staff.size(), kMaxSotrRows,
+        return TooManyRows("SotrRows", f.staff.size(), kMaxSotrRows,
                            "работников службы охраны труда");
 
     rec.Version = kProfileVersion;

@@ -80,7 +80,7 @@ inline constexpr std::array<bool Profile::*, 6> kFizMerSubBoxes{
 struct ConversionError {
     enum Kind { NotANumber, TooManyRows };
     Kind kind = NotANumber;
-    QString control;  // name of the edit or list, e.g. "EdYear"
+    QString control;  // the field's control name from the field list, e.g. "EdYear"
     QString text;
     QString message;  // what the user is shown
 };
