@@ -7,9 +7,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
+
+// Root writes read-only files anyway; on Windows the read-only attribute holds for everyone.
+bool ReadOnlyHolds()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return geteuid() != 0;
+#endif
+}
 
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -149,7 +161,7 @@ TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
     QDir(dir.path()).mkdir(QStringLiteral("d.pf"));
     EXPECT_TRUE(WriteProfileFile(dir.filePath(QStringLiteral("d.pf")), rec));
 
-    if (geteuid() != 0) {  // root writes read-only files anyway
+    if (ReadOnlyHolds()) {
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         err = WriteProfileFile(path, rec);
         EXPECT_TRUE(err);

@@ -1089,6 +1089,18 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+// On Windows too the fonts come through fontconfig, from the folder the program brings,
+// so that text is measured as on Linux (Windows' own font list has no Liberation).
+PangoFontMap* FontMap()
+{
+#ifdef _WIN32
+    thread_local PangoFontMap* const map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map)
+        return map;
+#endif
+    return pango_cairo_font_map_get_default();
+}
+
 // Exact text positions need unhinted metrics.
 PangoContext* NewContext()
 {
