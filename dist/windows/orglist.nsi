@@ -18,7 +18,8 @@ ManifestDPIAware true
 
 Name "${APP} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\${APP}"
+; An ASCII folder name: fontconfig opens its files through the ANSI code page.
+InstallDir "$LOCALAPPDATA\Programs\orglist"
 InstallDirRegKey HKCU "${KEY}" "InstallLocation"
 BrandingText "${APP} ${VERSION}"
 VIProductVersion "${VERSION}"

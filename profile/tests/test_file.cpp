@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -216,8 +218,14 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
     EXPECT_TRUE(base.endsWith(QStringLiteral("_2019_1 полугодие ")));
 
     // The save of such a profile writes its file.
+#ifdef _WIN32
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "wine keeps a Windows name as a Linux one, at most 255 bytes of UTF-8, and the "
+                        "temporary file of the save adds a suffix to a name that already fills them";
+#endif
     QTemporaryDir dir;
-    EXPECT_FALSE(WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec));
+    const auto error = WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec);
+    EXPECT_FALSE(error) << error->toStdString();
 }
 
 TEST(BaseName, OnlyTheWholeNameHasEdges)

@@ -283,7 +283,12 @@ TEST_F(Batch, SummaryTotalsOnlyAmounts)
 TEST_F(Batch, BadInputGoesOn)
 {
     put(QStringLiteral("ok one.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
-    const QString odd = put(QStringLiteral("стр\"анное; имя.pf"), goodProfile(4, QStringLiteral("Север"), 10).bytes);
+#ifdef _WIN32
+    const QString oddName = QStringLiteral("стр'анное; имя.pf");  // no '"' in a Windows name
+#else
+    const QString oddName = QStringLiteral("стр\"анное; имя.pf");
+#endif
+    const QString odd = put(oddName, goodProfile(4, QStringLiteral("Север"), 10).bytes);
     put(QStringLiteral("big.pf"), goodProfile(4, QStringLiteral("Большой"), 1).bytes + QByteArray(1 << 20, 'x'));
     put(QStringLiteral("empty.pf"), QByteArray());
     QDir(dir.path()).mkdir(QStringLiteral("folder.pf"));
