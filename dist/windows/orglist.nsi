@@ -76,6 +76,8 @@ Section "Uninstall"
   DeleteRegKey HKCU "Software\Classes\${PFTYPE}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
   DeleteRegKey HKCU "${KEY}"
+  ; fontconfig's cache of the fonts above (the program puts it there).
+  RMDir /r "$INSTDIR\fontcache"
   !include "${FILES}\unfiles.nsh"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -1,6 +1,8 @@
 #include "PdfRender.h"
 #define POINTERHOLDER_TRANSITION 4
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -1094,6 +1096,19 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
 PangoFontMap* FontMap()
 {
 #ifdef _WIN32
+    // fontconfig built for Windows looks for no file of its own: its configuration and
+    // its cache are named here, once, beside the program, unless the environment names them.
+    static const bool configured = [] {
+        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        const auto name = [&dir](const char* variable, const char* relative) {
+            if (!dir.isEmpty() && !qEnvironmentVariableIsSet(variable))
+                qputenv(variable, QDir::toNativeSeparators(dir + QLatin1String(relative)).toLocal8Bit());
+        };
+        name("FONTCONFIG_FILE", "/etc/fonts/fonts.conf");
+        name("XDG_CACHE_HOME", "/fontcache");
+        return true;
+    }();
+    (void)configured;
     thread_local PangoFontMap* const map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (map)
         return map;
