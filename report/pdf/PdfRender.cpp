@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <tuple>
 
@@ -1109,7 +1110,15 @@ PangoFontMap* FontMap()
         return true;
     }();
     (void)configured;
-    thread_local PangoFontMap* const map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    // One thread at a time builds its map: fontconfig loads its configuration on the first.
+    static std::mutex building;
+    thread_local PangoFontMap* const map = [] {
+        const std::lock_guard<std::mutex> lock(building);
+        PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (m)
+            g_object_unref(pango_font_map_create_context(m));
+        return m;
+    }();
     if (map)
         return map;
 #endif

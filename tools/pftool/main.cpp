@@ -143,6 +143,9 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleOutputCP(CP_UTF8);
+    // With mingw-w64, a worker thread that used a regular expression crashed at its end,
+    // freeing PCRE2's JIT stack: the interpreter needs none.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
 #endif
     KeepFreedMemory();
     QCoreApplication app(argc, argv);
