@@ -1092,39 +1092,6 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-// On Windows too the fonts come through fontconfig, from the folder the program brings,
-// so that text is measured as on Linux (Windows' own font list has no Liberation).
-PangoFontMap* FontMap()
-{
-#ifdef _WIN32
-    // fontconfig built for Windows looks for no file of its own: its configuration and
-    // its cache are named here, once, beside the program, unless the environment names them.
-    static const bool configured = [] {
-        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        const auto name = [&dir](const char* variable, const char* relative) {
-            if (!dir.isEmpty() && !qEnvironmentVariableIsSet(variable))
-                qputenv(variable, QDir::toNativeSeparators(dir + QLatin1String(relative)).toLocal8Bit());
-        };
-        name("FONTCONFIG_FILE", "/etc/fonts/fonts.conf");
-        name("XDG_CACHE_HOME", "/fontcache");
-        return true;
-    }();
-    (void)configured;
-    // One thread at a time builds its map: fontconfig loads its configuration on the first.
-    static std::mutex building;
-    thread_local PangoFontMap* const map = [] {
-        const std::lock_guard<std::mutex> lock(building);
-        PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        if (m)
-            g_object_unref(pango_font_map_create_context(m));
-        return m;
-    }();
-    if (map)
-        return map;
-#endif
-    return pango_cairo_font_map_get_default();
-}
-
 // Exact text positions need unhinted metrics.
 PangoContext* NewContext()
 {
