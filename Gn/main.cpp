@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -27,10 +30,18 @@ const char kHelp[] =
 
 enum Status { kOk = 0, kUsage = 2 };
 
-// A Windows program has no console to print to: it tells in a message box.
+// A Windows program started from Explorer has nowhere to print: it tells in a message
+// box. With its output going somewhere (a console, a pipe, a file), it prints there.
 int Tell(const QString& text, Status status)
 {
 #ifdef _WIN32
+    const HANDLE h = GetStdHandle(status == kOk ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN) {
+        const QByteArray bytes = (text + u'\n').toUtf8();
+        DWORD written = 0;
+        WriteFile(h, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+        return status;
+    }
     if (status == kOk)
         QMessageBox::information(nullptr, QStringLiteral("ОРГЛИСТ"), text);
     else

@@ -5,11 +5,17 @@
 // C library (setlocale(LC_ALL, "")): code that reads or writes numbers with the
 // C library's locale-dependent calls then fails there as it would for users.
 #include <QByteArray>
+#include <clocale>
 
 inline void UseUsersLocale()
 {
     qputenv("LC_ALL", QByteArrayLiteral("ru_RU.UTF-8"));
     qputenv("LANG", QByteArrayLiteral("ru_RU.UTF-8"));
+#ifdef _WIN32
+    // Qt hands the locale to the C library only on Unix; on Windows the user's regional
+    // settings (Russian) are taken so.
+    std::setlocale(LC_ALL, "");
+#endif
 }
 
 // The application object of a program without a main of its own (a fuzz target):

@@ -183,6 +183,11 @@ protected:
     // file or folder becomes immutable.
     bool DenyWrite(const QString& path)
     {
+#ifdef _WIN32
+        // Windows keeps a read-only folder writable: the attribute only marks it.
+        if (QFileInfo(path).isDir())
+            return false;
+#endif
         const QFile::Permissions was = QFile::permissions(path);
         QFile::setPermissions(path, was & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
         undo.push_back([path, was] { QFile::setPermissions(path, was); });
@@ -254,7 +259,8 @@ TEST_F(SaveFaults, ReadOnlyProfileIsKept)
 TEST_F(SaveFaults, UnwritableFolderKeepsBothFiles)
 {
     if (!DenyWrite(out))
-        GTEST_SKIP() << "this file system cannot make a folder immutable (chattr +i), and root writes past the mode bits";
+        GTEST_SKIP() << "this file system cannot make a folder immutable (chattr +i), and root writes past the mode bits; "
+                        "on Windows only an access list closes a folder";
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
     EXPECT_EQ(readAll(kPdf), pdf);
@@ -390,6 +396,9 @@ TEST_F(SaveFaults, BrokenTemplateStopsTheSaveBeforeAnyFile)
 
 TEST_F(SaveFaults, UnreadableTemplateStopsTheSave)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows only an access list makes a file unreadable, and wine does not enforce them";
+#endif
     const QString path = UseTemplate(ShippedTemplate());
     ASSERT_TRUE(QFile::setPermissions(path, {}));
     // An ordinary user must reach the file to be refused by it.
@@ -587,6 +596,9 @@ TEST_F(LoadFaults, FilesThatCannotBeOpened)
 
 TEST_F(LoadFaults, PermissionDenied)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows only an access list makes a file unreadable, and wine does not enforce them";
+#endif
     const QString path = Put(QStringLiteral("закрыт.pf"), GoodProfile().bytes);
     ASSERT_TRUE(QFile::setPermissions(path, {}));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

@@ -77,10 +77,11 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
     QFile f(r.fileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), 14532);
+    f.close();  // Windows replaces no file that is open without delete sharing, as QFile opens it
 
     // Saving again replaces without a question.
     d.clear();
-    EXPECT_TRUE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved);
+    EXPECT_TRUE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved) << d.texts().join(u'|').toStdString();
     EXPECT_EQ(d.shown.size(), 1);
 
     // Half-year: the trailing space of the period stays in the name.

@@ -7,9 +7,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
+
+// Root writes read-only files anyway; on Windows the read-only attribute holds for everyone.
+bool ReadOnlyHolds()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return geteuid() != 0;
+#endif
+}
 
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -149,7 +163,7 @@ TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
     QDir(dir.path()).mkdir(QStringLiteral("d.pf"));
     EXPECT_TRUE(WriteProfileFile(dir.filePath(QStringLiteral("d.pf")), rec));
 
-    if (geteuid() != 0) {  // root writes read-only files anyway
+    if (ReadOnlyHolds()) {
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         err = WriteProfileFile(path, rec);
         EXPECT_TRUE(err);
@@ -204,8 +218,14 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
     EXPECT_TRUE(base.endsWith(QStringLiteral("_2019_1 полугодие ")));
 
     // The save of such a profile writes its file.
+#ifdef _WIN32
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "wine keeps a Windows name as a Linux one, at most 255 bytes of UTF-8, and the "
+                        "temporary file of the save adds a suffix to a name that already fills them";
+#endif
     QTemporaryDir dir;
-    EXPECT_FALSE(WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec));
+    const auto error = WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec);
+    EXPECT_FALSE(error) << error->toStdString();
 }
 
 TEST(BaseName, OnlyTheWholeNameHasEdges)

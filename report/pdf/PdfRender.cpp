@@ -1,6 +1,8 @@
 #include "PdfRender.h"
 #define POINTERHOLDER_TRANSITION 4
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <tuple>
 

@@ -8,7 +8,11 @@
 #include <pango/pangocairo.h>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <QCoreApplication>
+#include <QDir>
+#include <mutex>
+#else
 #include <fontconfig/fontconfig.h>
 // After fontconfig.h, which it needs.
 #include <fontconfig/fcfreetype.h>
@@ -20,6 +24,38 @@ namespace pdf {
 namespace {
 
 std::atomic<bool> preferred{false};
+
+#ifdef _WIN32
+// On Windows too the fonts come through fontconfig, from the folder the program brings,
+// so that text is measured as on Linux (Windows' own font list has no Liberation).
+PangoFontMap* WindowsFontMap()
+{
+    // fontconfig built for Windows looks for no file of its own: its configuration and
+    // its cache are named here, once, beside the program, unless the environment names them.
+    static const bool configured = [] {
+        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+        const auto name = [&dir](const char* variable, const char* relative) {
+            if (!dir.isEmpty() && !qEnvironmentVariableIsSet(variable))
+                qputenv(variable, QDir::toNativeSeparators(dir + QLatin1String(relative)).toLocal8Bit());
+        };
+        name("FONTCONFIG_FILE", "/etc/fonts/fonts.conf");
+        name("XDG_CACHE_HOME", "/fontcache");
+        return true;
+    }();
+    (void)configured;
+    // One thread at a time builds its map: fontconfig loads its configuration on the first.
+    static std::mutex building;
+    thread_local PangoFontMap* const map = [] {
+        const std::lock_guard<std::mutex> lock(building);
+        PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (m)
+            g_object_unref(pango_font_map_create_context(m));
+        return m;
+    }();
+    return map ? map : pango_cairo_font_map_get_default();
+}
+
+#endif
 
 #ifndef _WIN32
 // Where Debian puts them; the system's cache spares reading the files.
@@ -175,10 +211,11 @@ PangoFontMap* FontMapFor(bool fixed)
                                       : system.get(systemConfig))
             return map;
     }
+    return pango_cairo_font_map_get_default();
 #else
     (void)fixed;
+    return WindowsFontMap();
 #endif
-    return pango_cairo_font_map_get_default();
 }
 
 bool HasReportFont(const QByteArray& family)

@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -132,6 +137,16 @@ void KeepFreedMemory()
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // The same bytes as on Linux (a CSV on stdout equals the one written with -o), and a
+    // console that shows them as the UTF-8 they are.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+    // With mingw-w64, a worker thread that used a regular expression crashed at its end,
+    // freeing PCRE2's JIT stack: the interpreter needs none.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     KeepFreedMemory();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

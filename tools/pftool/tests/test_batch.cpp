@@ -9,9 +9,24 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace pftool_test;
+
+namespace {
+// A folder closed by its permission bits: not for root, and Windows has no such bits
+// (only access lists), so there the case is left out.
+bool CanLockFolders()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() != 0;
+#endif
+}
+}  // namespace
 
 TEST_F(Batch, CheckNamesEveryProblem)
 {
@@ -268,11 +283,16 @@ TEST_F(Batch, SummaryTotalsOnlyAmounts)
 TEST_F(Batch, BadInputGoesOn)
 {
     put(QStringLiteral("ok one.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
-    const QString odd = put(QStringLiteral("стр\"анное; имя.pf"), goodProfile(4, QStringLiteral("Север"), 10).bytes);
+#ifdef _WIN32
+    const QString oddName = QStringLiteral("стр'анное; имя.pf");  // no '"' in a Windows name
+#else
+    const QString oddName = QStringLiteral("стр\"анное; имя.pf");
+#endif
+    const QString odd = put(oddName, goodProfile(4, QStringLiteral("Север"), 10).bytes);
     put(QStringLiteral("big.pf"), goodProfile(4, QStringLiteral("Большой"), 1).bytes + QByteArray(1 << 20, 'x'));
     put(QStringLiteral("empty.pf"), QByteArray());
     QDir(dir.path()).mkdir(QStringLiteral("folder.pf"));
-    if (geteuid() != 0) {
+    if (CanLockFolders()) {
         const QString locked = dir.filePath(QStringLiteral("locked"));
         QDir().mkdir(locked);
         QFile::setPermissions(locked, QFileDevice::Permissions());
@@ -283,7 +303,7 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_TRUE(r.out.contains("empty.pf: Файл:"));
     EXPECT_FALSE(r.out.contains("big.pf"));
     EXPECT_FALSE(r.out.contains(odd.toUtf8()));
-    if (geteuid() != 0) {
+    if (CanLockFolders()) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
     }
 
