@@ -132,7 +132,7 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
 
     const QString fileName = baseName + QStringLiteral(".pf");
     if (const auto err = WriteProfileFile(fileName, rec)) {
-        dialogs.error(*err);
+        dialogs.error(err->message);
         return result;
     }
     result.saved = true;

@@ -3,7 +3,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,6 +12,7 @@
 #include "PdfFinish.h"
 #include "Pictures.h"
 #include "ReportFonts.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1297,14 +1297,7 @@ std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const Ren
     auto bytes = RenderPdf(wb, options, warnings);
     if (!bytes.ok())
         return bytes.error();
-    QSaveFile f(path);
-    // Unbuffered, so that a full disk fails the write rather than replacing the old
-    // report with a truncated one at commit().
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Error{QStringLiteral("Не удалось создать файл «%1»: %2").arg(path, f.errorString())};
-    if (f.write(*bytes) != bytes->size() || !f.commit())
-        return Error{QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString())};
-    return std::nullopt;
+    return WriteWholeFile(path, *bytes);
 }
 
 }  // namespace pdf

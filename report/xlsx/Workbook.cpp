@@ -3,10 +3,10 @@
 #include "Formula.h"
 #include "Numbers.h"
 #include "Package.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -1545,28 +1545,12 @@ Result<QByteArray> Workbook::saveBytes() const
     return out;
 }
 
-namespace {
-
-std::optional<Error> WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    // Unbuffered, so that a full disk fails the write rather than replacing the old
-    // workbook with a truncated one at commit().
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Error{QStringLiteral("Не удалось создать файл «%1»: %2").arg(path, f.errorString())};
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return Error{QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString())};
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<Error> Workbook::save(const QString& path) const
 {
     auto bytes = saveBytes();
     if (!bytes.ok())
         return bytes.error();
-    return WriteFile(path, *bytes);
+    return WriteWholeFile(path, *bytes);
 }
 
 // ---------------------------------------------------------------- new workbooks
@@ -1751,7 +1735,7 @@ std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<Simple
     auto bytes = WriteSimpleWorkbookBytes(sheets);
     if (!bytes.ok())
         return bytes.error();
-    return WriteFile(path, *bytes);
+    return WriteWholeFile(path, *bytes);
 }
 
 }  // namespace xlsx
