@@ -1192,7 +1192,7 @@ Result<std::unique_ptr<Workbook>> Workbook::fromBytes(const QByteArray& package,
     std::unique_ptr<Workbook> wb(new Workbook);
     wb->fileName_ = fileName;
     if (auto e = ReadPackage(package, wb->d_->parts))
-        return Error{QStringLiteral("Файл не является книгой Excel: %1").arg(*e)};
+        return Error{QStringLiteral("Файл не является книгой Excel: %1").arg(e->message)};
     Reader reader{*wb->d_, wb->styles_, wb->sheets_, wb->names_, wb->active_, {}, {}};
     if (auto e = reader.run())
         return *e;
@@ -1541,7 +1541,7 @@ Result<QByteArray> Workbook::saveBytes() const
                           [](const Part& p) { return p.name == QLatin1String("[Content_Types].xml"); });
     QByteArray out;
     if (auto err = WritePackage(parts, out))
-        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(*err)};
+        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(err->message)};
     return out;
 }
 
@@ -1726,7 +1726,7 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                   {QStringLiteral("xl/styles.xml"), styles}});
     QByteArray out;
     if (auto e = WritePackage(parts, out))
-        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(*e)};
+        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(e->message)};
     return out;
 }
 
