@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include "CondFormat.h"
+#include "HeaderFooter.h"
 #include "PdfFinish.h"
 #include "Pictures.h"
 #include "ReportFonts.h"
@@ -130,123 +131,6 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
     const uint32_t c = f.color.set ? f.color.argb : 0xFF000000u;
     add(pango_attr_foreground_new(guint16(((c >> 16) & 0xFF) * 257), guint16(((c >> 8) & 0xFF) * 257),
                                   guint16((c & 0xFF) * 257)));
-}
-
-// ------------------------------------------------------------ header and footer
-
-struct HfText {
-    QByteArray utf8;
-    PangoAttrList* attrs = nullptr;
-};
-
-struct HfContext {
-    int page, pages;
-    QString sheet, file;
-    QDateTime now;
-};
-
-// Splits "&LЛевый&CСредний&RПравый" into three sections with their fonts.
-std::array<HfText, 3> ParseHeaderFooter(const QString& code, const Font& base, const HfContext& ctx)
-{
-    std::array<QString, 3> text;
-    std::array<PangoAttrList*, 3> attrs{pango_attr_list_new(), pango_attr_list_new(), pango_attr_list_new()};
-    int sec = 1;
-    Font font = base;
-    auto append = [&](const QString& s) {
-        if (s.isEmpty())
-            return;
-        const guint start = guint(text[sec].toUtf8().size());
-        text[sec] += s;
-        const guint end = guint(text[sec].toUtf8().size());
-        AddRunAttributes(attrs[sec], font, base, start, end);
-    };
-    QString run;
-    auto flush = [&] {
-        append(run);
-        run.clear();
-    };
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch != u'&' || i + 1 >= code.size()) {
-            run += ch;
-            continue;
-        }
-        const QChar k = code[++i];
-        auto number = [&](int value) {
-            // "&P+1" and "&P-1" shift the number.
-            if (i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
-                qsizetype j = i + 2;
-                while (j < code.size() && code[j].isDigit())
-                    ++j;
-                if (j > i + 2) {
-                    const int d = code.mid(i + 2, j - i - 2).toInt();
-                    value += code[i + 1] == u'+' ? d : -d;
-                    i = j - 1;
-                }
-            }
-            run += QString::number(value);
-        };
-        switch (k.unicode()) {
-        case '&': run += u'&'; break;
-        case 'L': case 'l': flush(); sec = 0; break;
-        case 'C': case 'c': flush(); sec = 1; break;
-        case 'R': case 'r': flush(); sec = 2; break;
-        case 'P': case 'p': number(ctx.page); break;
-        case 'N': case 'n': number(ctx.pages); break;
-        case 'D': case 'd': run += QLocale().toString(ctx.now.date(), QLocale::ShortFormat); break;
-        case 'T': case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
-        case 'A': case 'a': run += ctx.sheet; break;
-        case 'F': case 'f': run += ctx.file; break;
-        case 'Z': case 'z': break;
-        case 'G': case 'g': break;  // pictures are not printed
-        case 'B': case 'b': flush(); font.bold = !font.bold; break;
-        case 'I': case 'i': flush(); font.italic = !font.italic; break;
-        case 'U': case 'u': flush(); font.underline = font.underline ? 0 : 1; break;
-        case 'E': case 'e': flush(); font.underline = font.underline ? 0 : 2; break;
-        case 'S': case 's': flush(); font.strike = !font.strike; break;
-        case 'X': case 'x': case 'Y': case 'y': break;
-        case 'K': case 'k': {
-            flush();
-            const QString hex = code.mid(i + 1, 6);
-            bool ok = false;
-            const uint rgb = hex.toUInt(&ok, 16);
-            if (ok && hex.size() == 6) {
-                font.color = Color{true, 0xFF000000u | rgb};
-                i += 6;
-            }
-            break;
-        }
-        case '"': {
-            flush();
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            const QString fontCode = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            i = end < 0 ? code.size() : end;
-            const QString family = fontCode.section(u',', 0, 0).trimmed();
-            const QString style = fontCode.section(u',', 1).trimmed().toLower();
-            if (!family.isEmpty() && family != QLatin1String("-"))
-                font.name = family;
-            font.bold = style.contains(QLatin1String("bold")) || style.contains(QStringLiteral("полужирный"));
-            font.italic = style.contains(QLatin1String("italic")) || style.contains(QStringLiteral("курсив"));
-            break;
-        }
-        default:
-            if (k.isDigit()) {
-                flush();
-                qsizetype j = i;
-                while (j < code.size() && code[j].isDigit() && j - i < 3)
-                    ++j;
-                font.size = std::clamp(code.mid(i, j - i).toDouble(), 1.0, xlsx::kMaxPoints);
-                i = j - 1;
-            }
-        }
-    }
-    flush();
-    std::array<HfText, 3> out;
-    for (int s = 0; s < 3; ++s) {
-        out[s].utf8 = text[s].toUtf8();
-        out[s].attrs = attrs[s];
-    }
-    return out;
 }
 
 // ------------------------------------------------------------ sheet geometry
@@ -1056,16 +940,25 @@ struct Painter {
     {
         if (code.isEmpty())
             return;
-        auto parts = ParseHeaderFooter(code, styles.font(0), hctx);
+        const Font& base = styles.font(0);
+        const auto sections = ParseHeaderFooter(code, base, hctx);
         const double left = p.left * kPtPerInch, right = pw - p.right * kPtPerInch;
         for (int s = 0; s < 3; ++s) {
-            if (!parts[s].utf8.isEmpty()) {
+            QString text;
+            PangoAttrList* attrs = pango_attr_list_new();
+            for (const HfRun& run : sections[s]) {
+                const guint start = guint(text.toUtf8().size());
+                text += run.text;
+                AddRunAttributes(attrs, run.font, base, start, guint(text.toUtf8().size()));
+            }
+            const QByteArray utf8 = text.toUtf8();
+            if (!utf8.isEmpty()) {
                 PangoLayout* layout = pango_layout_new(ctx);
                 PangoFontDescription* desc = Describe(styles.font(0));
                 pango_layout_set_font_description(layout, desc);
                 pango_font_description_free(desc);
-                pango_layout_set_text(layout, parts[s].utf8.constData(), int(parts[s].utf8.size()));
-                pango_layout_set_attributes(layout, parts[s].attrs);
+                pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+                pango_layout_set_attributes(layout, attrs);
                 pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER
                                                                                       : PANGO_ALIGN_RIGHT);
                 PangoRectangle logical;
@@ -1078,7 +971,7 @@ struct Painter {
                 pango_cairo_show_layout(cr, layout);
                 g_object_unref(layout);
             }
-            pango_attr_list_unref(parts[s].attrs);
+            pango_attr_list_unref(attrs);
         }
     }
 };
