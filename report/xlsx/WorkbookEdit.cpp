@@ -17,6 +17,28 @@ namespace {
 
 int RowNumber(const pugi::xml_node& row, int fallback) { return AttrInt(row, "r", fallback); }
 
+// The child `local` numbered `wanted` among children that `number(node, previous)`
+// numbers in order; made in its place, as `qualified`, when there is none.
+template <class F>
+pugi::xml_node ChildInOrder(pugi::xml_node parent, const char* local, const std::string& qualified, int wanted,
+                            F number, bool& created)
+{
+    int last = 0;
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        if (!Is(n, local))
+            continue;
+        last = number(n, last);
+        if (last == wanted)
+            return n;
+        if (last > wanted) {
+            created = true;
+            return parent.insert_child_before(qualified.c_str(), n);
+        }
+    }
+    created = true;
+    return parent.append_child(qualified.c_str());
+}
+
 // "x:" of "x:worksheet": new elements take the document's prefix.
 std::string Prefix(const pugi::xml_node& n)
 {
@@ -110,53 +132,25 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     auto name = [&](const char* local) { return prefix + local; };
 
     // The row, in order.
-    pugi::xml_node rowNode;
-    int last = 0;
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-        if (!Is(r, "row"))
-            continue;
-        const int n = RowNumber(r, last + 1);
-        last = n;
-        if (n == row) {
-            rowNode = r;
-            break;
-        }
-        if (n > row) {
-            rowNode = data.insert_child_before(name("row").c_str(), r);
-            break;
-        }
-    }
-    if (!rowNode)
-        rowNode = data.append_child(name("row").c_str());
+    bool rowCreated = false;
+    pugi::xml_node rowNode = ChildInOrder(
+        data, "row", name("row"), row, [](const pugi::xml_node& r, int last) { return RowNumber(r, last + 1); },
+        rowCreated);
     if (!Attr(rowNode, "r"))
         rowNode.append_attribute("r") = row;
 
     // The cell, in order.
     const std::string ref = CellRef(row, col).toStdString();
-    pugi::xml_node cellNode;
-    int lastCol = 0;
     bool created = false;
-    for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
-        if (!Is(c, "c"))
-            continue;
-        int rr = row, cc = lastCol + 1;
-        if (const char* r = Attr(c, "r").value(); *r)
-            ParseCellRef(QString::fromUtf8(r), rr, cc);
-        lastCol = cc;
-        if (cc == col) {
-            cellNode = c;
-            break;
-        }
-        if (cc > col) {
-            cellNode = rowNode.insert_child_before(name("c").c_str(), c);
-            created = true;
-            break;
-        }
-    }
-    if (!cellNode) {
-        cellNode = rowNode.append_child(name("c").c_str());
-        created = true;
-    }
+    pugi::xml_node cellNode = ChildInOrder(
+        rowNode, "c", name("c"), col,
+        [row](const pugi::xml_node& c, int lastCol) {
+            int rr = row, cc = lastCol + 1;
+            if (const char* r = Attr(c, "r").value(); *r)
+                ParseCellRef(QString::fromUtf8(r), rr, cc);
+            return cc;
+        },
+        created);
     Cell& model = sh.rows[row][col];
     if (created) {
         cellNode.append_attribute("r") = ref.c_str();
