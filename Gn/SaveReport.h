@@ -11,20 +11,18 @@ class SaveReport : public ReportHooks {
 public:
     SaveReport(QString programFolder, QDate today) : folder_(std::move(programFolder)), today_(today) {}
 
-    bool open(UserDialogs& dialogs) override
+    std::optional<Error> open(UserDialogs& dialogs) override
     {
         auto wb = OpenReportTemplate(dialogs, folder_);
-        if (!wb.ok()) {
-            dialogs.error(wb.error().message);
-            return false;
-        }
+        if (!wb.ok())
+            return wb.error();
         workbook_ = std::move(wb.value());
-        return true;
+        return std::nullopt;
     }
 
-    void exportReport(const Profile& form, const QString& baseName) override
+    std::optional<Error> exportReport(const Profile& form, const QString& baseName) override
     {
-        ExportReport(std::move(workbook_), form, baseName, today_);
+        return ExportReport(std::move(workbook_), form, baseName, today_);
     }
 
 private:

@@ -1,10 +1,10 @@
 #include "ProfileFile.h"
 
 #include "Win1251.h"
+#include "WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -83,31 +83,7 @@ ProfileReadResult ReadProfileFile(const QString& path)
     return r;
 }
 
-std::optional<QString> WriteProfileFile(const QString& path, const TProfileRec& rec)
+std::optional<Error> WriteProfileFile(const QString& path, const TProfileRec& rec)
 {
-    const QString failed = QStringLiteral("Не удается записать файл \"%1\". %2");
-    // A read-only profile stays read-only: the rename below would replace it.
-    QFileInfo info(path);
-    if (info.exists()) {
-        QFile probe(path);
-        // Only a regular file is replaced: never a folder, a device or a pipe.
-        if (!info.isFile())
-            return failed.arg(path, QStringLiteral("Это не обычный файл."));
-        if (!probe.open(QIODevice::ReadWrite))
-            return failed.arg(path, probe.errorString());
-    }
-    QSaveFile f(path);
-    // Unbuffered: a write that fails (a full disk) fails at write(); a failed flush
-    // inside commit() would go unnoticed and an empty file replace the old one.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed.arg(path, f.errorString());
-    const auto size = qint64(sizeof rec);
-    if (f.write(reinterpret_cast<const char*>(&rec), size) != size) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        return failed.arg(path, why);
-    }
-    if (!f.commit())
-        return failed.arg(path, f.errorString());
-    return std::nullopt;
+    return WriteWholeFile(path, QByteArray::fromRawData(reinterpret_cast<const char*>(&rec), sizeof rec));
 }

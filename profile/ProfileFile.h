@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing profile files (.pf).
 
+#include "Error.h"
 #include "ProfileRec.h"
 
 #include <QString>
@@ -37,8 +38,8 @@ ProfileReadResult ReadProfileFile(const QString& path);
 ProfileReadResult ParseProfile(const char* data, qint64 size);
 
 // Writes all 14532 bytes in one block through a temporary file, so that a failed
-// write leaves the previous file as it was. Returns the system's error text.
-std::optional<QString> WriteProfileFile(const QString& path, const TProfileRec& rec);
+// write leaves the previous file as it was.
+std::optional<Error> WriteProfileFile(const QString& path, const TProfileRec& rec);
 
 // Messages of the load command.
 inline const QString kMsgLoadError = QStringLiteral("Ошибка загрузки ОРГЛИСТ! ");

@@ -115,8 +115,11 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
     if (!CheckStaffList(f, dialogs, result) || !CheckClasses(f, dialogs) || !CheckYearAndPeriod(f, dialogs, today))
         return result;
 
-    if (report && !report->open(dialogs))
-        return result;
+    if (report)
+        if (const auto err = report->open(dialogs)) {
+            dialogs.error(err->message);
+            return result;
+        }
 
     if (const auto err = FormToRecord(f, rec)) {
         // Too many list rows is a refusal of ours; a bad number is a conversion failure.
@@ -128,11 +131,11 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
     }
     const QString baseName = ProfileBaseName(rec);
     if (report)
-        report->exportReport(f, baseName);
+        (void)report->exportReport(f, baseName);  // a report that cannot be made never stops the save
 
     const QString fileName = baseName + QStringLiteral(".pf");
     if (const auto err = WriteProfileFile(fileName, rec)) {
-        dialogs.error(*err);
+        dialogs.error(err->message);
         return result;
     }
     result.saved = true;

@@ -1,22 +1,24 @@
 #pragma once
 // "Сохранить": the checks on the window's fields, the report, the profile file.
 
+#include "Error.h"
 #include "Profile.h"
 #include "ProfileRec.h"
 #include "UserDialogs.h"
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 // The printable report as the save sees it; the window supplies the real one.
 class ReportHooks {
 public:
     virtual ~ReportHooks() = default;
-    // Opens the template. False ends the save (the reason has been shown); a missing
-    // template is not such a failure: it shows its message and returns true.
-    virtual bool open(UserDialogs& dialogs) = 0;
-    // Fills the template and writes baseName + ".pdf"; never fails towards the save.
-    virtual void exportReport(const Profile& form, const QString& baseName) = 0;
+    // Opens the template. An error ends the save, which shows it; a missing template is
+    // not such a failure: it shows its message and the save goes on without a report.
+    virtual std::optional<Error> open(UserDialogs& dialogs) = 0;
+    // Fills the template and writes baseName + ".pdf".
+    virtual std::optional<Error> exportReport(const Profile& form, const QString& baseName) = 0;
 };
 
 struct SaveResult {

@@ -198,16 +198,24 @@ std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, c
     return std::nullopt;
 }
 
-void ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName, const QDate& today)
+std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+                                  const ReportOutput& output)
 {
-    // The workbook goes with this function's scope, whatever happens below.
+    if (auto e = FillReport(wb, form, today, output.warnings))
+        return e;
+    if (!output.xlsxPath.isEmpty())
+        if (auto e = wb.save(output.xlsxPath))
+            return e;
+    return pdf::WritePdf(wb, output.pdfPath, output.render, output.warnings);
+}
+
+std::optional<Error> ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
+                                  const QDate& today)
+{
+    // The workbook goes with this function's scope.
     if (!workbook)
-        return;
-    try {
-        if (FillReport(*workbook, form, today))
-            return;
-        pdf::WritePdf(*workbook, QDir::current().filePath(baseName + QStringLiteral(".pdf")));
-    } catch (...) {
-        // A report that cannot be made never stops the save.
-    }
+        return std::nullopt;
+    ReportOutput output;
+    output.pdfPath = QDir::current().filePath(baseName + QStringLiteral(".pdf"));
+    return ExportReport(*workbook, form, today, output);
 }

@@ -4,6 +4,7 @@
 
 #include "Profile.h"
 #include "UserDialogs.h"
+#include "pdf/PdfRender.h"
 #include "xlsx/Workbook.h"
 
 #include <QDate>
@@ -55,7 +56,20 @@ QString ReportCellName(int row, int col);
 std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings = nullptr);
 
-// Fills the workbook and writes baseName + ".pdf" in the current directory. Never fails
-// towards its caller; the workbook is released in every case.
-void ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
-                  const QDate& today = QDate::currentDate());
+// Where a filled report goes, and how it is printed.
+struct ReportOutput {
+    QString pdfPath;
+    QString xlsxPath;  // the filled workbook as well, when given
+    pdf::RenderOptions render = {};
+    QStringList* warnings = nullptr;  // what of the template cannot be computed or printed
+};
+
+// Fills the workbook from the profile and writes the report's files; each is written
+// through a temporary one, so a failure leaves an older file as it was.
+std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+                                  const ReportOutput& output);
+
+// The same into baseName + ".pdf" in the current directory; the workbook is released
+// in every case. Nothing happens without a workbook (the template is missing).
+std::optional<Error> ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
+                                  const QDate& today = QDate::currentDate());

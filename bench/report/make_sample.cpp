@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (auto e = WriteProfileFile(QString::fromLocal8Bit(argv[2]), rec)) {
-        std::fprintf(stderr, "%s\n", qPrintable(*e));
+        std::fprintf(stderr, "%s\n", qPrintable(e->message));
         return 1;
     }
     auto wb = xlsx::Workbook::open(QString::fromLocal8Bit(argv[1]));

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (const auto err = WriteProfileFile(path, rec)) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(*err));
+            std::fprintf(stderr, "%s\n", qUtf8Printable(err->message));
             return 1;
         }
     }

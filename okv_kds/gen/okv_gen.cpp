@@ -2,22 +2,27 @@
 // so that the program carries them itself and loads them without reading any file.
 //   okv_gen codes.tsv sections.tsv OkvTables.cpp
 
+#include "Error.h"
 #include "OkvCheck.h"
+#include "WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace {
 
-QByteArray ReadAll(const char* path)
+Result<QByteArray> ReadAll(const char* path)
 {
     QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "okv_gen: cannot read %s\n", path);
-        std::exit(1);
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("cannot read %1: %2").arg(f.fileName(), f.errorString())};
     return f.readAll();
+}
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "okv_gen: %s\n", message.toUtf8().constData());
+    return 1;
 }
 
 // A UTF-16 literal; the source is UTF-8, so only quotes, backslashes and control
@@ -44,15 +49,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: okv_gen codes.tsv sections.tsv out.cpp\n");
         return 2;
     }
-    const QByteArray codesTsv = ReadAll(argv[1]);
-    const QByteArray sectionsTsv = ReadAll(argv[2]);
-    const OkvSourceTables t = ReadOkvSource(codesTsv, sectionsTsv);
+    auto codesTsv = ReadAll(argv[1]);
+    if (!codesTsv)
+        return Fail(codesTsv.error().message);
+    auto sectionsTsv = ReadAll(argv[2]);
+    if (!sectionsTsv)
+        return Fail(sectionsTsv.error().message);
+    const OkvSourceTables t = ReadOkvSource(*codesTsv, *sectionsTsv);
     const QStringList errors = t.errors + CheckOkvTables(t.codes, t.sections);
-    if (!errors.isEmpty()) {
-        for (const QString& e : errors)
-            std::fprintf(stderr, "okv_gen: %s\n", e.toUtf8().constData());
+    for (const QString& e : errors)
+        Fail(e);
+    if (!errors.isEmpty())
         return 1;
-    }
 
     QByteArray out;
     out += "// Generated from okv_kds/data/codes.tsv and sections.tsv by okv_gen. Do not edit.\n"
@@ -69,10 +77,7 @@ int main(int argc, char** argv)
            "std::span<const OkvCodeRow> OkvCodeRows() { return kCodes; }\n"
            "std::span<const OkvSectionRow> OkvSectionRows() { return kSections; }\n";
 
-    QSaveFile file(QString::fromLocal8Bit(argv[3]));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(out) != out.size() || !file.commit()) {
-        std::fprintf(stderr, "okv_gen: cannot write %s\n", argv[3]);
-        return 1;
-    }
+    if (const auto e = WriteWholeFile(QString::fromLocal8Bit(argv[3]), out))
+        return Fail(e->message);
     return 0;
 }

@@ -15,14 +15,18 @@ namespace {
 using Shown = ScriptedDialogs::Shown;
 
 struct FakeReport : ReportHooks {
-    bool openResult = true;
+    std::optional<Error> openError, exportError;
     QStringList calls;
-    bool open(UserDialogs&) override
+    std::optional<Error> open(UserDialogs&) override
     {
         calls << QStringLiteral("open");
-        return openResult;
+        return openError;
     }
-    void exportReport(const Profile&, const QString& baseName) override { calls << baseName; }
+    std::optional<Error> exportReport(const Profile&, const QString& baseName) override
+    {
+        calls << baseName;
+        return exportError;
+    }
 };
 
 // Runs each test in a fresh current directory.
@@ -275,11 +279,19 @@ TEST_F(Commands, FailuresThatWriteNothing)
 
     // An unreadable template ends the save before anything is written.
     FakeReport report;
-    report.openResult = false;
+    report.openError = Error{QStringLiteral("Шаблон не читается")};
     ScriptedDialogs d;
     TProfileRec rec{};
     EXPECT_FALSE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved);
+    EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Error, QStringLiteral("Шаблон не читается")}}));
     EXPECT_TRUE(files().isEmpty());
+
+    // A report that cannot be made is no reason to keep the profile unwritten.
+    FakeReport failing;
+    failing.exportError = Error{QStringLiteral("PDF не записан")};
+    ScriptedDialogs quiet;
+    EXPECT_TRUE(RunSaveCommand(validForm(), rec, quiet, kToday, &failing).saved);
+    EXPECT_EQ(quiet.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
 }
 
 TEST_F(Commands, NameWithQuotesAndSystemErrors)

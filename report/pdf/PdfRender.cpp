@@ -5,16 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include "CondFormat.h"
+#include "HeaderFooter.h"
+#include "Owned.h"
 #include "PdfFinish.h"
 #include "Pictures.h"
 #include "ReportFonts.h"
+#include "WholeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,123 +137,6 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
                                   guint16((c & 0xFF) * 257)));
 }
 
-// ------------------------------------------------------------ header and footer
-
-struct HfText {
-    QByteArray utf8;
-    PangoAttrList* attrs = nullptr;
-};
-
-struct HfContext {
-    int page, pages;
-    QString sheet, file;
-    QDateTime now;
-};
-
-// Splits "&LЛевый&CСредний&RПравый" into three sections with their fonts.
-std::array<HfText, 3> ParseHeaderFooter(const QString& code, const Font& base, const HfContext& ctx)
-{
-    std::array<QString, 3> text;
-    std::array<PangoAttrList*, 3> attrs{pango_attr_list_new(), pango_attr_list_new(), pango_attr_list_new()};
-    int sec = 1;
-    Font font = base;
-    auto append = [&](const QString& s) {
-        if (s.isEmpty())
-            return;
-        const guint start = guint(text[sec].toUtf8().size());
-        text[sec] += s;
-        const guint end = guint(text[sec].toUtf8().size());
-        AddRunAttributes(attrs[sec], font, base, start, end);
-    };
-    QString run;
-    auto flush = [&] {
-        append(run);
-        run.clear();
-    };
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch != u'&' || i + 1 >= code.size()) {
-            run += ch;
-            continue;
-        }
-        const QChar k = code[++i];
-        auto number = [&](int value) {
-            // "&P+1" and "&P-1" shift the number.
-            if (i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
-                qsizetype j = i + 2;
-                while (j < code.size() && code[j].isDigit())
-                    ++j;
-                if (j > i + 2) {
-                    const int d = code.mid(i + 2, j - i - 2).toInt();
-                    value += code[i + 1] == u'+' ? d : -d;
-                    i = j - 1;
-                }
-            }
-            run += QString::number(value);
-        };
-        switch (k.unicode()) {
-        case '&': run += u'&'; break;
-        case 'L': case 'l': flush(); sec = 0; break;
-        case 'C': case 'c': flush(); sec = 1; break;
-        case 'R': case 'r': flush(); sec = 2; break;
-        case 'P': case 'p': number(ctx.page); break;
-        case 'N': case 'n': number(ctx.pages); break;
-        case 'D': case 'd': run += QLocale().toString(ctx.now.date(), QLocale::ShortFormat); break;
-        case 'T': case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
-        case 'A': case 'a': run += ctx.sheet; break;
-        case 'F': case 'f': run += ctx.file; break;
-        case 'Z': case 'z': break;
-        case 'G': case 'g': break;  // pictures are not printed
-        case 'B': case 'b': flush(); font.bold = !font.bold; break;
-        case 'I': case 'i': flush(); font.italic = !font.italic; break;
-        case 'U': case 'u': flush(); font.underline = font.underline ? 0 : 1; break;
-        case 'E': case 'e': flush(); font.underline = font.underline ? 0 : 2; break;
-        case 'S': case 's': flush(); font.strike = !font.strike; break;
-        case 'X': case 'x': case 'Y': case 'y': break;
-        case 'K': case 'k': {
-            flush();
-            const QString hex = code.mid(i + 1, 6);
-            bool ok = false;
-            const uint rgb = hex.toUInt(&ok, 16);
-            if (ok && hex.size() == 6) {
-                font.color = Color{true, 0xFF000000u | rgb};
-                i += 6;
-            }
-            break;
-        }
-        case '"': {
-            flush();
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            const QString fontCode = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            i = end < 0 ? code.size() : end;
-            const QString family = fontCode.section(u',', 0, 0).trimmed();
-            const QString style = fontCode.section(u',', 1).trimmed().toLower();
-            if (!family.isEmpty() && family != QLatin1String("-"))
-                font.name = family;
-            font.bold = style.contains(QLatin1String("bold")) || style.contains(QStringLiteral("полужирный"));
-            font.italic = style.contains(QLatin1String("italic")) || style.contains(QStringLiteral("курсив"));
-            break;
-        }
-        default:
-            if (k.isDigit()) {
-                flush();
-                qsizetype j = i;
-                while (j < code.size() && code[j].isDigit() && j - i < 3)
-                    ++j;
-                font.size = std::clamp(code.mid(i, j - i).toDouble(), 1.0, xlsx::kMaxPoints);
-                i = j - 1;
-            }
-        }
-    }
-    flush();
-    std::array<HfText, 3> out;
-    for (int s = 0; s < 3; ++s) {
-        out[s].utf8 = text[s].toUtf8();
-        out[s].attrs = attrs[s];
-    }
-    return out;
-}
-
 // ------------------------------------------------------------ sheet geometry
 
 struct Geometry {
@@ -268,9 +153,9 @@ struct Geometry {
 // digit plus padding, rounded to whole pixels at 96 dpi.
 double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
 {
-    PangoLayout* layout = pango_layout_new(ctx);
-    PangoFontDescription* d = Describe(base, 96.0 / 72.0);
-    pango_layout_set_font_description(layout, d);
+    const Owned<PangoLayout> owned(pango_layout_new(ctx));
+    PangoLayout* layout = owned.get();
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base, 96.0 / 72.0)).get());
     int best = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         pango_layout_set_text(layout, &digit, 1);
@@ -278,8 +163,6 @@ double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
         pango_layout_get_size(layout, &w, &h);
         best = std::max(best, w);
     }
-    pango_font_description_free(d);
-    g_object_unref(layout);
     const double px = double(best) / PANGO_SCALE;
     return px > 0 ? std::round(px) : 7;
 }
@@ -347,10 +230,9 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         const int c2 = m ? m->c2 : c;
         if (c2 > lastCol)
             continue;
-        PangoLayout* layout = pango_layout_new(ctx);
-        PangoFontDescription* desc = Describe(font);
-        pango_layout_set_font_description(layout, desc);
-        pango_font_description_free(desc);
+        const Owned<PangoLayout> owned(pango_layout_new(ctx));
+        PangoLayout* layout = owned.get();
+        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
         const QByteArray utf8 = cell.value.text.toUtf8();
         pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
         const double inner = std::max(1.0, colX[c2 + 1] - colX[c] - 2 * kPad - st.indent * 1.5 * mdw * 0.75);
@@ -359,7 +241,6 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         const int lines = pango_layout_get_line_count(layout);
-        g_object_unref(layout);
         // One line fits the height the sheet gives it already.
         if (lines <= 1)
             continue;
@@ -555,14 +436,7 @@ struct Painter {
     double mdw;
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
-    std::map<const Picture*, cairo_surface_t*> images;
-
-    ~Painter()
-    {
-        for (auto& [pic, surface] : images)
-            if (surface)
-                cairo_surface_destroy(surface);
-    }
+    std::map<const Picture*, Owned<cairo_surface_t>> images;
 
     bool hasValue(const Sheet& sh, int r, int c) const
     {
@@ -576,14 +450,11 @@ struct Painter {
         auto it = digitWidth.find(fontIndex);
         if (it != digitWidth.end())
             return it->second;
-        PangoLayout* layout = pango_layout_new(ctx);
-        PangoFontDescription* d = Describe(styles.font(fontIndex));
-        pango_layout_set_font_description(layout, d);
-        pango_font_description_free(d);
-        pango_layout_set_text(layout, "0", 1);
+        const Owned<PangoLayout> layout(pango_layout_new(ctx));
+        pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(styles.font(fontIndex))).get());
+        pango_layout_set_text(layout.get(), "0", 1);
         int w = 0, h = 0;
-        pango_layout_get_size(layout, &w, &h);
-        g_object_unref(layout);
+        pango_layout_get_size(layout.get(), &w, &h);
         const double pt = std::max(1.0, double(w) / PANGO_SCALE);
         digitWidth[fontIndex] = pt;
         return pt;
@@ -847,9 +718,9 @@ struct Painter {
                 continue;
             auto it = images.find(&pic);
             if (it == images.end())
-                it = images.emplace(&pic, PictureSurface(pic)).first;
+                it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
             if (it->second)
-                DrawPicture(cr, it->second, x, y, w, h);
+                DrawPicture(cr, it->second.get(), x, y, w, h);
         }
     }
 
@@ -898,14 +769,14 @@ struct Painter {
         if (h == HAlign::Fill)
             h = HAlign::Left;
 
-        PangoLayout* layout = pango_layout_new(ctx);
-        PangoFontDescription* desc = Describe(font);
-        pango_layout_set_font_description(layout, desc);
-        pango_font_description_free(desc);
+        const Owned<PangoLayout> owned(pango_layout_new(ctx));
+        PangoLayout* layout = owned.get();
+        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
         auto setText = [&](const QString& t) {
             const QByteArray utf8 = t.toUtf8();
             pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-            PangoAttrList* attrs = pango_attr_list_new();
+            const Owned<PangoAttrList> ownedAttrs(pango_attr_list_new());
+            PangoAttrList* attrs = ownedAttrs.get();
             AddRunAttributes(attrs, font, font, 0, guint(utf8.size()));
             if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text && !stacked) {
                 guint pos = 0;
@@ -920,7 +791,6 @@ struct Painter {
                 }
             }
             pango_layout_set_attributes(layout, attrs);
-            pango_attr_list_unref(attrs);
             return utf8;
         };
         QByteArray utf8 = setText(s);
@@ -955,7 +825,6 @@ struct Painter {
 
         if (angle != 0) {
             rotated(layout, angle, tw, th, h, st.v, x1, x2, y1, y2);
-            g_object_unref(layout);
             return;
         }
 
@@ -1031,7 +900,6 @@ struct Painter {
             cairo_scale(cr, fontScale, fontScale);
         pango_cairo_show_layout(cr, layout);
         cairo_restore(cr);
-        g_object_unref(layout);
     }
 
     // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
@@ -1059,16 +927,24 @@ struct Painter {
     {
         if (code.isEmpty())
             return;
-        auto parts = ParseHeaderFooter(code, styles.font(0), hctx);
+        const Font& base = styles.font(0);
+        const auto sections = ParseHeaderFooter(code, base, hctx);
         const double left = p.left * kPtPerInch, right = pw - p.right * kPtPerInch;
         for (int s = 0; s < 3; ++s) {
-            if (!parts[s].utf8.isEmpty()) {
-                PangoLayout* layout = pango_layout_new(ctx);
-                PangoFontDescription* desc = Describe(styles.font(0));
-                pango_layout_set_font_description(layout, desc);
-                pango_font_description_free(desc);
-                pango_layout_set_text(layout, parts[s].utf8.constData(), int(parts[s].utf8.size()));
-                pango_layout_set_attributes(layout, parts[s].attrs);
+            QString text;
+            const Owned<PangoAttrList> attrs(pango_attr_list_new());
+            for (const HfRun& run : sections[s]) {
+                const guint start = guint(text.toUtf8().size());
+                text += run.text;
+                AddRunAttributes(attrs.get(), run.font, base, start, guint(text.toUtf8().size()));
+            }
+            const QByteArray utf8 = text.toUtf8();
+            if (!utf8.isEmpty()) {
+                const Owned<PangoLayout> owned(pango_layout_new(ctx));
+                PangoLayout* layout = owned.get();
+                pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+                pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+                pango_layout_set_attributes(layout, attrs.get());
                 pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER
                                                                                       : PANGO_ALIGN_RIGHT);
                 PangoRectangle logical;
@@ -1079,9 +955,7 @@ struct Painter {
                 const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
                 cairo_move_to(cr, x, y);
                 pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
             }
-            pango_attr_list_unref(parts[s].attrs);
         }
     }
 };
@@ -1093,17 +967,16 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
 }
 
 // Exact text positions need unhinted metrics.
-PangoContext* NewContext()
+Owned<PangoContext> NewContext()
 {
     PangoFontMap* map = FontMapFor(fixedFonts);
-    PangoContext* ctx = pango_font_map_create_context(map);
-    pango_cairo_context_set_resolution(ctx, 72);
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(ctx, opts);
-    cairo_font_options_destroy(opts);
-    pango_context_set_round_glyph_positions(ctx, FALSE);
+    Owned<PangoContext> ctx(pango_font_map_create_context(map));
+    pango_cairo_context_set_resolution(ctx.get(), 72);
+    const Owned<cairo_font_options_t> opts(cairo_font_options_create());
+    cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts.get(), CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(ctx.get(), opts.get());
+    pango_context_set_round_glyph_positions(ctx.get(), FALSE);
     return ctx;
 }
 
@@ -1144,9 +1017,7 @@ namespace {
 
 std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 {
-    PangoContext* ctx = NewContext();
-    const Plan plan = PlanAll(wb, ctx);
-    g_object_unref(ctx);
+    const Plan plan = PlanAll(wb, NewContext().get());
     std::vector<PagePlan> out;
     if (plan.pages > kMaxPages)
         return out;
@@ -1160,20 +1031,17 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 
 Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
-    PangoContext* ctx = NewContext();
+    Owned<PangoContext> ownedCtx = NewContext();
+    PangoContext* ctx = ownedCtx.get();
     const Plan plan = PlanAll(wb, ctx);
     const std::vector<Job>& jobs = plan.jobs;
     const double mdw = plan.mdw;
     // A cell at the sheet's far corner would otherwise make a million empty pages.
-    if (plan.pages > kMaxPages) {
-        g_object_unref(ctx);
+    if (plan.pages > kMaxPages)
         return Error{QStringLiteral("Книга дала бы больше %1 страниц: столько не печатается").arg(kMaxPages)};
-    }
     const int total = int(plan.pages);
-    if (jobs.empty()) {
-        g_object_unref(ctx);
+    if (jobs.empty())
         return Error{QStringLiteral("В книге нет видимых листов с данными для печати")};
-    }
     if (warnings)
         for (const Job& j : jobs)
             if (const int n = wb.sheets()[j.sheet].unprintedDrawings)
@@ -1182,14 +1050,16 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
                                      .arg(n));
 
     QByteArray raw;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, jobs[0].pages.paperW,
-                                                                   jobs[0].pages.paperH);
+    Owned<cairo_surface_t> ownedSurface(
+        cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, jobs[0].pages.paperW, jobs[0].pages.paperH));
+    cairo_surface_t* surface = ownedSurface.get();
     const QString title = options.documentTitle.isEmpty() ? options.outlineTitle : options.documentTitle;
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "orglist");
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
-    cairo_t* cr = cairo_create(surface);
+    Owned<cairo_t> ownedCr(cairo_create(surface));
+    cairo_t* cr = ownedCr.get();
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
     Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}};
 
@@ -1246,11 +1116,11 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
         cairo_pdf_surface_add_outline(surface, top, wb.sheets()[jobs[i].sheet].name.toUtf8().constData(),
                                       link.constData(), cairo_pdf_outline_flags_t(0));
     }
-    cairo_destroy(cr);
+    ownedCr.reset();  // before the surface is finished
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    g_object_unref(ctx);
+    ownedSurface.reset();
+    ownedCtx.reset();
     if (status != CAIRO_STATUS_SUCCESS)
         return Error{QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
     // A cairo whose file layout the finisher does not know still gave a whole PDF:
@@ -1300,14 +1170,7 @@ std::optional<Error> WritePdf(const Workbook& wb, const QString& path, const Ren
     auto bytes = RenderPdf(wb, options, warnings);
     if (!bytes.ok())
         return bytes.error();
-    QSaveFile f(path);
-    // Unbuffered, so that a full disk fails the write rather than replacing the old
-    // report with a truncated one at commit().
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Error{QStringLiteral("Не удалось создать файл «%1»: %2").arg(path, f.errorString())};
-    if (f.write(*bytes) != bytes->size() || !f.commit())
-        return Error{QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, f.errorString())};
-    return std::nullopt;
+    return WriteWholeFile(path, *bytes);
 }
 
 }  // namespace pdf

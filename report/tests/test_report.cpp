@@ -207,8 +207,8 @@ TEST_F(ReportTest, ExportWritesThePdfInTheCurrentFolder)
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    ExportReport(Template(), SampleForm(), QStringLiteral("4_Ромашка_2019_Годовой"), kToday);
-    ExportReport(nullptr, SampleForm(), QStringLiteral("ничего"), kToday);
+    EXPECT_FALSE(ExportReport(Template(), SampleForm(), QStringLiteral("4_Ромашка_2019_Годовой"), kToday));
+    EXPECT_FALSE(ExportReport(nullptr, SampleForm(), QStringLiteral("ничего"), kToday));
     QDir::setCurrent(old);
 
     QFile pdf(dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pdf")));
@@ -225,14 +225,16 @@ TEST_F(ReportTest, ExportWritesThePdfInTheCurrentFolder)
     EXPECT_TRUE(text.contains(QStringLiteral("Дата заполнения: 20.12.2019")));
 }
 
-TEST_F(ReportTest, ExportFailuresAreAbsorbedAndOldFilesStay)
+TEST_F(ReportTest, ExportFailuresAreReturnedAndOldFilesStay)
 {
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     // A folder where the PDF should go: the file cannot be created.
     QDir(dir.path()).mkdir(QStringLiteral("занято.pdf"));
-    EXPECT_NO_THROW(ExportReport(Template(), SampleForm(), QStringLiteral("занято"), kToday));
+    const auto busy = ExportReport(Template(), SampleForm(), QStringLiteral("занято"), kToday);
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->message.contains(QStringLiteral("занято.pdf"))) << busy->message.toStdString();
     // A count that is no number stops the report before the file is touched.
     QFile prev(dir.filePath(QStringLiteral("прежний.pdf")));
     ASSERT_TRUE(prev.open(QIODevice::WriteOnly));
@@ -240,7 +242,7 @@ TEST_F(ReportTest, ExportFailuresAreAbsorbedAndOldFilesStay)
     prev.close();
     Profile bad = SampleForm();
     bad.count(2, ColTotal, 0) = "много";
-    EXPECT_NO_THROW(ExportReport(Template(), bad, QStringLiteral("прежний"), kToday));
+    EXPECT_TRUE(ExportReport(Template(), bad, QStringLiteral("прежний"), kToday));
     QDir::setCurrent(old);
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("занято.pdf"))).isDir());
     ASSERT_TRUE(prev.open(QIODevice::ReadOnly));

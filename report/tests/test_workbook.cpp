@@ -312,7 +312,7 @@ TEST(Package, PartsComeBackAsPackedAndDamageIsAnError)
         std::vector<Part> none;
         const auto err = ReadPackage(d, none);
         ASSERT_TRUE(err) << d.size();
-        EXPECT_FALSE(err->isEmpty());
+        EXPECT_FALSE(err->message.isEmpty());
     }
 }
 

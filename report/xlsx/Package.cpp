@@ -11,6 +11,10 @@ namespace xlsx {
 
 namespace {
 
+const QString kMsgDamaged = QStringLiteral("повреждённый архив");
+const QString kMsgCannotPack = QStringLiteral("не удалось собрать архив");
+const QString kMsgCannotAdd = QStringLiteral("не удалось добавить в архив часть «%1»");
+
 // A workbook template is a few hundred kilobytes; this keeps a hostile archive
 // from exhausting memory.
 constexpr ZPOS64_T kMaxPartSize = 256u << 20;
@@ -83,44 +87,44 @@ bool isAscii(const QByteArray& s)
 
 // ------------------------------------------------------------ reading
 
-std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts)
+std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts)
 {
     Stream in{bytes.constData(), ZPOS64_T(bytes.size())};
     zlib_filefunc64_def io = streamFunctions(in);
     unzFile uf = unzOpen2_64("package", &io);
     if (!uf)
-        return QStringLiteral("файл не является архивом OOXML (zip)");
+        return Error{QStringLiteral("файл не является архивом OOXML (zip)")};
 
-    std::optional<QString> failure;
+    std::optional<Error> failure;
     unz_global_info64 global;
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
-        failure = QStringLiteral("повреждённый архив");
+        failure = Error{kMsgDamaged};
     else if (global.number_entry > kMaxParts)
-        failure = QStringLiteral("слишком много частей в архиве");
+        failure = Error{QStringLiteral("слишком много частей в архиве")};
     ZPOS64_T total = 0;
     for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
          at = unzGoToNextFile(uf)) {
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
             info.size_filename > kMaxNameSize) {
-            failure = QStringLiteral("повреждённый архив");
+            failure = Error{kMsgDamaged};
             break;
         }
         QByteArray rawName(qsizetype(info.size_filename), '\0');
         if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) !=
             UNZ_OK) {
-            failure = QStringLiteral("повреждённый архив");
+            failure = Error{kMsgDamaged};
             break;
         }
         QString name = QString::fromUtf8(rawName);
         if (name.endsWith(QLatin1Char('/')))
             continue;  // folder entry
         if (info.uncompressed_size > kMaxPartSize || (total += info.uncompressed_size) > kMaxTotalSize) {
-            failure = QStringLiteral("часть «%1» слишком велика").arg(name);
+            failure = Error{QStringLiteral("часть «%1» слишком велика").arg(name)};
             break;
         }
         if (unzOpenCurrentFile(uf) != UNZ_OK) {
-            failure = QStringLiteral("часть «%1» не читается").arg(name);
+            failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
             break;
         }
         QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
@@ -130,7 +134,7 @@ std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& p
         // Closing checks the part's checksum, once it has been read to its end.
         const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
         if (got != data.size() || longer || !intact) {
-            failure = QStringLiteral("часть «%1» повреждена").arg(name);
+            failure = Error{QStringLiteral("часть «%1» повреждена").arg(name)};
             break;
         }
         if (name.startsWith(QLatin1Char('/')))
@@ -143,7 +147,7 @@ std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& p
 
 // ------------------------------------------------------------ writing
 
-std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& out)
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out)
 {
     QByteArray buffer;
     Stream target;
@@ -151,9 +155,9 @@ std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& 
     zlib_filefunc64_def io = streamFunctions(target);
     zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
-        return QStringLiteral("не удалось собрать архив");
+        return Error{kMsgCannotPack};
 
-    std::optional<QString> failure;
+    std::optional<Error> failure;
     for (const Part& p : parts) {
         zip_fileinfo info{};
         // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
@@ -165,7 +169,7 @@ std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& 
         if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
                                     zip64) != ZIP_OK) {
-            failure = QStringLiteral("не удалось добавить в архив часть «%1»").arg(p.name);
+            failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
         // Written in pieces: the writer takes at most 4 GiB at a time.
@@ -189,12 +193,12 @@ std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& 
             written = write(p.data);
         }
         if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
-            failure = QStringLiteral("не удалось добавить в архив часть «%1»").arg(p.name);
+            failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
     }
     if (zipClose(zf, nullptr) != ZIP_OK && !failure)
-        failure = QStringLiteral("не удалось собрать архив");
+        failure = Error{kMsgCannotPack};
     if (!failure)
         out = std::move(buffer);
     return failure;

@@ -1,6 +1,8 @@
 #pragma once
 // The zip package of an OOXML document: its parts in their stored order.
 
+#include "Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -18,9 +20,9 @@ struct Part {
     std::function<bool(QByteArray& piece)> pieces = {};
 };
 
-// Reads every part; an error text for a package that is no zip archive or too big.
-std::optional<QString> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts);
+// Reads every part; an error for a package that is no zip archive or too big.
+std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts);
 // Packs the parts, deflated, in the order given.
-std::optional<QString> WritePackage(const std::vector<Part>& parts, QByteArray& out);
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out);
 
 }  // namespace xlsx

@@ -2,6 +2,8 @@
 // An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
 // parts kept as they are so that it can be filled and saved again.
 
+#include "Error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,27 +24,8 @@ inline constexpr int kMaxRow = 1048576;
 inline constexpr int kMaxCol = 16384;
 inline constexpr double kMaxPoints = 409.0;
 
-struct Error {
-    QString message;
-};
-
-// A value or the reason there is none.
-template <class T>
-class Result {
-public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error e) : v_(std::move(e)) {}
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() { return std::get<0>(v_); }
-    const T& value() const { return std::get<0>(v_); }
-    T& operator*() { return value(); }
-    T* operator->() { return &value(); }
-    const Error& error() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, Error> v_;
-};
+using ::Error;
+using ::Result;
 
 // Colours are resolved while reading (theme, tint, palette) to 0xAARRGGBB.
 struct Color {

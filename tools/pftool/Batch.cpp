@@ -3,7 +3,6 @@
 #include "Messages.h"
 #include "Upgrade.h"
 
-#include <QSaveFile>
 #include <QThread>
 #include <cstdio>
 #include <mutex>
@@ -98,19 +97,4 @@ void FinishProgress(int total)
 {
     if (ProgressShown(total))
         std::fputs("\n", stderr);
-}
-
-std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes)
-{
-    return WriteWholeFile(path, [&](const std::function<bool(const QByteArray&)>& write) { return write(bytes); });
-}
-
-std::optional<QString> WriteWholeFile(const QString& path, const Producer& produce)
-{
-    QSaveFile f(path);
-    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         produce([&f](const QByteArray& piece) { return f.write(piece) == piece.size(); });
-    if (!written || !f.commit())
-        return QStringLiteral("%1: не удается записать файл: %2").arg(path, f.errorString());
-    return std::nullopt;
 }

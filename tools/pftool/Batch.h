@@ -41,11 +41,3 @@ void FinishProgress(int total);
 
 // Whether an activity code is in the built-in classifier; empty when there is none.
 std::function<bool(const QString&)> KnownActivityCode();
-
-// Writes a whole output file through a temporary one, unbuffered so that a full disk
-// is seen before the rename: a failure leaves an older file as it was. The error text.
-std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes);
-// The same for an output made in pieces: `produce` hands each to `write` and stops,
-// failing, when a write fails.
-using Producer = std::function<bool(const std::function<bool(const QByteArray&)>& write)>;
-std::optional<QString> WriteWholeFile(const QString& path, const Producer& produce);

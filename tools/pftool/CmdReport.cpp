@@ -72,13 +72,7 @@ std::optional<QString> Render(const ProfileReadResult& read, const Template& t, 
                      : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
         return wb.error().message;
-    // The report is still made.
-    if (auto e = FillReport(**wb, form, today, warnings))
-        return e->message;
-    if (!xlsxPath.isEmpty())
-        if (auto e = (*wb)->save(xlsxPath))
-            return e->message;
-    if (auto e = pdf::WritePdf(**wb, pdfPath, options, warnings))
+    if (auto e = ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings}))
         return e->message;
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Messages.h"
 #include "Summary.h"
+#include "WholeFile.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -53,12 +54,12 @@ int CmdSummary(const QStringList& args)
 
     if (xlsx) {
         if (const auto err = WriteSummaryXlsx(table, o.output)) {
-            PrintError(*err);
+            PrintError(err->message);
             return kExitProblems;
         }
     } else if (!o.output.isEmpty()) {
         if (const auto err = WriteWholeFile(o.output, [&](const auto& write) { return WriteSummaryCsv(table, write); })) {
-            PrintError(*err);
+            PrintError(err->message);
             return kExitProblems;
         }
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The table of `pftool summary`: one row per profile, totals per district and overall.
 
+#include "Error.h"
 #include "ProfileRec.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ SummaryTable BuildSummary(std::vector<SummaryRow> rows);
 bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByteArray&)>& write);
 
 // XLSX through the report engine's workbook writer; the error text on failure.
-std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& path);
+std::optional<Error> WriteSummaryXlsx(const SummaryTable& t, const QString& path);
 
 template <class F> void SummaryRow::forEach(F f) const
 {

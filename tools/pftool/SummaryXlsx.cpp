@@ -4,6 +4,7 @@
 #include "xlsx/Workbook.h"
 
 #include "Batch.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ xlsx::SimpleSheet::Value SheetValue(const SummaryCell& cell, bool numeric)
 
 }  // namespace
 
-std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& path)
+std::optional<Error> WriteSummaryXlsx(const SummaryTable& t, const QString& path)
 {
     xlsx::SimpleSheet sheet;
     sheet.name = QStringLiteral("Сводка");
@@ -42,7 +43,7 @@ std::optional<QString> WriteSummaryXlsx(const SummaryTable& t, const QString& pa
     };
     auto bytes = xlsx::WriteSimpleWorkbookBytes({sheet});
     if (!bytes.ok())
-        return QStringLiteral("%1: %2").arg(path, bytes.error().message);
+        return Error{QStringLiteral("%1: %2").arg(path, bytes.error().message)};
 
     return WriteWholeFile(path, *bytes);
 }

@@ -53,14 +53,14 @@ inline RawProfile goodProfile(int rn, const QString& name, int srsp)
     return p;
 }
 
-struct Result {
+struct Ran {
     int status;
     QByteArray out;
     QString err;
 };
 
 // Runs in the tests' environment (the users' locale) unless `locale` names another.
-inline Result pftool(const QStringList& args, const QString& workingDirectory = QString(),
+inline Ran pftool(const QStringList& args, const QString& workingDirectory = QString(),
                      const QString& locale = QString())
 {
     QProcess p;

@@ -73,7 +73,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
     put(QStringLiteral("bad/short.pf"), QByteArray(14399, '\0'));
     put(QStringLiteral("bad/notes.txt"), QByteArray("not looked at"));
 
-    Result r = pftool({QStringLiteral("check"), dir.filePath(QStringLiteral("good.pf"))});
+    Ran r = pftool({QStringLiteral("check"), dir.filePath(QStringLiteral("good.pf"))});
     EXPECT_EQ(r.status, 0) << r.out.constData();
     EXPECT_TRUE(r.out.isEmpty());
 
@@ -131,7 +131,7 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     put(QStringLiteral("b/old.pf"), old.bytes);
     put(QStringLiteral("b/broken.pf"), QByteArray("broken"));
 
-    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    const Ran r = pftool({QStringLiteral("summary"), dir.path()});
     EXPECT_EQ(r.status, 1);  // one file skipped
     EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf")));
     ASSERT_TRUE(r.out.startsWith("\xEF\xBB\xBF"));
@@ -175,7 +175,7 @@ TEST_F(Batch, SummaryKeepsLongTextsWhole)
     // 250 Cyrillic letters are 500 bytes of UTF-8: a name longer than any short cell.
     const QString name = QString(249, QChar(0x0416)) + u'Я';
     put(QStringLiteral("long.pf"), goodProfile(4, name, 10).bytes);
-    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    const Ran r = pftool({QStringLiteral("summary"), dir.path()});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
@@ -191,7 +191,7 @@ TEST_F(Batch, SummaryAsWorkbook)
     put(QStringLiteral("in/3.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
     const QString out = dir.filePath(QStringLiteral("svod.xlsx"));
 
-    const Result r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), out, dir.filePath(QStringLiteral("in"))});
+    const Ran r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), out, dir.filePath(QStringLiteral("in"))});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.out.isEmpty());
     auto opened = xlsx::Workbook::open(out);
@@ -251,10 +251,10 @@ TEST_F(Batch, SummaryAsWorkbook)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    const Result failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
+    const Ran failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
                                   dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("nowhere/s.xlsx: не удается записать файл")));
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(dir.filePath(QStringLiteral("nowhere/s.xlsx")))));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -270,7 +270,7 @@ TEST_F(Batch, SummaryTotalsOnlyAmounts)
         p.text(Cur::Sredstv, a);
         put(QStringLiteral("%1.pf").arg(i++), p.bytes);
     }
-    const Result r = pftool({QStringLiteral("summary"), dir.path()});
+    const Ran r = pftool({QStringLiteral("summary"), dir.path()});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const int money = lines[0].split(u';').indexOf(QStringLiteral("Израсходовано, тыс. руб"));
@@ -297,7 +297,7 @@ TEST_F(Batch, BadInputGoesOn)
         QDir().mkdir(locked);
         QFile::setPermissions(locked, QFileDevice::Permissions());
     }
-    const Result r = pftool({QStringLiteral("check"), dir.path(), dir.filePath(QStringLiteral("missing"))});
+    const Ran r = pftool({QStringLiteral("check"), dir.path(), dir.filePath(QStringLiteral("missing"))});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("missing: нет такого файла или папки")));
     EXPECT_TRUE(r.out.contains("empty.pf: Файл:"));

@@ -72,7 +72,7 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
     for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(jobs);
         const QString out = dir.filePath(QStringLiteral("out/") + QLatin1String(jobs));  // created, with its parent
-        const Result r = pftool({QStringLiteral("report"), QStringLiteral("--jobs"), QLatin1String(jobs),
+        const Ran r = pftool({QStringLiteral("report"), QStringLiteral("--jobs"), QLatin1String(jobs),
                                  dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
         EXPECT_EQ(r.status, 1);  // one file skipped
         EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf: ")) && r.err.contains(QStringLiteral("— пропущен")))
@@ -112,7 +112,7 @@ TEST_F(Batch, ReportCutsNamesTooLongForTheFileSystem)
 {
     put(QStringLiteral("in/long.pf"), goodProfile(4, QString(250, QChar(0x416)), 10).bytes);  // "ЖЖЖ…"
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Result r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+    const Ran r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_TRUE(r.err.contains(QStringLiteral("long.pf: название предприятия слишком длинное")));
     const QStringList written = files(out);
@@ -127,7 +127,7 @@ TEST_F(Batch, ReportSingleFileAndUsage)
 {
     const QString pf = put(QStringLiteral("in/Мой профиль.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
     const QString pdf = dir.filePath(QStringLiteral("one.pdf")), book = dir.filePath(QStringLiteral("one.xlsx"));
-    Result r = pftool({QStringLiteral("report"), pf, QStringLiteral("-o"), pdf, QStringLiteral("--xlsx"), book});
+    Ran r = pftool({QStringLiteral("report"), pf, QStringLiteral("-o"), pdf, QStringLiteral("--xlsx"), book});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out.trimmed(), pdf.toUtf8());
     EXPECT_TRUE(isPdf(pdf));
@@ -202,7 +202,7 @@ TEST_F(Batch, ReportTellsOfChartsOnce)
         {dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))},
     };
     for (const QStringList& args : runs) {
-        const Result r = pftool(QStringList{QStringLiteral("report"), QStringLiteral("--template"), tpl} + args);
+        const Ran r = pftool(QStringList{QStringLiteral("report"), QStringLiteral("--template"), tpl} + args);
         EXPECT_EQ(r.status, 0) << qPrintable(r.err);
         EXPECT_EQ(r.err.count(QStringLiteral("диаграммы")), 1) << qPrintable(r.err);
         EXPECT_TRUE(r.err.contains(QStringLiteral("chart.xltx"))) << qPrintable(r.err);
@@ -240,7 +240,7 @@ TEST_F(Batch, SameOutputWhateverTheLocale)
         for (int i = 0; i < 2; ++i) {
             const QString here = dir.filePath(locales[i]);
             QDir().mkpath(here);
-            const Result r = pftool(run.args, here, locales[i]);
+            const Ran r = pftool(run.args, here, locales[i]);
             ASSERT_EQ(r.status, 0) << qPrintable(run.args.join(u' ')) << qPrintable(r.err);
             QFile f(QDir(here).filePath(run.file));
             outputs[i] = run.file.isEmpty() ? r.out : f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -312,7 +312,7 @@ TEST_F(Batch, ReportPrintsStoredDatesWhateverTheLocale)
         p.text(Cur::DZaklExp, c.zakl);
         const QString in = put(QStringLiteral("dates.pf"), p.bytes);
         const QString book = dir.filePath(QStringLiteral("dates.xlsx"));
-        const Result r = pftool({QStringLiteral("report"), in, QStringLiteral("-o"), dir.filePath(QStringLiteral("dates.pdf")),
+        const Ran r = pftool({QStringLiteral("report"), in, QStringLiteral("-o"), dir.filePath(QStringLiteral("dates.pdf")),
                                  QStringLiteral("--xlsx"), book},
                                 {}, QLatin1String(c.locale));
         ASSERT_EQ(r.status, 0) << qPrintable(r.err);

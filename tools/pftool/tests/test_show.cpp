@@ -26,18 +26,18 @@ QByteArray cp(const char* utf8)
     return out;
 }
 
-struct Result {
+struct Ran {
     int status;
     QList<QJsonObject> objects;
     QString err;
 };
 
-Result pftool(const QStringList& args)
+Ran pftool(const QStringList& args)
 {
     QProcess p;
     p.start(BinaryPath(QStringLiteral("pftool")), args);
     EXPECT_TRUE(p.waitForFinished(30000)) << p.errorString().toStdString() << " " << p.program().toStdString() << " " << args.join(u',').toStdString();
-    Result r{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
+    Ran r{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
         if (!line.isEmpty())
             r.objects << QJsonDocument::fromJson(line).object();
@@ -94,7 +94,7 @@ TEST(PftoolShow, CurrentLayout)
     raw.text(Cur::IspTlf, "123");
 
     QTemporaryDir dir;
-    const Result r = pftool({QStringLiteral("show"), QStringLiteral("--compact"), write(dir, QStringLiteral("a.pf"), raw.bytes)});
+    const Ran r = pftool({QStringLiteral("show"), QStringLiteral("--compact"), write(dir, QStringLiteral("a.pf"), raw.bytes)});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_EQ(r.objects.size(), 1);
     const QJsonObject o = r.objects[0];
@@ -149,7 +149,7 @@ TEST(PftoolShow, OlderLayoutAndBadFiles)
     const QString textFile = write(dir, QStringLiteral("text.pf"), QByteArray("hello\n").repeated(5000));
     const QString v4 = write(dir, QStringLiteral("v4.pf"), badVersion.bytes);
 
-    const Result r = pftool({QStringLiteral("show"), QStringLiteral("--compact"), shortFile, oldFile, textFile, v4,
+    const Ran r = pftool({QStringLiteral("show"), QStringLiteral("--compact"), shortFile, oldFile, textFile, v4,
                           dir.filePath(QStringLiteral("missing.pf"))});
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.objects.size(), 1);  // the good file is still shown

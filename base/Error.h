@@ -1,0 +1,30 @@
+#pragma once
+// Errors as values: a function that can fail returns the reason, never throws.
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <variant>
+
+// Why something could not be done, in words the user can read.
+struct Error {
+    QString message;
+};
+
+// A value or the reason there is none.
+template <class T>
+class Result {
+public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Error e) : v_(std::move(e)) {}
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(v_); }
+    const T& value() const { return std::get<0>(v_); }
+    T& operator*() { return value(); }
+    T* operator->() { return &value(); }
+    const Error& error() const { return std::get<1>(v_); }
+
+private:
+    std::variant<T, Error> v_;
+};

@@ -1,0 +1,100 @@
+#include "HeaderFooter.h"
+
+#include <QLocale>
+#include <algorithm>
+
+using namespace xlsx;
+
+namespace pdf {
+
+std::array<HfSection, 3> ParseHeaderFooter(const QString& code, const Font& base, const HfContext& ctx)
+{
+    std::array<HfSection, 3> out;
+    int sec = 1;
+    Font font = base;
+    QString run;
+    auto flush = [&] {
+        if (!run.isEmpty())
+            out[sec].push_back({run, font});
+        run.clear();
+    };
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch != u'&' || i + 1 >= code.size()) {
+            run += ch;
+            continue;
+        }
+        const QChar k = code[++i];
+        auto number = [&](int value) {
+            // "&P+1" and "&P-1" shift the number.
+            if (i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+                qsizetype j = i + 2;
+                while (j < code.size() && code[j].isDigit())
+                    ++j;
+                if (j > i + 2) {
+                    const int d = code.mid(i + 2, j - i - 2).toInt();
+                    value += code[i + 1] == u'+' ? d : -d;
+                    i = j - 1;
+                }
+            }
+            run += QString::number(value);
+        };
+        switch (k.unicode()) {
+        case '&': run += u'&'; break;
+        case 'L': case 'l': flush(); sec = 0; break;
+        case 'C': case 'c': flush(); sec = 1; break;
+        case 'R': case 'r': flush(); sec = 2; break;
+        case 'P': case 'p': number(ctx.page); break;
+        case 'N': case 'n': number(ctx.pages); break;
+        case 'D': case 'd': run += QLocale().toString(ctx.now.date(), QLocale::ShortFormat); break;
+        case 'T': case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
+        case 'A': case 'a': run += ctx.sheet; break;
+        case 'F': case 'f': run += ctx.file; break;
+        case 'Z': case 'z': break;
+        case 'G': case 'g': break;  // pictures are not printed
+        case 'B': case 'b': flush(); font.bold = !font.bold; break;
+        case 'I': case 'i': flush(); font.italic = !font.italic; break;
+        case 'U': case 'u': flush(); font.underline = font.underline ? 0 : 1; break;
+        case 'E': case 'e': flush(); font.underline = font.underline ? 0 : 2; break;
+        case 'S': case 's': flush(); font.strike = !font.strike; break;
+        case 'X': case 'x': case 'Y': case 'y': break;
+        case 'K': case 'k': {
+            flush();
+            const QString hex = code.mid(i + 1, 6);
+            bool ok = false;
+            const uint rgb = hex.toUInt(&ok, 16);
+            if (ok && hex.size() == 6) {
+                font.color = Color{true, 0xFF000000u | rgb};
+                i += 6;
+            }
+            break;
+        }
+        case '"': {
+            flush();
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            const QString fontCode = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
+            i = end < 0 ? code.size() : end;
+            const QString family = fontCode.section(u',', 0, 0).trimmed();
+            const QString style = fontCode.section(u',', 1).trimmed().toLower();
+            if (!family.isEmpty() && family != QLatin1String("-"))
+                font.name = family;
+            font.bold = style.contains(QLatin1String("bold")) || style.contains(QStringLiteral("полужирный"));
+            font.italic = style.contains(QLatin1String("italic")) || style.contains(QStringLiteral("курсив"));
+            break;
+        }
+        default:
+            if (k.isDigit()) {
+                flush();
+                qsizetype j = i;
+                while (j < code.size() && code[j].isDigit() && j - i < 3)
+                    ++j;
+                font.size = std::clamp(code.mid(i, j - i).toDouble(), 1.0, kMaxPoints);
+                i = j - 1;
+            }
+        }
+    }
+    flush();
+    return out;
+}
+
+}  // namespace pdf

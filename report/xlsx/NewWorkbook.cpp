@@ -1,0 +1,199 @@
+// New workbooks of plain sheets, written without a template.
+#include "Workbook.h"
+#include "WorkbookImpl.h"
+
+#include "Numbers.h"
+#include "WholeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace xlsx {
+
+// ---------------------------------------------------------------- new workbooks
+
+namespace {
+
+QByteArray Escape(const QString& s)
+{
+    QString out;
+    for (QChar ch : EncodeEscapes(s)) {
+        switch (ch.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default: out += ch;  // whole, so that a pair of surrogates stays one character
+        }
+    }
+    return out.toUtf8();
+}
+
+// Sheet names: at most 31 characters, none of []:*?/\ , unique.
+QString SheetName(QString name, int index, const QStringList& taken)
+{
+    static const QString bad = QStringLiteral("[]:*?/\\");
+    for (QChar& ch : name)
+        if (bad.contains(ch))
+            ch = u'_';
+    name = name.left(31).trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Лист%1").arg(index + 1);
+    QString unique = name;
+    for (int n = 2; taken.contains(unique, Qt::CaseInsensitive); ++n)
+        unique = name.left(31 - 1 - QString::number(n).size()) + QLatin1Char('_') + QString::number(n);
+    return unique;
+}
+
+void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style)
+{
+    x += "<c r=\"" + CellRef(row, col).toLatin1() + "\"" +
+         (style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray()) + " t=\"inlineStr\"><is><t";
+    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+        x += " xml:space=\"preserve\"";
+    x += ">" + Escape(t) + "</t></is></c>";
+}
+
+// Row i of the sheet as sheet row r.
+void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+{
+    const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
+    const int style = s.boldRows.contains(i) ? 2 : 0;
+    const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
+    x += "<row r=\"" + QByteArray::number(r) + "\">";
+    for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
+        if (const QString* t = std::get_if<QString>(&row[c])) {
+            if (!t->isEmpty())
+                AppendTextCell(x, r, c + 1, *t, style);
+        } else {
+            const double v = std::get<double>(row[c]);
+            if (std::isfinite(v))
+                x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
+        }
+    }
+    x += "</row>";
+}
+
+}  // namespace
+
+Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
+{
+    const QList<SimpleSheet> list = sheets.isEmpty() ? QList<SimpleSheet>{SimpleSheet{}} : sheets;
+    std::vector<Part> parts;
+    QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    QByteArray wbRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
+    QByteArray wb =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
+    QStringList taken;
+    for (int i = 0; i < list.size(); ++i) {
+        const SimpleSheet& s = list[i];
+        const QString name = SheetName(s.name, i, taken);
+        taken << name;
+        const QByteArray n = QByteArray::number(i + 1);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        wbRels += "<Relationship Id=\"rId" + n +
+                  "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                  "Target=\"worksheets/sheet" + n + ".xml\"/>";
+        wb += "<sheet name=\"" + Escape(name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+
+        QByteArray x =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        if (!s.header.isEmpty())
+            x += "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+                 "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
+        if (!s.columnWidths.isEmpty()) {
+            x += "<cols>";
+            for (int c = 0; c < s.columnWidths.size(); ++c)
+                if (s.columnWidths[c] > 0)
+                    x += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
+                         "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) +
+                         "\" customWidth=\"1\"/>";
+            x += "</cols>";
+        }
+        x += "<sheetData>";
+        int r = 0;
+        if (!s.header.isEmpty()) {
+            ++r;
+            x += "<row r=\"1\">";
+            for (int c = 0; c < s.header.size(); ++c)
+                AppendTextCell(x, r, c + 1, s.header[c], 1);
+            x += "</row>";
+        }
+        const int rowCount = s.rowAt ? s.rowCount : int(s.rows.size());
+        if (rowCount > kMaxRow - r)
+            return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
+        // The rows are made as the package is written, so that a sheet of a million
+        // rows is never held whole; `list` outlives the writing.
+        auto next = std::make_shared<int>(-1);
+        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
+                         [&s, next, first = r, rowCount, head = x](QByteArray& piece) {
+                             if (*next < 0) {
+                                 piece = head;
+                                 *next = 0;
+                             }
+                             for (int k = 0; k < 256 && *next < rowCount; ++k, ++*next)
+                                 AppendRow(piece, s, *next, first + *next + 1);
+                             if (*next < rowCount)
+                                 return true;
+                             piece += "</sheetData></worksheet>";
+                             return false;
+                         }});
+    }
+    types += "</Types>";
+    wbRels += "</Relationships>";
+    wb += "</sheets></workbook>";
+    const QByteArray styles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>"
+        "<font><b/><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+        "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+        "</styleSheet>";
+    parts.insert(parts.begin(),
+                 {{QStringLiteral("[Content_Types].xml"), types},
+                  {QStringLiteral("_rels/.rels"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                  {QStringLiteral("xl/workbook.xml"), wb},
+                  {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
+                  {QStringLiteral("xl/styles.xml"), styles}});
+    QByteArray out;
+    if (auto e = WritePackage(parts, out))
+        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(e->message)};
+    return out;
+}
+
+std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets)
+{
+    auto bytes = WriteSimpleWorkbookBytes(sheets);
+    if (!bytes.ok())
+        return bytes.error();
+    return WriteWholeFile(path, *bytes);
+}
+
+}  // namespace xlsx

@@ -1,0 +1,739 @@
+// Reading a workbook into plain data.
+#include "Workbook.h"
+#include "WorkbookImpl.h"
+
+#include "Formula.h"
+#include "Numbers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace xlsx {
+
+// ---------------------------------------------------------------- defined names
+
+namespace {
+
+// "'Лист 1'!$A$1:$D$86" (possibly several areas; the first is taken).
+std::optional<Range> ParseAreaRef(QString text)
+{
+    text = text.section(QLatin1Char(','), 0, 0).trimmed();
+    const qsizetype bang = text.lastIndexOf(QLatin1Char('!'));
+    if (bang >= 0)
+        text = text.mid(bang + 1);
+    const QStringList ends = text.split(QLatin1Char(':'));
+    Range r;
+    if (ends.size() == 1 && ParseCellRef(ends[0], r.r1, r.c1)) {
+        r.r2 = r.r1;
+        r.c2 = r.c1;
+        return r;
+    }
+    if (ends.size() != 2)
+        return std::nullopt;
+    if (ParseCellRef(ends[0], r.r1, r.c1) && ParseCellRef(ends[1], r.r2, r.c2)) {
+        if (r.r1 > r.r2) std::swap(r.r1, r.r2);
+        if (r.c1 > r.c2) std::swap(r.c1, r.c2);
+        return r;
+    }
+    // Whole rows "$1:$10" or whole columns "$A:$D".
+    auto strip = [](QString s) { return s.remove(QLatin1Char('$')); };
+    bool ok1 = false, ok2 = false;
+    int a = strip(ends[0]).toInt(&ok1), b = strip(ends[1]).toInt(&ok2);
+    if (ok1 && ok2 && a > 0 && b > 0 && a <= kMaxRow && b <= kMaxRow)
+        return Range{std::min(a, b), 1, std::max(a, b), kMaxCol};
+    int ca = 0, cb = 0, dummy = 0;
+    if (ParseCellRef(strip(ends[0]) + QLatin1Char('1'), dummy, ca) &&
+        ParseCellRef(strip(ends[1]) + QLatin1Char('1'), dummy, cb))
+        return Range{1, std::min(ca, cb), kMaxRow, std::max(ca, cb)};
+    return std::nullopt;
+}
+
+// "Лист1!$1:$3,Лист1!$A:$B": whole rows repeat at the top, whole columns at the left.
+void PrintTitles(const QString& text, Sheet& sh)
+{
+    QStringList areas;
+    QString cur;
+    bool quoted = false;
+    for (QChar ch : text) {
+        if (ch == u'\'')
+            quoted = !quoted;
+        if (ch == u',' && !quoted) {
+            areas << cur;
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    areas << cur;
+    for (const QString& a : areas) {
+        const std::optional<Range> r = ParseAreaRef(a);
+        if (!r)
+            continue;
+        if (r->c1 == 1 && r->c2 == kMaxCol && r->r2 < kMaxRow)
+            sh.titleRows = {r->r1, r->r2};
+        else if (r->r1 == 1 && r->r2 == kMaxRow && r->c2 < kMaxCol)
+            sh.titleCols = {r->c1, r->c2};
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+struct Reader {
+    Workbook::Impl& d;
+    Styles& styles;
+    std::vector<Sheet>& sheets;
+    std::vector<DefinedName>& names;
+    int& active;
+    std::vector<QList<TextRun>> sharedRich;
+    std::vector<QString> shared;
+
+    std::optional<Error> run()
+    {
+        // The package's relationships name the workbook part.
+        if (!d.part(QStringLiteral("[Content_Types].xml")))
+            return Error{QStringLiteral("Файл не является книгой Excel: нет части [Content_Types].xml")};
+        std::vector<Relationship> rootRels;
+        if (auto e = d.relationships(QString(), rootRels))
+            return e;
+        for (const Relationship& r : rootRels)
+            if (r.type.endsWith(QLatin1String(kRelOfficeDoc)) && !r.external)
+                d.workbookPart = r.target;
+        if (d.workbookPart.isEmpty())
+            return Error{QStringLiteral("Файл не является книгой Excel: не указана основная часть")};
+        pugi::xml_document* wb = nullptr;
+        if (auto e = d.load(d.workbookPart, wb))
+            return e;
+        pugi::xml_node root = wb->document_element();
+        if (!Is(root, "workbook"))
+            return Error{QStringLiteral("Файл не является книгой Excel: часть «%1» — не книга").arg(d.workbookPart)};
+
+        std::vector<Relationship> rels;
+        if (auto e = d.relationships(d.workbookPart, rels))
+            return e;
+        auto target = [&](const QString& id) -> QString {
+            for (const Relationship& r : rels)
+                if (r.id == id && !r.external)
+                    return r.target;
+            return {};
+        };
+        auto targetOfType = [&](const char* suffix) -> QString {
+            for (const Relationship& r : rels)
+                if (r.type.endsWith(QLatin1String(suffix)) && !r.external)
+                    return r.target;
+            return {};
+        };
+
+        if (QString t = targetOfType("/theme"); !t.isEmpty() && d.part(t))
+            if (auto e = readTheme(t))
+                return e;
+        if (QString s = targetOfType("/styles"); !s.isEmpty())
+            if (auto e = readStyles(s))
+                return e;
+        // A missing string table leaves the strings empty, as spreadsheets read it.
+        if (QString s = targetOfType("/sharedStrings"); !s.isEmpty() && d.part(s))
+            if (auto e = readSharedStrings(s))
+                return e;
+
+        ForChildren(Child(root, "sheets"), "sheet", [&](pugi::xml_node s) {
+            Sheet sh;
+            sh.name = AttrText(s, "name");
+            const QString state = AttrText(s, "state");
+            sh.state = state == QLatin1String("hidden")       ? SheetState::Hidden
+                       : state == QLatin1String("veryHidden") ? SheetState::VeryHidden
+                                                              : SheetState::Visible;
+            sh.partName = target(AttrText(s, "id"));
+            sheets.push_back(std::move(sh));
+        });
+        if (sheets.empty())
+            return Error{QStringLiteral("В книге нет ни одного листа")};
+        for (Sheet& sh : sheets) {
+            if (sh.partName.isEmpty() || !d.part(sh.partName))
+                return Error{QStringLiteral("Нет части листа «%1»").arg(sh.name)};
+        }
+        if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
+            active = std::clamp(AttrInt(view, "activeTab", 0), 0, int(sheets.size()) - 1);
+
+        ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
+            const QString name = AttrText(n, "name");
+            const int sheet = AttrInt(n, "localSheetId", -1);
+            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, NodeText(n)});
+            if (sheet < 0 || sheet >= int(sheets.size()))
+                return;
+            if (name == QLatin1String("_xlnm.Print_Area"))
+                sheets[sheet].printArea = ParseAreaRef(QString::fromUtf8(n.child_value()));
+            else if (name == QLatin1String("_xlnm.Print_Titles"))
+                PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
+        });
+
+        // Hidden sheets are read too: a caller may show them.
+        for (Sheet& sh : sheets)
+            if (auto e = readSheet(sh))
+                return e;
+        return std::nullopt;
+    }
+
+    std::optional<Error> readTheme(const QString& part)
+    {
+        pugi::xml_document* doc = nullptr;
+        if (auto e = d.load(part, doc))
+            return e;
+        pugi::xml_node scheme = Child(Child(doc->document_element(), "themeElements"), "clrScheme");
+        static const char* order[] = {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3",
+                                      "accent4", "accent5", "accent6", "hlink", "folHlink"};
+        for (const char* name : order) {
+            pugi::xml_node c = Child(scheme, name);
+            uint32_t rgb = 0;
+            if (pugi::xml_node srgb = Child(c, "srgbClr"))
+                rgb = QString::fromUtf8(Attr(srgb, "val").value()).toUInt(nullptr, 16);
+            else if (pugi::xml_node sys = Child(c, "sysClr"))
+                rgb = QString::fromUtf8(Attr(sys, "lastClr").value()).toUInt(nullptr, 16);
+            d.theme.push_back(rgb & 0xFFFFFF);
+        }
+        return std::nullopt;
+    }
+
+    static HAlign hAlign(const QString& s)
+    {
+        if (s == QLatin1String("left")) return HAlign::Left;
+        if (s == QLatin1String("center")) return HAlign::Center;
+        if (s == QLatin1String("right")) return HAlign::Right;
+        if (s == QLatin1String("fill")) return HAlign::Fill;
+        if (s == QLatin1String("justify")) return HAlign::Justify;
+        if (s == QLatin1String("centerContinuous")) return HAlign::CenterContinuous;
+        if (s == QLatin1String("distributed")) return HAlign::Distributed;
+        return HAlign::General;
+    }
+
+    static VAlign vAlign(const QString& s)
+    {
+        if (s == QLatin1String("top")) return VAlign::Top;
+        if (s == QLatin1String("center")) return VAlign::Center;
+        if (s == QLatin1String("justify")) return VAlign::Justify;
+        if (s == QLatin1String("distributed")) return VAlign::Distributed;
+        return VAlign::Bottom;
+    }
+
+    static BorderStyle borderStyle(const QString& s)
+    {
+        static const std::pair<const char*, BorderStyle> names[] = {
+            {"hair", BorderStyle::Hair}, {"thin", BorderStyle::Thin}, {"medium", BorderStyle::Medium},
+            {"thick", BorderStyle::Thick}, {"dashed", BorderStyle::Dashed}, {"dotted", BorderStyle::Dotted},
+            {"double", BorderStyle::Double}, {"mediumDashed", BorderStyle::MediumDashed},
+            {"dashDot", BorderStyle::DashDot}, {"mediumDashDot", BorderStyle::MediumDashDot},
+            {"dashDotDot", BorderStyle::DashDotDot}, {"mediumDashDotDot", BorderStyle::MediumDashDotDot},
+            {"slantDashDot", BorderStyle::SlantDashDot}};
+        for (const auto& [n, st] : names)
+            if (s == QLatin1String(n))
+                return st;
+        return BorderStyle::None;
+    }
+
+    std::optional<Error> readStyles(const QString& part)
+    {
+        pugi::xml_document* doc = nullptr;
+        if (auto e = d.load(part, doc))
+            return e;
+        pugi::xml_node ss = doc->document_element();
+        ForChildren(Child(ss, "numFmts"), "numFmt", [&](pugi::xml_node n) {
+            styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode");
+        });
+        if (pugi::xml_node fonts = Child(ss, "fonts")) {
+            styles.fonts.clear();
+            ForChildren(fonts, "font", [&](pugi::xml_node n) { styles.fonts.push_back(d.font(n, Font{})); });
+            if (styles.fonts.empty())
+                styles.fonts.push_back(Font{});
+        }
+        if (pugi::xml_node fills = Child(ss, "fills")) {
+            styles.fills.clear();
+            ForChildren(fills, "fill", [&](pugi::xml_node n) {
+                Fill f;
+                if (pugi::xml_node p = Child(n, "patternFill")) {
+                    const QString type = AttrText(p, "patternType");
+                    if (!type.isEmpty() && type != QLatin1String("none")) {
+                        f.color = d.color(Child(p, "fgColor"));
+                        f.solid = f.color.set;
+                        // "gray125" and the like without a colour print as light grey.
+                        if (!f.solid && type != QLatin1String("solid") && type != QLatin1String("gray125")) {
+                            f.solid = true;
+                            f.color = Color{true, 0xFFC0C0C0};
+                        }
+                        if (type == QLatin1String("gray125"))
+                            f.solid = false;
+                        if (f.solid && (f.color.argb & 0xFF000000u) == 0)
+                            f.color.argb |= 0xFF000000u;
+                    }
+                } else if (pugi::xml_node g = Child(n, "gradientFill")) {
+                    pugi::xml_node stop = Child(g, "stop");
+                    f.color = d.color(Child(stop, "color"));
+                    f.solid = f.color.set;
+                }
+                styles.fills.push_back(f);
+            });
+            if (styles.fills.empty())
+                styles.fills.push_back(Fill{});
+        }
+        if (pugi::xml_node borders = Child(ss, "borders")) {
+            styles.borders.clear();
+            ForChildren(borders, "border", [&](pugi::xml_node n) {
+                Border b;
+                auto side = [&](const char* a, const char* b2, BorderSide& s) {
+                    pugi::xml_node x = Child(n, a);
+                    if (!x)
+                        x = Child(n, b2);
+                    s.style = borderStyle(AttrText(x, "style"));
+                    s.color = d.color(Child(x, "color"));
+                };
+                side("left", "start", b.left);
+                side("right", "end", b.right);
+                side("top", "top", b.top);
+                side("bottom", "bottom", b.bottom);
+                styles.borders.push_back(b);
+            });
+            if (styles.borders.empty())
+                styles.borders.push_back(Border{});
+        }
+        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) {
+            Dxf x;
+            if (pugi::xml_node f = Child(n, "font")) {
+                auto flag = [&](const char* name) -> std::optional<bool> {
+                    pugi::xml_node b = Child(f, name);
+                    if (!b)
+                        return std::nullopt;
+                    return AttrBool(b, "val", true);
+                };
+                x.bold = flag("b");
+                x.italic = flag("i");
+                if (Color c = d.color(Child(f, "color")); c.set)
+                    x.fontColor = c;
+            }
+            if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
+                // A rule's solid fill is its background colour; some writers give the foreground.
+                Color c = d.color(Child(p, "bgColor"));
+                if (!c.set)
+                    c = d.color(Child(p, "fgColor"));
+                if (AttrText(p, "patternType") == QLatin1String("none"))
+                    x.fill = Color{};
+                else if (c.set)
+                    x.fill = Color{true, c.argb | 0xFF000000u};
+            }
+            styles.dxfs.push_back(x);
+        });
+        if (pugi::xml_node xfs = Child(ss, "cellXfs")) {
+            styles.cellStyles.clear();
+            ForChildren(xfs, "xf", [&](pugi::xml_node x) {
+                CellStyle c;
+                c.font = AttrInt(x, "fontId", 0);
+                c.fill = AttrInt(x, "fillId", 0);
+                c.border = AttrInt(x, "borderId", 0);
+                c.numFmt = AttrInt(x, "numFmtId", 0);
+                if (pugi::xml_node a = Child(x, "alignment")) {
+                    c.h = hAlign(AttrText(a, "horizontal"));
+                    c.v = vAlign(AttrText(a, "vertical"));
+                    c.wrap = AttrBool(a, "wrapText", false);
+                    c.shrink = AttrBool(a, "shrinkToFit", false);
+                    c.indent = std::clamp(AttrInt(a, "indent", 0), 0, 250);
+                    c.rotation = AttrInt(a, "textRotation", 0);
+                }
+                styles.cellStyles.push_back(c);
+            });
+            if (styles.cellStyles.empty())
+                styles.cellStyles.push_back(CellStyle{});
+        }
+        return std::nullopt;
+    }
+
+    void richText(const pugi::xml_node& si, QString& text, QList<TextRun>& runs)
+    {
+        if (pugi::xml_node t = Child(si, "t")) {
+            text = NodeText(t);
+            return;
+        }
+        ForChildren(si, "r", [&](pugi::xml_node r) {
+            TextRun run;
+            run.text = NodeText(Child(r, "t"));
+            if (pugi::xml_node pr = Child(r, "rPr"))
+                run.font = d.font(pr, styles.font(0));
+            text += run.text;
+            runs.append(run);
+        });
+        bool plain = true;
+        for (const TextRun& r : runs)
+            plain = plain && !r.font;
+        if (plain)
+            runs.clear();
+    }
+
+    std::optional<Error> readSharedStrings(const QString& part)
+    {
+        pugi::xml_document* doc = nullptr;
+        if (auto e = d.load(part, doc))
+            return e;
+        ForChildren(doc->document_element(), "si", [&](pugi::xml_node si) {
+            QString text;
+            QList<TextRun> runs;
+            richText(si, text, runs);
+            shared.push_back(text);
+            sharedRich.push_back(runs);
+        });
+        // Shared strings are read into cells; the part itself is kept as it is.
+        d.docs.erase(part);
+        return std::nullopt;
+    }
+
+    std::optional<Error> readSheet(Sheet& sh)
+    {
+        pugi::xml_document* doc = nullptr;
+        if (auto e = d.load(sh.partName, doc))
+            return e;
+        pugi::xml_node ws = doc->document_element();
+        if (Is(ws, "chartsheet") || Is(ws, "dialogsheet")) {
+            ++sh.unprintedDrawings;  // a sheet of one chart: nothing of it is drawn
+            return std::nullopt;
+        }
+        if (!Is(ws, "worksheet"))
+            return Error{QStringLiteral("Часть «%1» не является листом").arg(sh.partName)};
+
+        if (pugi::xml_node fmt = Child(ws, "sheetFormatPr")) {
+            sh.defaultRowHeight = std::clamp(AttrDouble(fmt, "defaultRowHeight", 15), 0.0, kMaxPoints);
+            sh.defaultColWidth = AttrDouble(fmt, "defaultColWidth", -1);
+            sh.baseColWidth = std::clamp(AttrInt(fmt, "baseColWidth", 8), 0, 255);
+        }
+        ForChildren(Child(ws, "cols"), "col", [&](pugi::xml_node c) {
+            Sheet::ColSpan span;
+            span.min = std::clamp(AttrInt(c, "min", 1), 1, kMaxCol);
+            span.max = std::clamp(AttrInt(c, "max", span.min), span.min, kMaxCol);
+            span.info.width = std::clamp(AttrDouble(c, "width", -1), -1.0, 255.0);
+            span.info.hidden = AttrBool(c, "hidden", false);
+            span.info.style = AttrInt(c, "style", 0);
+            sh.cols.push_back(span);
+        });
+
+        int lastRow = 0;
+        ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node rowNode) {
+            const int r = std::clamp(AttrInt(rowNode, "r", lastRow + 1), 1, kMaxRow);
+            lastRow = r;
+            RowInfo info;
+            if (Attr(rowNode, "ht"))
+                info.height = std::clamp(AttrDouble(rowNode, "ht", -1), 0.0, kMaxPoints);
+            info.hidden = AttrBool(rowNode, "hidden", false);
+            info.customHeight = AttrBool(rowNode, "customHeight", false);
+            if (AttrBool(rowNode, "customFormat", false))
+                info.style = AttrInt(rowNode, "s", 0);
+            if (info.height >= 0 || info.hidden || info.style >= 0)
+                sh.rowInfo[r] = info;
+            int lastCol = 0;
+            ForChildren(rowNode, "c", [&](pugi::xml_node c) {
+                int rr = r, cc = lastCol + 1;
+                const QString ref = AttrText(c, "r");
+                if (!ref.isEmpty() && !ParseCellRef(ref, rr, cc))
+                    cc = lastCol + 1;
+                if (cc > kMaxCol)
+                    return;
+                lastCol = cc;
+                Cell cell;
+                cell.style = AttrInt(c, "s", 0);
+                cell.value = value(c);
+                sh.rows[r][cc] = cell;
+                if (pugi::xml_node f = Child(c, "f"))
+                    formula(sh, r, cc, f);
+            });
+        });
+
+        ForChildren(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
+            if (auto r = ParseAreaRef(AttrText(m, "ref")))
+                if (r->r1 != r->r2 || r->c1 != r->c2)
+                    sh.merges.push_back(*r);
+        });
+
+        PageSetup& p = sh.page;
+        if (pugi::xml_node pr = Child(Child(ws, "sheetPr"), "pageSetUpPr"))
+            p.fitToPage = AttrBool(pr, "fitToPage", false);
+        if (pugi::xml_node m = Child(ws, "pageMargins")) {
+            auto margin = [&](const char* n, double dflt) { return std::clamp(AttrDouble(m, n, dflt), 0.0, 49.0); };
+            p.left = margin("left", p.left);
+            p.right = margin("right", p.right);
+            p.top = margin("top", p.top);
+            p.bottom = margin("bottom", p.bottom);
+            p.header = margin("header", p.header);
+            p.footer = margin("footer", p.footer);
+        }
+        if (pugi::xml_node o = Child(ws, "printOptions")) {
+            p.hCentered = AttrBool(o, "horizontalCentered", false);
+            p.vCentered = AttrBool(o, "verticalCentered", false);
+            p.gridLines = AttrBool(o, "gridLines", false);
+        }
+        if (pugi::xml_node s = Child(ws, "pageSetup")) {
+            // Without a paper size the sheet prints on the format's default, Letter.
+            p.paperSize = AttrInt(s, "paperSize", 1);
+            p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
+            p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
+            p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
+            p.fitToHeight = std::max(0, AttrInt(s, "fitToHeight", 1));
+            p.overThenDown = AttrText(s, "pageOrder") == QLatin1String("overThenDown");
+            if (AttrBool(s, "useFirstPageNumber", false))
+                p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
+            auto mm = [&](const char* n) {
+                std::string_view v = Attr(s, n).value();
+                const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
+                return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
+            };
+            p.paperWidthMm = mm("paperWidth");
+            p.paperHeightMm = mm("paperHeight");
+        }
+        if (pugi::xml_node hf = Child(ws, "headerFooter")) {
+            p.differentOddEven = AttrBool(hf, "differentOddEven", false);
+            p.differentFirst = AttrBool(hf, "differentFirst", false);
+            p.oddHeader = NodeText(Child(hf, "oddHeader"));
+            p.oddFooter = NodeText(Child(hf, "oddFooter"));
+            p.evenHeader = NodeText(Child(hf, "evenHeader"));
+            p.evenFooter = NodeText(Child(hf, "evenFooter"));
+            p.firstHeader = NodeText(Child(hf, "firstHeader"));
+            p.firstFooter = NodeText(Child(hf, "firstFooter"));
+        }
+        auto breaks = [&](const char* name, std::vector<int>& out) {
+            // Automatic breaks stored by some writers are honoured like manual ones.
+            ForChildren(Child(ws, name), "brk", [&](pugi::xml_node b) {
+                const int id = AttrInt(b, "id", 0);
+                if (id > 0)
+                    out.push_back(id);
+            });
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+        };
+        breaks("rowBreaks", p.rowBreaks);
+        breaks("colBreaks", p.colBreaks);
+        readConditions(ws, sh);
+        return readDrawings(ws, sh);
+    }
+
+    // ------------------------------------------------------------ conditional formats
+
+    void readConditions(const pugi::xml_node& ws, Sheet& sh)
+    {
+        static const std::pair<const char*, CondRule::Type> types[] = {
+            {"cellIs", CondRule::CellIs},          {"expression", CondRule::Expression},
+            {"containsText", CondRule::ContainsText}, {"notContainsText", CondRule::NotContainsText},
+            {"beginsWith", CondRule::BeginsWith},  {"endsWith", CondRule::EndsWith}};
+        static const std::pair<const char*, CondRule::Op> ops[] = {
+            {"equal", CondRule::Equal},        {"notEqual", CondRule::NotEqual},
+            {"greaterThan", CondRule::Greater}, {"lessThan", CondRule::Less},
+            {"greaterThanOrEqual", CondRule::GreaterOrEqual}, {"lessThanOrEqual", CondRule::LessOrEqual},
+            {"between", CondRule::Between},    {"notBetween", CondRule::NotBetween}};
+        ForChildren(ws, "conditionalFormatting", [&](pugi::xml_node cf) {
+            std::vector<Range> ranges;
+            for (const QString& ref : AttrText(cf, "sqref").split(u' ', Qt::SkipEmptyParts))
+                if (auto r = ParseAreaRef(ref))
+                    ranges.push_back(*r);
+            if (ranges.empty())
+                return;
+            ForChildren(cf, "cfRule", [&](pugi::xml_node rule) {
+                CondRule r;
+                r.ranges = ranges;
+                const QString type = AttrText(rule, "type"), op = AttrText(rule, "operator");
+                for (const auto& [name, t] : types)
+                    if (type == QLatin1String(name))
+                        r.type = t;
+                for (const auto& [name, o] : ops)
+                    if (op == QLatin1String(name))
+                        r.op = o;
+                r.dxf = AttrInt(rule, "dxfId", -1);
+                r.priority = AttrInt(rule, "priority", 0);
+                r.stopIfTrue = AttrBool(rule, "stopIfTrue", false);
+                r.text = AttrText(rule, "text");
+                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << NodeText(f).trimmed(); });
+                if (r.type != CondRule::Other && r.dxf >= 0)
+                    sh.condRules.push_back(std::move(r));
+            });
+        });
+        std::stable_sort(sh.condRules.begin(), sh.condRules.end(),
+                         [](const CondRule& a, const CondRule& b) { return a.priority < b.priority; });
+    }
+
+    // ------------------------------------------------------------ drawings
+
+    static constexpr double kEmuPerPt = 12700;
+
+    static double Emu(const pugi::xml_node& n, const char* name = nullptr)
+    {
+        const long long v = name ? Attr(n, name).as_llong(0) : n.text().as_llong(0);
+        return double(std::clamp<long long>(v, -(1LL << 40), 1LL << 40)) / kEmuPerPt;
+    }
+
+    static Anchor Corner(const pugi::xml_node& n)
+    {
+        Anchor a;
+        a.col = std::clamp(Child(n, "col").text().as_int(0), 0, kMaxCol - 1) + 1;
+        a.row = std::clamp(Child(n, "row").text().as_int(0), 0, kMaxRow - 1) + 1;
+        a.dx = std::max(0.0, Emu(Child(n, "colOff")));
+        a.dy = std::max(0.0, Emu(Child(n, "rowOff")));
+        return a;
+    }
+
+    std::optional<Error> readDrawings(const pugi::xml_node& ws, Sheet& sh)
+    {
+        pugi::xml_node drawing = Child(ws, "drawing");
+        if (!drawing)
+            return std::nullopt;
+        std::vector<Relationship> rels;
+        if (auto e = d.relationships(sh.partName, rels))
+            return e;
+        QString part;
+        for (const Relationship& r : rels)
+            if (r.id == AttrText(drawing, "id") && !r.external)
+                part = r.target;
+        pugi::xml_document* doc = nullptr;
+        // A drawing that cannot be read leaves the cells printable.
+        if (part.isEmpty() || !d.part(part) || d.load(part, doc)) {
+            ++sh.unprintedDrawings;
+            return std::nullopt;
+        }
+        std::vector<Relationship> media;
+        if (d.relationships(part, media))
+            media.clear();
+        for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling()) {
+            if (a.type() != pugi::node_element)
+                continue;
+            Picture pic;
+            if (Is(a, "twoCellAnchor")) {
+                pic.kind = Picture::TwoCell;
+                pic.from = Corner(Child(a, "from"));
+                pic.to = Corner(Child(a, "to"));
+            } else if (Is(a, "oneCellAnchor")) {
+                pic.kind = Picture::OneCell;
+                pic.from = Corner(Child(a, "from"));
+            } else if (Is(a, "absoluteAnchor")) {
+                pic.kind = Picture::Absolute;
+                pic.x = Emu(Child(a, "pos"), "x");
+                pic.y = Emu(Child(a, "pos"), "y");
+            } else {
+                continue;
+            }
+            if (pugi::xml_node ext = Child(a, "ext")) {
+                pic.width = std::max(0.0, Emu(ext, "cx"));
+                pic.height = std::max(0.0, Emu(ext, "cy"));
+            }
+            pugi::xml_node p = Child(a, "pic");
+            if (!p) {
+                // Charts, shapes, text boxes, groups and controls are not drawn.
+                ++sh.unprintedDrawings;
+                continue;
+            }
+            const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
+            const Part* data = nullptr;
+            for (const Relationship& r : media)
+                if (r.id == id && !r.external)
+                    data = d.part(r.target);
+            if (!data || data->data.size() < 8) {
+                ++sh.unprintedDrawings;
+                continue;
+            }
+            pic.data = data->data;
+            pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
+            const bool png = pic.data.startsWith("\x89PNG");
+            if (!pic.jpeg && !png) {
+                ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
+                continue;
+            }
+            sh.pictures.push_back(std::move(pic));
+        }
+        d.docs.erase(part);  // the part is kept as it is
+        return std::nullopt;
+    }
+
+    static void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
+    {
+        CellFormula cf;
+        const QString t = AttrText(f, "t");
+        cf.text = NodeText(f);
+        cf.kind = t == QLatin1String("shared") ? CellFormula::Shared
+                  : t == QLatin1String("array") ? CellFormula::Array
+                  : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
+                                                                : CellFormula::Other;
+        if (cf.kind == CellFormula::Shared) {
+            cf.sharedIndex = AttrInt(f, "si", -1);
+            if (cf.sharedIndex < 0)
+                return;
+            if (!cf.text.isEmpty())
+                sh.sharedFormulas.emplace(cf.sharedIndex, SharedFormula{r, c, cf.text});
+        } else if (cf.text.isEmpty()) {
+            return;
+        }
+        sh.formulas[{r, c}] = cf;
+    }
+
+    CellValue value(const pugi::xml_node& c)
+    {
+        CellValue v;
+        const QString t = AttrText(c, "t");
+        pugi::xml_node vn = Child(c, "v");
+        if (t == QLatin1String("inlineStr")) {
+            v.kind = CellValue::Text;
+            richText(Child(c, "is"), v.text, v.runs);
+        } else if (!vn) {
+            return v;
+        } else if (t == QLatin1String("s")) {
+            const int i = vn.text().as_int(-1);
+            if (i >= 0 && i < int(shared.size())) {
+                v.kind = CellValue::Text;
+                v.text = shared[i];
+                v.runs = sharedRich[i];
+            }
+        } else if (t == QLatin1String("str")) {
+            v.kind = CellValue::Text;
+            v.text = NodeText(vn);
+        } else if (t == QLatin1String("b")) {
+            v.kind = CellValue::Bool;
+            v.number = vn.text().as_int(0) ? 1 : 0;
+        } else if (t == QLatin1String("e")) {
+            v.kind = CellValue::ErrorValue;
+            v.text = NodeText(vn);
+        } else if (t == QLatin1String("d")) {
+            v.kind = CellValue::Text;  // ISO date text; rarely written
+            v.text = NodeText(vn);
+        } else {
+            if (const auto x = ReadNumber(vn.child_value())) {
+                v.kind = CellValue::Number;
+                v.number = *x;
+            }
+        }
+        return v;
+    }
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Workbook>> Workbook::fromBytes(const QByteArray& package, const QString& fileName)
+{
+    std::unique_ptr<Workbook> wb(new Workbook);
+    wb->fileName_ = fileName;
+    if (auto e = ReadPackage(package, wb->d_->parts))
+        return Error{QStringLiteral("Файл не является книгой Excel: %1").arg(e->message)};
+    Reader reader{*wb->d_, wb->styles_, wb->sheets_, wb->names_, wb->active_, {}, {}};
+    if (auto e = reader.run())
+        return *e;
+    return wb;
+}
+
+Result<std::unique_ptr<Workbook>> Workbook::open(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, f.errorString())};
+    if (f.size() > (qint64(512) << 20))
+        return Error{QStringLiteral("Файл «%1» слишком велик для книги").arg(path)};
+    const QByteArray bytes = f.readAll();
+    auto r = fromBytes(bytes, QFileInfo(path).fileName());
+    if (!r.ok())
+        return Error{QStringLiteral("«%1»: %2").arg(QFileInfo(path).fileName(), r.error().message)};
+    return r;
+}
+
+}  // namespace xlsx

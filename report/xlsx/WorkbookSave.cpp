@@ -1,0 +1,113 @@
+// Saving a workbook: its parts as read, the changed ones written again.
+#include "Workbook.h"
+#include "WorkbookImpl.h"
+
+#include "WholeFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xlsx {
+
+// ---------------------------------------------------------------- saving
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+QByteArray Serialize(const pugi::xml_document& doc)
+{
+    StringWriter w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") + w.out;
+}
+
+}  // namespace
+
+Result<QByteArray> Workbook::saveBytes() const
+{
+    std::vector<Part> parts = d_->parts;
+    const QString calcChain = [&] {
+        for (const Part& p : parts)
+            if (p.name.endsWith(QLatin1String("calcChain.xml"), Qt::CaseInsensitive))
+                return p.name;
+        return QString();
+    }();
+    const bool dropCalcChain = d_->formulasOverwritten && !calcChain.isEmpty();
+
+    for (Part& p : parts) {
+        if (d_->changed.count(p.name))
+            p.data = Serialize(d_->docs.at(p.name));
+    }
+    auto editXml = [&](const QString& name, auto edit) -> std::optional<Error> {
+        for (Part& p : parts) {
+            if (p.name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            pugi::xml_document doc;
+            if (!doc.load_buffer(p.data.constData(), p.data.size(), kParseFlags))
+                return Error{QStringLiteral("Ошибка XML в части «%1»").arg(name)};
+            if (edit(doc))
+                p.data = Serialize(doc);
+        }
+        return std::nullopt;
+    };
+
+    // A template saved as a workbook says so in its content type.
+    auto e = editXml(QStringLiteral("[Content_Types].xml"), [&](pugi::xml_document& doc) {
+        bool edited = false;
+        for (pugi::xml_node o = doc.document_element().first_child(); o;) {
+            pugi::xml_node next = o.next_sibling();
+            const QString ct = AttrText(o, "ContentType");
+            const QString part = AttrText(o, "PartName");
+            if (dropCalcChain && part.mid(1).compare(calcChain, Qt::CaseInsensitive) == 0) {
+                doc.document_element().remove_child(o);
+                edited = true;
+            } else if (ct == QLatin1String(kCtTemplate) || ct == QLatin1String(kCtTemplateMacro)) {
+                Attr(o, "ContentType").set_value(kCtWorkbook);
+                edited = true;
+            }
+            o = next;
+        }
+        return edited;
+    });
+    if (e)
+        return *e;
+    if (dropCalcChain) {
+        parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const Part& p) { return p.name == calcChain; }),
+                    parts.end());
+        e = editXml(RelsPartOf(d_->workbookPart), [&](pugi::xml_document& doc) {
+            bool edited = false;
+            for (pugi::xml_node r = doc.document_element().first_child(); r;) {
+                pugi::xml_node next = r.next_sibling();
+                if (AttrText(r, "Type").endsWith(QLatin1String("/calcChain"))) {
+                    doc.document_element().remove_child(r);
+                    edited = true;
+                }
+                r = next;
+            }
+            return edited;
+        });
+        if (e)
+            return *e;
+    }
+    // [Content_Types].xml first, as readers expect.
+    std::stable_partition(parts.begin(), parts.end(),
+                          [](const Part& p) { return p.name == QLatin1String("[Content_Types].xml"); });
+    QByteArray out;
+    if (auto err = WritePackage(parts, out))
+        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(err->message)};
+    return out;
+}
+
+std::optional<Error> Workbook::save(const QString& path) const
+{
+    auto bytes = saveBytes();
+    if (!bytes.ok())
+        return bytes.error();
+    return WriteWholeFile(path, *bytes);
+}
+
+}  // namespace xlsx
