@@ -225,7 +225,7 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
 #endif
     QTemporaryDir dir;
     const auto error = WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec);
-    EXPECT_FALSE(error) << error->toStdString();
+    EXPECT_FALSE(error) << error->message.toStdString();
 }
 
 TEST(BaseName, OnlyTheWholeNameHasEdges)
