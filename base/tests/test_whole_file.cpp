@@ -4,11 +4,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
 const QByteArray kPrevious(3000, 'p');
+
+// Root writes read-only files anyway; on Windows the read-only attribute holds for everyone.
+bool ReadOnlyHolds()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return geteuid() != 0;
+#endif
+}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -48,7 +60,7 @@ TEST(WholeFile, WritesOrLeavesThePreviousFileAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.readOnly && geteuid() == 0)  // root writes read-only files anyway
+        if (c.readOnly && !ReadOnlyHolds())
             continue;
         QTemporaryDir dir;
         {
