@@ -1,5 +1,4 @@
 #include "PdfRender.h"
-#define POINTERHOLDER_TRANSITION 4
 
 #include <cairo-pdf.h>
 
