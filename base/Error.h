@@ -6,9 +6,19 @@
 #include <utility>
 #include <variant>
 
-// Why something could not be done, in words the user can read.
+// Why something could not be done, in words the user can read, and its kind for a
+// caller that decides by it.
 struct Error {
+    enum Code {
+        Ok,          // no error: what a result without one reports
+        Failed,      // any other reason; the message tells it
+        CannotOpen,  // the system's reason is in the message
+        TooShort,    // shorter than any record it could hold, or the read failed
+        NotProfile,  // no profile signature
+        BadVersion,  // a version that is not read
+    };
     QString message;
+    Code code = Failed;
 };
 
 // A value or the reason there is none.

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QByteArray& base()
+const QByteArray& Base()
 {
     static const QByteArray bytes = [] {
         QFile f(QStringLiteral(ORGLIST_SOURCE_DIR "/report/tests/data/formulas.xlsx"));
@@ -21,7 +21,7 @@ const QByteArray& base()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const auto wb = xlsx::Workbook::fromBytes(base());
+    static const auto wb = xlsx::Workbook::fromBytes(Base());
     if (!wb.ok())
         return 0;
     const QString formula = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

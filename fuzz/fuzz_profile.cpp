@@ -26,7 +26,7 @@ struct Sink {
 };
 
 template <class Rec>
-void exercise(const Rec& rec)
+void Exercise(const Rec& rec)
 {
     Profile form;
     RecordToForm(rec, form);
@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size >= sizeof(TProfileRec)) {
         TProfileRec rec;
         std::memcpy(&rec, data, sizeof rec);
-        exercise(rec);
+        Exercise(rec);
     } else if (size >= sizeof(TProfileRecOld)) {
         TProfileRecOld old;
         std::memcpy(&old, data, sizeof old);
-        exercise(old);
-        exercise(ToCurrentLayout(old));
+        Exercise(old);
+        Exercise(ToCurrentLayout(old));
     } else {
         // Short inputs as typed text: any UTF-16, lone surrogates and marks included,
         // is one byte a character in the code page.

@@ -20,7 +20,7 @@ struct Part {
     QByteArray name, data;
 };
 
-std::vector<Part> readParts(const char* path)
+std::vector<Part> ReadParts(const char* path)
 {
     std::vector<Part> parts;
     int err = 0;
@@ -41,18 +41,18 @@ std::vector<Part> readParts(const char* path)
     return parts;
 }
 
-const std::vector<std::vector<Part>>& bases()
+const std::vector<std::vector<Part>>& Bases()
 {
     static const std::vector<std::vector<Part>> b{
-        readParts(ORGLIST_SOURCE_DIR "/Template_rep/Template_rep.xltx"),
-        readParts(ORGLIST_SOURCE_DIR "/report/tests/data/lo_fixture.xlsx"),
-        readParts(ORGLIST_SOURCE_DIR "/report/tests/data/formulas.xlsx"),
+        ReadParts(ORGLIST_SOURCE_DIR "/Template_rep/Template_rep.xltx"),
+        ReadParts(ORGLIST_SOURCE_DIR "/report/tests/data/lo_fixture.xlsx"),
+        ReadParts(ORGLIST_SOURCE_DIR "/report/tests/data/formulas.xlsx"),
     };
     return b;
 }
 
 // The package with one part replaced, built in memory.
-QByteArray package(const std::vector<Part>& parts, size_t replace, const QByteArray& text)
+QByteArray Package(const std::vector<Part>& parts, size_t replace, const QByteArray& text)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] == 255) {
         pkg = rest;
     } else {
-        const auto& all = bases();
+        const auto& all = Bases();
         const auto& parts = all[(data[0] >> 4) % all.size()];
         if (parts.empty())
             return 0;
-        pkg = package(parts, (data[0] & 15) % parts.size(), rest);
+        pkg = Package(parts, (data[0] & 15) % parts.size(), rest);
     }
     auto wb = xlsx::Workbook::fromBytes(pkg, QStringLiteral("fuzz.xlsx"));
     if (!wb.ok())

@@ -19,7 +19,7 @@ std::optional<ProfileReadResult> LoadChosenFile(UserDialogs& dialogs, const QStr
     QDir::setCurrent(QFileInfo(absolute).absolutePath());
 
     ProfileReadResult r = ReadProfileFile(absolute);
-    if (r.status == ProfileReadResult::OpenFailed) {
+    if (r.code() == Error::CannotOpen) {
         dialogs.error(r.message());
         return std::nullopt;
     }

@@ -8,34 +8,17 @@
 #include <algorithm>
 #include <cstring>
 
-QString ProfileReadResult::message() const
-{
-    switch (status) {
-    case Ok:
-        return {};
-    case OpenFailed:
-        return systemError;
-    case TooShort:
-        return kMsgLoadError;
-    case NotProfile:
-        return kMsgNotProfile;
-    case BadVersion:
-        return kMsgBadVersion;
-    }
-    return {};
-}
-
 namespace {
 
 template <class Rec>
 void Check(ProfileReadResult& r, const Rec& rec)
 {
     if (!HasSignature(rec.Signature))
-        r.status = ProfileReadResult::NotProfile;
+        r.error = Error{kMsgNotProfile, Error::NotProfile};
     else if (rec.Version != 2 && rec.Version != 3)
-        r.status = ProfileReadResult::BadVersion;
+        r.error = Error{kMsgBadVersion, Error::BadVersion};
     else
-        r.status = ProfileReadResult::Ok;
+        r.error.reset();
 }
 
 }  // namespace
@@ -53,7 +36,7 @@ ProfileReadResult ParseProfile(const char* data, qint64 size)
         std::memcpy(&r.old, data, sizeof r.old);
         Check(r, r.old);
     } else {
-        r.status = ProfileReadResult::TooShort;
+        r.error = Error{kMsgLoadError, Error::TooShort};
     }
     return r;
 }
@@ -63,19 +46,19 @@ ProfileReadResult ReadProfileFile(const QString& path)
     QFile f(path);
     if (QFileInfo(path).isDir()) {
         ProfileReadResult r;
-        r.systemError = QStringLiteral("Не удается открыть файл \"%1\": это папка.").arg(path);
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": это папка.").arg(path), Error::CannotOpen};
         return r;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         ProfileReadResult r;
-        r.systemError = QStringLiteral("Не удается открыть файл \"%1\". %2").arg(path, f.errorString());
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\". %2").arg(path, f.errorString()), Error::CannotOpen};
         return r;
     }
     // Never more than one record: the file may be of any size.
     const QByteArray bytes = f.read(sizeof(TProfileRec));
     if (f.error() != QFileDevice::NoError) {
         ProfileReadResult r;
-        r.status = ProfileReadResult::TooShort;
+        r.error = Error{kMsgLoadError, Error::TooShort};
         return r;
     }
     ProfileReadResult r = ParseProfile(bytes.constData(), bytes.size());

@@ -10,15 +10,8 @@
 enum class ProfileLayout { Current, Old };
 
 struct ProfileReadResult {
-    enum Status {
-        Ok,
-        OpenFailed,  // the system's reason is in `systemError`
-        TooShort,    // shorter than the older layout, or both reads failed
-        NotProfile,  // signature is not "ОРГЛИСТ"
-        BadVersion,  // version byte neither 2 nor 3
-    };
-    Status status = OpenFailed;
-    QString systemError;
+    // CannotOpen, TooShort, NotProfile or BadVersion, with what the user is told.
+    std::optional<Error> error;
     ProfileLayout layout = ProfileLayout::Current;
     TProfileRec rec{};     // valid with the current layout
     TProfileRecOld old{};  // valid with the older layout
@@ -26,8 +19,9 @@ struct ProfileReadResult {
 
     uint8_t version() const { return layout == ProfileLayout::Current ? rec.Version : old.Version; }
 
-    bool ok() const { return status == Ok; }
-    QString message() const;  // what the user is told; empty when ok
+    bool ok() const { return !error; }
+    Error::Code code() const { return error ? error->code : Error::Ok; }
+    QString message() const { return error ? error->message : QString(); }  // empty when ok
 };
 
 // Reads the first 14532 bytes as the current layout or, when the file is shorter,

@@ -17,7 +17,7 @@ namespace {
 
 const char* kInns[] = {"1234567894", "3333333330", "7707083893", "123456789047"};
 
-Profile randomForm(std::mt19937& rng, int i)
+Profile RandomForm(std::mt19937& rng, int i)
 {
     auto pick = [&](int n) { return int(rng() % n); };
     Profile f;
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(12345);
     for (int i = 0; i < n; ++i) {
         TProfileRec rec{};
-        if (FormToRecord(randomForm(rng, i), rec))
+        if (FormToRecord(RandomForm(rng, i), rec))
             return 1;
         const QString path = QStringLiteral("%1/%2/%3.pf").arg(dir).arg(rec.RnCode).arg(i, 6, 10, QLatin1Char('0'));
         QDir().mkpath(QFileInfo(path).path());

@@ -47,16 +47,16 @@ TEST(ProfileFile, LayoutBySize)
     QTemporaryDir dir;
     struct Case {
         int size;
-        ProfileReadResult::Status status;
+        Error::Code status;
         ProfileLayout layout;
     } cases[] = {
-        {100, ProfileReadResult::TooShort, ProfileLayout::Current},
-        {14399, ProfileReadResult::TooShort, ProfileLayout::Current},
-        {14400, ProfileReadResult::Ok, ProfileLayout::Old},
-        {14450, ProfileReadResult::Ok, ProfileLayout::Old},
-        {14531, ProfileReadResult::Ok, ProfileLayout::Old},
-        {14532, ProfileReadResult::Ok, ProfileLayout::Current},
-        {20000, ProfileReadResult::Ok, ProfileLayout::Current},
+        {100, Error::TooShort, ProfileLayout::Current},
+        {14399, Error::TooShort, ProfileLayout::Current},
+        {14400, Error::Ok, ProfileLayout::Old},
+        {14450, Error::Ok, ProfileLayout::Old},
+        {14531, Error::Ok, ProfileLayout::Old},
+        {14532, Error::Ok, ProfileLayout::Current},
+        {20000, Error::Ok, ProfileLayout::Current},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -66,7 +66,7 @@ TEST(ProfileFile, LayoutBySize)
         if (c.size >= 14400)
             raw.i32(c.size >= 14532 ? Cur::Year : Old::Year, 2020);
         const ProfileReadResult r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
-        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.code(), c.status);
         if (r.ok()) {
             EXPECT_EQ(r.layout, c.layout);
             EXPECT_EQ(c.layout == ProfileLayout::Current ? r.rec.Year : r.old.Year, 2020);
@@ -82,14 +82,14 @@ TEST(ProfileFile, SignatureAndVersion)
         int size;
         int version;
         bool signedFile;
-        ProfileReadResult::Status status;
+        Error::Code status;
     } cases[] = {
-        {"version 3", 14532, 3, true, ProfileReadResult::Ok},
-        {"version 2 in the current layout", 14532, 2, true, ProfileReadResult::Ok},
-        {"version 3 in the older layout", 14400, 3, true, ProfileReadResult::Ok},
-        {"version 4", 14532, 4, true, ProfileReadResult::BadVersion},
-        {"version 1 old", 14400, 1, true, ProfileReadResult::BadVersion},
-        {"unsigned", 14532, 3, false, ProfileReadResult::NotProfile},
+        {"version 3", 14532, 3, true, Error::Ok},
+        {"version 2 in the current layout", 14532, 2, true, Error::Ok},
+        {"version 3 in the older layout", 14400, 3, true, Error::Ok},
+        {"version 4", 14532, 4, true, Error::BadVersion},
+        {"version 1 old", 14400, 1, true, Error::BadVersion},
+        {"unsigned", 14532, 3, false, Error::NotProfile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,31 +97,31 @@ TEST(ProfileFile, SignatureAndVersion)
         if (c.signedFile)
             raw.sign(c.version);
         const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
-        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.code(), c.status);
     }
 
     // A text file longer than a record, named .pf.
     const QByteArray text = QByteArray("Просто текст, не профиль.\n").repeated(1000);
     const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("t.pf"), text));
-    EXPECT_EQ(r.status, ProfileReadResult::NotProfile);
+    EXPECT_EQ(r.code(), Error::NotProfile);
     EXPECT_EQ(r.message(), QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!"));
 
     // Signature bytes compared exactly: "ОРГЛИСТ" followed by more text is not it.
     RawProfile longer;
     longer.u8(0, 3);
     longer.text(1, ToWin1251(QStringLiteral("ОРГЛИСТЫ")));
-    EXPECT_EQ(ReadProfileFile(writeBytes(dir, QStringLiteral("l.pf"), longer.bytes)).status,
-              ProfileReadResult::NotProfile);
+    EXPECT_EQ(ReadProfileFile(writeBytes(dir, QStringLiteral("l.pf"), longer.bytes)).code(),
+              Error::NotProfile);
 }
 
 TEST(ProfileFile, MissingFileAndDirectory)
 {
     QTemporaryDir dir;
     auto r = ReadProfileFile(dir.filePath(QStringLiteral("нет такого.pf")));
-    EXPECT_EQ(r.status, ProfileReadResult::OpenFailed);
+    EXPECT_EQ(r.code(), Error::CannotOpen);
     EXPECT_FALSE(r.message().isEmpty());
     r = ReadProfileFile(dir.path());
-    EXPECT_EQ(r.status, ProfileReadResult::OpenFailed);
+    EXPECT_EQ(r.code(), Error::CannotOpen);
 }
 
 TEST(ProfileFile, WriteThenReadGivesTheSameBytes)

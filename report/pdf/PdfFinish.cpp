@@ -192,10 +192,11 @@ xlsx::Result<QByteArray> Finish(const QByteArray& raw)
     size_t i = startxref + 9;
     const auto prev = number(s, i);
     const size_t trailerDict = s.find("<<", trailerAt);
-    const auto trailerEnd = trailerDict == View::npos ? std::nullopt : dictEnd(s, trailerDict);
-    if (!prev || !trailerEnd || *trailerEnd > startxref)
+    // No end is npos, past any startxref.
+    const size_t trailerEnd = trailerDict == View::npos ? View::npos : dictEnd(s, trailerDict).value_or(View::npos);
+    if (!prev || trailerEnd > startxref)
         return failure("нет таблицы объектов");
-    QByteArray trailer(s.data() + trailerDict, qsizetype(*trailerEnd - trailerDict));
+    QByteArray trailer(s.data() + trailerDict, qsizetype(trailerEnd - trailerDict));
     const View trailerView(trailer.constData(), size_t(trailer.size()));
     if (hasKey(trailer, "/Prev"))
         return failure("файл уже дополнялся");

@@ -25,7 +25,7 @@ bool StderrIsTerminal()
 bool ProgressShown(int total) { return total > kProgressAbove && StderrIsTerminal(); }
 }  // namespace
 
-std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out)
+std::optional<Error> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -43,25 +43,25 @@ std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringL
             continue;
         }
         if (!accepted.contains(a))
-            return QStringLiteral("неизвестный ключ «%1»").arg(a);
+            return Error{QStringLiteral("неизвестный ключ «%1»").arg(a)};
         if (a == QLatin1String("--json")) {
             out.json = true;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--xlsx") || a == QLatin1String("--template")) {
             const auto v = value();
             if (!v)
-                return QStringLiteral("после %1 нужно имя файла").arg(a);
+                return Error{QStringLiteral("после %1 нужно имя файла").arg(a)};
             (a == QLatin1String("-o") ? out.output : a == QLatin1String("--xlsx") ? out.xlsx : out.templatePath) = *v;
         } else if (a == QLatin1String("--jobs")) {
             const auto v = value();
             bool ok = false;
             const int n = v ? v->toInt(&ok) : 0;
             if (!ok || n < 1 || n > 1024)
-                return QStringLiteral("после --jobs нужно число потоков от 1 до 1024");
+                return Error{QStringLiteral("после --jobs нужно число потоков от 1 до 1024")};
             out.jobs = n;
         }
     }
     if (out.paths.isEmpty())
-        return QStringLiteral("не указан ни один файл или папка");
+        return Error{QStringLiteral("не указан ни один файл или папка")};
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the commands over many files share: options, reading, progress.
 
+#include "Error.h"
 #include "Inputs.h"
 #include "Parallel.h"
 #include "ProfileFile.h"
@@ -21,8 +22,8 @@ struct BatchOptions {
 
 // Parses paths and the options a command accepts ("-o", "--xlsx", "--template",
 // "--jobs", "--json").
-// Returns the message of a usage error.
-std::optional<QString> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out);
+// Returns a usage error.
+std::optional<Error> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out);
 
 int JobCount(const BatchOptions& o);
 

@@ -24,7 +24,7 @@ int CmdCheck(const QStringList& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("--json"), QStringLiteral("--jobs")}, o))
-        return UsageError("check", *err);
+        return UsageError("check", err->message);
 
     const Inputs in = CollectInputs(o.paths);
     for (const QString& p : in.problems)

@@ -38,19 +38,19 @@ struct Template {
     std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
 };
 
-std::optional<QString> LoadTemplate(const QString& path, Template& t)
+std::optional<Error> LoadTemplate(const QString& path, Template& t)
 {
     if (!QFileInfo(path).isFile())
-        return QStringLiteral("не найден шаблон «%1»").arg(path);
+        return Error{QStringLiteral("не найден шаблон «%1»").arg(path)};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString());
+        return Error{QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString())};
     t.path = path;
     t.fileName = QFileInfo(path).fileName();
     t.bytes = f.readAll();
     auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
-        return QStringLiteral("«%1»: %2").arg(path, wb.error().message);
+        return Error{QStringLiteral("«%1»: %2").arg(path, wb.error().message)};
     t.parsed = std::move(*wb);
     return std::nullopt;
 }
@@ -59,7 +59,7 @@ std::optional<QString> LoadTemplate(const QString& path, Template& t)
 // Safe to run on several threads at once: each call has its own workbook, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<QString> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
+std::optional<Error> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
                               const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
                               QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
 {
@@ -71,10 +71,8 @@ std::optional<QString> Render(const ProfileReadResult& read, const Template& t, 
     auto wb = parsed ? xlsx::Result<std::unique_ptr<xlsx::Workbook>>(std::move(parsed))
                      : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
     if (!wb.ok())
-        return wb.error().message;
-    if (auto e = ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings}))
-        return e->message;
-    return std::nullopt;
+        return wb.error();
+    return ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
 }
 
 int Single(const BatchOptions& o, Template& t)
@@ -91,7 +89,7 @@ int Single(const BatchOptions& o, Template& t)
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
-        return Fail(*e);
+        return Fail(e->message);
     std::printf("%s\n", qUtf8Printable(pdfPath));
     return kExitOk;
 }
@@ -169,14 +167,14 @@ int ToFolder(const BatchOptions& o, const Template& t)
     const int first = int(std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
                           pdfNames.begin());
     QStringList warnings;
-    const auto errors = ParallelMap<std::optional<QString>>(
+    const auto errors = ParallelMap<std::optional<Error>>(
         n, jobs,
-        [&](int i) -> std::optional<QString> {
+        [&](int i) -> std::optional<Error> {
             if (pdfNames[i].isEmpty())
                 return std::nullopt;
             const ProfileReadResult read = ReadProfileFile(in.files[i]);
             if (!read.ok())
-                return ReadFailureReason(read);
+                return Error{ReadFailureReason(read)};
             return Render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
@@ -189,7 +187,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
         if (pdfNames[i].isEmpty())
             continue;
         if (errors[i]) {
-            PrintProblem(in.files[i], *errors[i]);
+            PrintProblem(in.files[i], errors[i]->message);
             ++failed;
             continue;
         }
@@ -208,7 +206,7 @@ int CmdReport(const QStringList& args)
     const QStringList accepted{QStringLiteral("-o"), QStringLiteral("--xlsx"), QStringLiteral("--template"),
                                QStringLiteral("--jobs")};
     if (const auto err = ParseBatchOptions(args, accepted, o))
-        return UsageError("report", *err);
+        return UsageError("report", err->message);
 
     // One profile file to one PDF, unless -o names a folder.
     const bool toFolder = o.paths.size() > 1 || QFileInfo(o.paths.first()).isDir() ||
@@ -231,6 +229,6 @@ int CmdReport(const QStringList& args)
     const QString templatePath =
         o.templatePath.isEmpty() ? ReportTemplatePath(QCoreApplication::applicationDirPath()) : o.templatePath;
     if (auto e = LoadTemplate(templatePath, t))
-        return Fail(*e);
+        return Fail(e->message);
     return toFolder ? ToFolder(o, t) : Single(o, t);
 }

@@ -13,7 +13,7 @@ int CmdSummary(const QStringList& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
-        return UsageError("summary", *err);
+        return UsageError("summary", err->message);
     const bool xlsx = o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
     if (!o.output.isEmpty() && !xlsx && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return UsageError("summary", QStringLiteral("после -o нужен файл .csv или .xlsx"));

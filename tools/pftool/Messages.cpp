@@ -4,20 +4,21 @@
 
 QString ReadFailureReason(const ProfileReadResult& r)
 {
-    switch (r.status) {
-    case ProfileReadResult::Ok:
+    switch (r.code()) {
+    case Error::Ok:
         return {};
-    case ProfileReadResult::OpenFailed:
-        return r.systemError;
-    case ProfileReadResult::TooShort:
+    case Error::Failed:
+    case Error::CannotOpen:
+        return r.message();
+    case Error::TooShort:
         return QStringLiteral("файл слишком короткий (%1 байт; профиль занимает %2 байта, "
                               "профиль прежнего формата — %3): это не профиль ОРГЛИСТ")
             .arg(r.size)
             .arg(sizeof(TProfileRec))
             .arg(sizeof(TProfileRecOld));
-    case ProfileReadResult::NotProfile:
+    case Error::NotProfile:
         return QStringLiteral("нет подписи «ОРГЛИСТ»: файл не является профилем ОРГЛИСТ");
-    case ProfileReadResult::BadVersion:
+    case Error::BadVersion:
         return QStringLiteral("неверная версия файла: %1 (читаются версии 2 и 3)").arg(r.version());
     }
     return {};

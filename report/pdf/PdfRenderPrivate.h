@@ -1,0 +1,133 @@
+#pragma once
+// Shared by the renderer's files: the fonts, the page planning, the painter and the
+// document. Not for use outside report/pdf.
+
+#include "CondFormat.h"
+#include "HeaderFooter.h"
+#include "Owned.h"
+#include "PdfRender.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pdf {
+
+using namespace xlsx;
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+constexpr double kPtPerInch = 72.0;
+constexpr double kPad = 1.0;  // points between a cell's edge and its text
+constexpr int kMaxPages = 5000;
+
+// ------------------------------------------------------------ fonts
+
+// Set while this thread lays out with the fixed fonts: whether a family was asked for
+// that they do not have.
+extern thread_local bool fixedFonts;
+extern thread_local bool familyMissing;
+
+PangoFontDescription* Describe(const Font& f, double scale = 1);
+
+// Attributes of one text run in a layout, from byte `start` to `end`.
+void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guint start, guint end);
+
+// Exact text positions need unhinted metrics.
+Owned<PangoContext> NewContext();
+
+// ------------------------------------------------------------ pagination
+
+struct Geometry {
+    const Sheet* sheet = nullptr;
+    Range area;
+    std::vector<double> colX, rowY;  // left / top edges, index 1 .. last+1 (points, unscaled)
+    int lastCol = 0, lastRow = 0;
+
+    double colWidth(int c) const { return colX[c + 1] - colX[c]; }
+    double rowHeight(int r) const { return rowY[r + 1] - rowY[r]; }
+};
+
+// The angle of rotated text in degrees, counter-clockwise; 0 for none or stacked.
+double TextAngle(const CellStyle& st);
+bool Stacked(const CellStyle& st);
+// Letters one under another, as a stacked cell shows them.
+QString StackText(const QString& s);
+
+struct SheetPages {
+    int sheet = 0;
+    Geometry geo;
+    double paperW = 0, paperH = 0, scale = 1;
+    std::vector<std::pair<int, int>> rowBands, colBands;
+    std::vector<std::pair<int, int>> order;  // (row band, col band) per page
+    long long pages = 0;                     // rows × columns of bands, also when too many to order
+};
+
+// The title rows (or columns) print above (or left of) a band that starts after them.
+bool TitlesBefore(std::pair<int, int> titles, int bandStart);
+
+struct Job {
+    int sheet;
+    SheetPages pages;
+};
+
+struct Plan {
+    std::vector<Job> jobs;
+    double mdw = 7;
+    long long pages = 0;  // also past the limit, when the plan stopped there
+};
+
+// Pages of the visible sheets, planned no further than the limit.
+Plan PlanAll(const Workbook& wb, PangoContext* ctx);
+
+// ------------------------------------------------------------ painter
+
+struct Painter {
+    cairo_t* cr;
+    PangoContext* ctx;
+    const Workbook& wb;
+    const Styles& styles;
+    double mdw;
+    const FormulaEvaluator& evaluate;
+    std::map<int, double> digitWidth;  // by font index, points
+    std::map<const Picture*, Owned<cairo_surface_t>> images;
+
+    bool hasValue(const Sheet& sh, int r, int c) const;
+
+    double fontDigitWidth(int fontIndex);
+
+    // The text a cell shows in `width` points, and the colour its number format gives.
+    QString displayText(const Cell& cell, double width, std::optional<uint32_t>& color);
+
+    static void setLine(cairo_t* cr, const BorderSide& side);
+
+    // One page: the band of cells, with the title rows above it and the title
+    // columns left of it where the band comes after them.
+    void page(const SheetPages& sp, int rb, int cb);
+
+    // Draws rows × cols of a sheet with their top left corner at (atX, atY).
+    void block(const SheetPages& sp, const Conditions& conditions, std::pair<int, int> rows, std::pair<int, int> cols,
+               double atX, double atY);
+
+    // Every edge once, with the heavier of the two cells' lines on it; inside a
+    // merged range only its outline. Runs of one line style are stroked as one.
+    void borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
+
+    void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
+                  double bandH);
+
+    void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
+              int c1, int c2, double ox, double oy, int pageC1, int pageC2);
+
+    // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
+    void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
+                 double y1, double y2);
+
+    void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
+                      const HfContext& hctx);
+};
+
+}  // namespace pdf
