@@ -4,23 +4,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+
+#include "ReadOnly.h"
 
 namespace {
 
 const QByteArray kPrevious(3000, 'p');
 
-// Root writes read-only files anyway; on Windows the read-only attribute holds for everyone.
-bool ReadOnlyHolds()
-{
-#ifdef _WIN32
-    return true;
-#else
-    return geteuid() != 0;
-#endif
-}
 
 QByteArray ReadAll(const QString& path)
 {

@@ -9,21 +9,12 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
+
+#include "ReadOnly.h"
 
 namespace {
 
-// Root writes read-only files anyway; on Windows the read-only attribute holds for everyone.
-bool ReadOnlyHolds()
-{
-#ifdef _WIN32
-    return true;
-#else
-    return geteuid() != 0;
-#endif
-}
 
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
