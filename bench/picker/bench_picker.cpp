@@ -3,7 +3,7 @@
 #include "OkvData.h"
 #include "OkvWordSearch.h"
 #include "TFrm_okv.h"
-#include "UserDialogs.h"
+#include "SilentDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -11,16 +11,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-struct SilentDialogs : UserDialogs {
-    void message(const QString&) override {}
-    bool question(const QString&) override { return true; }
-    void error(const QString&) override {}
-    std::optional<QString> chooseFileToOpen(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
 
 // Create (tables loaded, model ready), show on the offscreen screen, close.
 void OpenPicker(benchmark::State& state, const QString& okved, bool paint)

@@ -5,26 +5,12 @@
 
 #include "TFrmGn.h"
 #include "TFrm_okv.h"
-#include "UserDialogs.h"
+#include "SilentDialogs.h"
 #include "UsersLocale.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-
-namespace {
-
-struct SilentDialogs : UserDialogs {
-    void message(const QString&) override {}
-    bool question(const QString&) override { return true; }
-    void error(const QString&) override {}
-    std::optional<QString> chooseFileToOpen(const QString&, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
