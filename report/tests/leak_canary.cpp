@@ -41,12 +41,12 @@ const struct {
          PangoAttrList* list = pango_attr_list_new();
          pango_attr_list_insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
      }},
+    // Text is not shaped with this map: pango sorts its fonts in pool threads that
+    // keep the map reachable until they end, and under load they outlive main.
     {"font-map",
      [](PangoContext*) {
          PangoFontMap* map = pango_cairo_font_map_new();
-         PangoContext* ctx = pango_font_map_create_context(map);
-         g_object_unref(ShapedLayout(ctx));
-         g_object_unref(ctx);
+         g_object_unref(pango_font_map_create_context(map));
      }},
     {"context", [](PangoContext*) { pango_font_map_create_context(pango_cairo_font_map_get_default()); }},
     {"surface", [](PangoContext*) { cairo_pdf_surface_create_for_stream(Discard, nullptr, 595, 842); }},
