@@ -7,9 +7,11 @@ median_ms() {
   local runs=$1; shift
   "$@" >/dev/null 2>&1 || true
   for _ in $(seq "$runs"); do
+    # bash's own clock: a `date` process on each side would add its start-up to the
+    # figure. Its decimal sign follows the locale, so only the digits are kept (µs).
     local s e
-    s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N)
-    echo $(((e - s) / 1000))
+    s=${EPOCHREALTIME//[!0-9]/}; "$@" >/dev/null 2>&1 || true; e=${EPOCHREALTIME//[!0-9]/}
+    echo $((e - s))
   done | sort -n | awk '{a[NR]=$1} END {printf "%.1f\n", a[int((NR+1)/2)] / 1000}'
 }
 
