@@ -76,6 +76,11 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
 Owned<PangoContext> NewContext()
 {
     PangoFontMap* map = FontMapFor(fixedFonts);
+    // Pango measures a font's line height with a context of the map's own making, at
+    // the map's resolution: at the report's, that context finds the very fonts the
+    // text is set in, instead of loading each a second time.
+    if (PANGO_IS_CAIRO_FONT_MAP(map) && pango_cairo_font_map_get_resolution(PANGO_CAIRO_FONT_MAP(map)) != 72)
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
     Owned<PangoContext> ctx(pango_font_map_create_context(map));
     pango_cairo_context_set_resolution(ctx.get(), 72);
     const Owned<cairo_font_options_t> opts(cairo_font_options_create());
