@@ -110,6 +110,7 @@ void Painter::setLine(cairo_t* cr, const BorderSide& side)
 // columns left of it where the band comes after them.
 void Painter::page(const SheetPages& sp, int rb, int cb)
 {
+    layouts.clear();
     const Sheet& sh = *sp.geo.sheet;
     const Geometry& g = sp.geo;
     const auto rows = sp.rowBands[rb], cols = sp.colBands[cb];
@@ -325,6 +326,85 @@ void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy,
     }
 }
 
+namespace {
+
+// The colours and the rich text's runs of a cell's text.
+Owned<PangoAttrList> CellAttributes(const Cell& cell, const Font& font, bool wrap, bool stacked, const QByteArray& utf8)
+{
+    Owned<PangoAttrList> attrs(pango_attr_list_new());
+    AddRunAttributes(attrs.get(), font, font, 0, guint(utf8.size()));
+    if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text && !stacked) {
+        guint pos = 0;
+        for (const TextRun& run : cell.value.runs) {
+            QString rt = run.text;
+            if (!wrap)
+                rt.replace(u'\n', u' ');
+            const guint len = guint(rt.toUtf8().size());
+            if (run.font)
+                AddRunAttributes(attrs.get(), *run.font, font, pos, pos + len);
+            pos += len;
+        }
+    }
+    return attrs;
+}
+
+// What of a font shapes and colours its text, as bytes of a key.
+void AppendFont(std::string& key, const Font& f)
+{
+    const QByteArray name = f.name.toUtf8();
+    key.append(name.constData(), size_t(name.size())).push_back('\0');
+    const auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(f.size);
+    put(f.color.set ? f.color.argb : 0u);
+    key.push_back(char(f.bold | f.italic << 1 | f.strike << 2 | f.color.set << 3));
+    put(f.underline);
+}
+
+}  // namespace
+
+PangoLayout* Painter::cellLayout(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked,
+                                 HAlign h, double inner, QByteArray& utf8)
+{
+    utf8 = s.toUtf8();
+    const int width = int(inner * PANGO_SCALE);
+    std::string key(utf8.constData(), size_t(utf8.size()));
+    key.push_back('\0');
+    AppendFont(key, font);
+    key.push_back(char(wrap | stacked << 1));
+    key.push_back(char(h));
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    if (cell.value.kind == CellValue::Text && !stacked)
+        for (const TextRun& run : cell.value.runs) {
+            const int len = int(run.text.size());
+            key.append(reinterpret_cast<const char*>(&len), sizeof len);
+            if (run.font)
+                AppendFont(key, *run.font);
+            else
+                key.push_back('-');
+        }
+    Owned<PangoLayout>& cached = layouts[key];
+    if (cached)
+        return cached.get();
+
+    cached.reset(pango_layout_new(ctx));
+    PangoLayout* layout = cached.get();
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
+    pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+    pango_layout_set_attributes(layout, CellAttributes(cell, font, wrap, stacked, utf8).get());
+    if (stacked)
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    if (wrap) {
+        pango_layout_set_width(layout, width);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, h == HAlign::Center  ? PANGO_ALIGN_CENTER
+                                           : h == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                : PANGO_ALIGN_LEFT);
+        if (h == HAlign::Justify)
+            pango_layout_set_justify(layout, TRUE);
+    }
+    return layout;
+}
+
 void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
           int c1, int c2, double ox, double oy, int pageC1, int pageC2)
 {
@@ -370,43 +450,17 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
     if (h == HAlign::Fill)
         h = HAlign::Left;
 
-    const Owned<PangoLayout> owned(pango_layout_new(ctx));
-    PangoLayout* layout = owned.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
-    auto setText = [&](const QString& t) {
-        const QByteArray utf8 = t.toUtf8();
-        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-        const Owned<PangoAttrList> ownedAttrs(pango_attr_list_new());
-        PangoAttrList* attrs = ownedAttrs.get();
-        AddRunAttributes(attrs, font, font, 0, guint(utf8.size()));
-        if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text && !stacked) {
-            guint pos = 0;
-            for (const TextRun& run : cell.value.runs) {
-                QString rt = run.text;
-                if (!wrap)
-                    rt.replace(u'\n', u' ');
-                const guint len = guint(rt.toUtf8().size());
-                if (run.font)
-                    AddRunAttributes(attrs, *run.font, font, pos, pos + len);
-                pos += len;
-            }
+    QByteArray utf8;
+    PangoLayout* layout = cellLayout(cell, font, s, wrap, stacked, h, inner, utf8);
+    // This cell's own copy, where it shows less or other text than laid out.
+    Owned<PangoLayout> own;
+    auto setOwnText = [&](const QByteArray& text) {
+        if (!own) {
+            own.reset(pango_layout_copy(layout));
+            layout = own.get();
         }
-        pango_layout_set_attributes(layout, attrs);
-        return utf8;
+        pango_layout_set_text(layout, text.constData(), int(text.size()));
     };
-    QByteArray utf8 = setText(s);
-    if (stacked)
-        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-
-    if (wrap) {
-        pango_layout_set_width(layout, int(inner * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout, h == HAlign::Center  ? PANGO_ALIGN_CENTER
-                                           : h == HAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                : PANGO_ALIGN_LEFT);
-        if (h == HAlign::Justify)
-            pango_layout_set_justify(layout, TRUE);
-    }
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout, &ink, &logical);
     double tw = double(logical.width) / PANGO_SCALE;
@@ -414,11 +468,13 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
 
     // A number that does not fit shows as "#" across the cell.
     if (number && angle == 0 && !stacked && !st.shrink && (tw > inner + 0.01 || s == QLatin1String("#"))) {
-        pango_layout_set_text(layout, "#", 1);
+        setOwnText("#");
         pango_layout_get_extents(layout, &ink, &logical);
         const double hw = std::max(0.5, double(logical.width) / PANGO_SCALE);
         s = QString(std::max(1, int(std::floor(inner / hw))), u'#');
-        utf8 = setText(s);
+        utf8 = s.toUtf8();
+        setOwnText(utf8);
+        pango_layout_set_attributes(layout, CellAttributes(cell, font, wrap, stacked, utf8).get());
         pango_layout_get_extents(layout, &ink, &logical);
         tw = double(logical.width) / PANGO_SCALE;
         th = double(logical.height) / PANGO_SCALE;
@@ -482,10 +538,8 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
         const char* text = pango_layout_get_text(layout);
         const char* next = g_utf8_next_char(text + index);
         const int keep = int(next - text);
-        if (keep < int(utf8.size())) {
-            const QByteArray cut(text, keep);
-            pango_layout_set_text(layout, cut.constData(), int(cut.size()));
-        }
+        if (keep < int(utf8.size()))
+            setOwnText(QByteArray(text, keep));
     }
 
     // Most texts fit their cell; clipping only the others keeps the pages small.

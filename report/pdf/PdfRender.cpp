@@ -63,7 +63,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     Owned<cairo_t> ownedCr(cairo_create(surface));
     cairo_t* cr = ownedCr.get();
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
-    Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}};
+    Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;

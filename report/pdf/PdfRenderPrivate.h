@@ -12,6 +12,8 @@
 
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,10 @@ struct Painter {
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
+    // The cells' texts laid out on this page, by all that shapes them: captions,
+    // "0" and "-" repeat over a page and are laid out once. A new page's context
+    // lays them out anew anyway.
+    std::unordered_map<std::string, Owned<PangoLayout>> layouts;
 
     bool hasValue(const Sheet& sh, int r, int c) const;
 
@@ -118,6 +124,10 @@ struct Painter {
 
     void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
                   double bandH);
+
+    // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
+    PangoLayout* cellLayout(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked, HAlign h,
+                            double inner, QByteArray& utf8);
 
     void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
               int c1, int c2, double ox, double oy, int pageC1, int pageC2);
