@@ -33,8 +33,16 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 
 Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
+    // The surface first, its page size set page by page: the plan then measures with
+    // the font options the pages draw with, and both use the same fonts.
+    QByteArray raw;
+    Owned<cairo_surface_t> ownedSurface(cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, 595, 842));
+    cairo_surface_t* surface = ownedSurface.get();
+    Owned<cairo_t> ownedCr(cairo_create(surface));
+    cairo_t* cr = ownedCr.get();
     Owned<PangoContext> ownedCtx = NewContext();
     PangoContext* ctx = ownedCtx.get();
+    pango_cairo_update_context(cr, ctx);
     const Plan plan = PlanAll(wb, ctx);
     const std::vector<Job>& jobs = plan.jobs;
     const double mdw = plan.mdw;
@@ -51,17 +59,11 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
                                      .arg(wb.sheets()[j.sheet].name)
                                      .arg(n));
 
-    QByteArray raw;
-    Owned<cairo_surface_t> ownedSurface(
-        cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, jobs[0].pages.paperW, jobs[0].pages.paperH));
-    cairo_surface_t* surface = ownedSurface.get();
     const QString title = options.documentTitle.isEmpty() ? options.outlineTitle : options.documentTitle;
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.toUtf8().constData());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "orglist");
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
-    Owned<cairo_t> ownedCr(cairo_create(surface));
-    cairo_t* cr = ownedCr.get();
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
     Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}, {}};
 
