@@ -110,7 +110,9 @@ void Painter::setLine(cairo_t* cr, const BorderSide& side)
 // columns left of it where the band comes after them.
 void Painter::page(const SheetPages& sp, int rb, int cb)
 {
-    layouts.clear();
+    // Many pages of their own texts would otherwise keep them all.
+    if (layouts.size() > 4096)
+        layouts.clear();
     const Sheet& sh = *sp.geo.sheet;
     const Geometry& g = sp.geo;
     const auto rows = sp.rowBands[rb], cols = sp.colBands[cb];

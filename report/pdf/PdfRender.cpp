@@ -1,6 +1,7 @@
 #include "PdfRender.h"
 
 #include <cairo-pdf.h>
+#include <cstring>
 
 #include "PdfFinish.h"
 #include "PdfRenderPrivate.h"
@@ -15,6 +16,17 @@ cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned
 {
     static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
     return CAIRO_STATUS_SUCCESS;
+}
+
+// Text is laid out for the scale it is drawn at; where the page lies on the paper
+// changes nothing in it. Every change of the context has pango lay all text out
+// anew, so the layouts of one page stay good for the next of the same scale.
+void LayOutAtScale(PangoContext* ctx, double scale)
+{
+    const PangoMatrix want{scale, 0, 0, scale, 0, 0};
+    const PangoMatrix* now = pango_context_get_matrix(ctx);
+    if (!now || std::memcmp(now, &want, sizeof want) != 0)
+        pango_context_set_matrix(ctx, &want);
 }
 
 std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
@@ -96,10 +108,10 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
             cairo_save(cr);
             cairo_translate(cr, x0, y0);
             cairo_scale(cr, sp.scale, sp.scale);
-            pango_cairo_update_context(cr, ctx);
+            LayOutAtScale(ctx, sp.scale);
             painter.page(sp, rb, cb);
             cairo_restore(cr);
-            pango_cairo_update_context(cr, ctx);
+            LayOutAtScale(ctx, 1);
 
             const bool first = k == 0 && p.differentFirst;
             const bool even = p.differentOddEven && pageNo % 2 == 0;

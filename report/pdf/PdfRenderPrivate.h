@@ -96,9 +96,8 @@ struct Painter {
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
-    // The cells' texts laid out on this page, by all that shapes them: captions,
-    // "0" and "-" repeat over a page and are laid out once. A new page's context
-    // lays them out anew anyway.
+    // The cells' texts laid out, by all that shapes them: captions, "0" and "-"
+    // repeat over the pages and are laid out once.
     std::unordered_map<std::string, Owned<PangoLayout>> layouts;
 
     bool hasValue(const Sheet& sh, int r, int c) const;
