@@ -80,7 +80,7 @@ double ColumnPt(const Sheet& sh, const ColInfo& info, double mdw)
 // The height a row needs for its wrapped text. Larger fonts and turned text keep
 // the stored height, as spreadsheets open such a sheet.
 double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, Cell>& cells, int r,
-                    const std::vector<double>& colX, int lastCol, double mdw, PangoContext* ctx)
+                    const std::vector<double>& colX, int lastCol, double mdw, TextLayouts& texts)
 {
     double need = 0;
     for (const auto& [c, cell] : cells) {
@@ -98,14 +98,24 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
         const int c2 = m ? m->c2 : c;
         if (c2 > lastCol)
             continue;
-        const Owned<PangoLayout> owned(pango_layout_new(ctx));
-        PangoLayout* layout = owned.get();
-        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
-        const QByteArray utf8 = cell.value.text.toUtf8();
-        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
         const double inner = std::max(1.0, colX[c2 + 1] - colX[c] - 2 * kPad - st.indent * 1.5 * mdw * 0.75);
-        pango_layout_set_width(layout, int(inner * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        // Plain text as the page shows it: the same layout serves both. Rich text is
+        // measured in the cell's font throughout.
+        Owned<PangoLayout> owned;
+        PangoLayout* layout = nullptr;
+        if (cell.value.runs.isEmpty()) {
+            QByteArray utf8;
+            layout = texts.get(cell, font, cell.value.text, true, false, ShownAlignment(st, cell.value.kind), inner,
+                               utf8);
+        } else {
+            owned.reset(pango_layout_new(texts.ctx));
+            layout = owned.get();
+            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
+            const QByteArray utf8 = cell.value.text.toUtf8();
+            pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+            pango_layout_set_width(layout, int(inner * PANGO_SCALE));
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         const int lines = pango_layout_get_line_count(layout);
@@ -118,7 +128,7 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, C
     return std::min(need, xlsx::kMaxPoints);
 }
 
-Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, double mdw, PangoContext* ctx)
+Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, double mdw, TextLayouts& texts)
 {
     Geometry g;
     g.sheet = &sh;
@@ -152,7 +162,7 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
         if (ri.hidden || ri.customHeight)
             continue;
         // Half a point is within what fonts of another make differ by.
-        const double fitted = FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, mdw, ctx);
+        const double fitted = FittedHeight(sh, styles, it->second, it->first, g.colX, g.lastCol, mdw, texts);
         if (fitted > heights[it->first] + 0.5)
             heights[it->first] = fitted;
     }
@@ -235,7 +245,7 @@ bool TitlesBefore(std::pair<int, int> titles, int bandStart)
 
 // Pages of one sheet; their order only when there are at most `budget`, so that a
 // sheet of a million pages is refused before it costs memory.
-SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, PangoContext* ctx, long long budget)
+SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayouts& texts, long long budget)
 {
     SheetPages sp;
     const PageSetup& p = sh.page;
@@ -254,7 +264,7 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, PangoCont
     }
     if (!area)
         return sp;
-    sp.geo = Measure(sh, styles, *area, mdw, ctx);
+    sp.geo = Measure(sh, styles, *area, mdw, texts);
     const Geometry& g = sp.geo;
     // Titles beyond the measured cells are dropped.
     std::pair<int, int> titleRows = sh.titleRows, titleCols = sh.titleCols;
@@ -298,15 +308,15 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, PangoCont
 }
 
 // Pages of the visible sheets, planned no further than the limit.
-Plan PlanAll(const Workbook& wb, PangoContext* ctx)
+Plan PlanAll(const Workbook& wb, TextLayouts& texts)
 {
     Plan plan;
-    plan.mdw = MaxDigitWidthPx(ctx, wb.styles().font(0));
+    plan.mdw = MaxDigitWidthPx(texts.ctx, wb.styles().font(0));
     for (int i = 0; i < int(wb.sheets().size()); ++i) {
         const Sheet& sh = wb.sheets()[i];
         if (sh.state != SheetState::Visible)
             continue;
-        SheetPages sp = Paginate(sh, wb.styles(), plan.mdw, ctx, kMaxPages - plan.pages);
+        SheetPages sp = Paginate(sh, wb.styles(), plan.mdw, texts, kMaxPages - plan.pages);
         sp.sheet = i;
         plan.pages += sp.pages;
         if (plan.pages > kMaxPages)

@@ -110,9 +110,6 @@ void Painter::setLine(cairo_t* cr, const BorderSide& side)
 // columns left of it where the band comes after them.
 void Painter::page(const SheetPages& sp, int rb, int cb)
 {
-    // Many pages of their own texts would otherwise keep them all.
-    if (layouts.size() > 4096)
-        layouts.clear();
     const Sheet& sh = *sp.geo.sheet;
     const Geometry& g = sp.geo;
     const auto rows = sp.rowBands[rb], cols = sp.colBands[cb];
@@ -364,9 +361,26 @@ void AppendFont(std::string& key, const Font& f)
 
 }  // namespace
 
-PangoLayout* Painter::cellLayout(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked,
-                                 HAlign h, double inner, QByteArray& utf8)
+HAlign ShownAlignment(const CellStyle& st, CellValue::Kind kind)
 {
+    switch (st.h) {
+    case HAlign::General:
+        return kind == CellValue::Number                                     ? HAlign::Right
+               : kind == CellValue::Bool || kind == CellValue::ErrorValue ? HAlign::Center
+                                                                          : HAlign::Left;
+    case HAlign::CenterContinuous:
+    case HAlign::Distributed: return HAlign::Center;
+    case HAlign::Fill: return HAlign::Left;
+    default: return st.h;
+    }
+}
+
+PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked, HAlign h,
+                              double inner, QByteArray& utf8)
+{
+    // Many pages of their own texts would otherwise keep them all.
+    if (layouts.size() > 4096)
+        layouts.clear();
     utf8 = s.toUtf8();
     const int width = int(inner * PANGO_SCALE);
     std::string key(utf8.constData(), size_t(utf8.size()));
@@ -442,18 +456,10 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
         s = StackText(s);
     else if (!wrap)
         s.replace(u'\n', u' ');
-    HAlign h = st.h;
-    if (h == HAlign::General)
-        h = number ? HAlign::Right
-            : (cell.value.kind == CellValue::Bool || cell.value.kind == CellValue::ErrorValue) ? HAlign::Center
-                                                                                                 : HAlign::Left;
-    if (h == HAlign::CenterContinuous || h == HAlign::Distributed)
-        h = HAlign::Center;
-    if (h == HAlign::Fill)
-        h = HAlign::Left;
+    const HAlign h = ShownAlignment(st, cell.value.kind);
 
     QByteArray utf8;
-    PangoLayout* layout = cellLayout(cell, font, s, wrap, stacked, h, inner, utf8);
+    PangoLayout* layout = texts.get(cell, font, s, wrap, stacked, h, inner, utf8);
     // This cell's own copy, where it shows less or other text than laid out.
     Owned<PangoLayout> own;
     auto setOwnText = [&](const QByteArray& text) {

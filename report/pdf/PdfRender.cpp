@@ -31,7 +31,9 @@ void LayOutAtScale(PangoContext* ctx, double scale)
 
 std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 {
-    const Plan plan = PlanAll(wb, NewContext().get());
+    const Owned<PangoContext> ctx = NewContext();
+    TextLayouts texts{ctx.get(), {}};
+    const Plan plan = PlanAll(wb, texts);
     std::vector<PagePlan> out;
     if (plan.pages > kMaxPages)
         return out;
@@ -55,7 +57,8 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     Owned<PangoContext> ownedCtx = NewContext();
     PangoContext* ctx = ownedCtx.get();
     pango_cairo_update_context(cr, ctx);
-    const Plan plan = PlanAll(wb, ctx);
+    TextLayouts texts{ctx, {}};
+    const Plan plan = PlanAll(wb, texts);
     const std::vector<Job>& jobs = plan.jobs;
     const double mdw = plan.mdw;
     // A cell at the sheet's far corner would otherwise make a million empty pages.
@@ -77,7 +80,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
-    Painter painter{cr, ctx, wb, wb.styles(), mdw, evaluate, {}, {}, {}};
+    Painter painter{cr, ctx, texts, wb, wb.styles(), mdw, evaluate, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;

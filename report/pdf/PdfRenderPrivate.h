@@ -41,6 +41,22 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
 // Exact text positions need unhinted metrics.
 Owned<PangoContext> NewContext();
 
+// ------------------------------------------------------------ laid-out texts
+
+// The cells' texts laid out, by all that shapes them: captions, "0" and "-" repeat
+// over the pages, and the wrapped texts the plan measures are those the pages show.
+struct TextLayouts {
+    PangoContext* ctx;
+    std::unordered_map<std::string, Owned<PangoLayout>> layouts;
+
+    // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
+    PangoLayout* get(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked, HAlign h,
+                     double inner, QByteArray& utf8);
+};
+
+// The alignment a cell's text shows with.
+HAlign ShownAlignment(const CellStyle& st, CellValue::Kind kind);
+
 // ------------------------------------------------------------ pagination
 
 struct Geometry {
@@ -83,22 +99,20 @@ struct Plan {
 };
 
 // Pages of the visible sheets, planned no further than the limit.
-Plan PlanAll(const Workbook& wb, PangoContext* ctx);
+Plan PlanAll(const Workbook& wb, TextLayouts& texts);
 
 // ------------------------------------------------------------ painter
 
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
+    TextLayouts& texts;
     const Workbook& wb;
     const Styles& styles;
     double mdw;
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
-    // The cells' texts laid out, by all that shapes them: captions, "0" and "-"
-    // repeat over the pages and are laid out once.
-    std::unordered_map<std::string, Owned<PangoLayout>> layouts;
 
     bool hasValue(const Sheet& sh, int r, int c) const;
 
@@ -123,10 +137,6 @@ struct Painter {
 
     void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
                   double bandH);
-
-    // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
-    PangoLayout* cellLayout(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked, HAlign h,
-                            double inner, QByteArray& utf8);
 
     void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
               int c1, int c2, double ox, double oy, int pageC1, int pageC2);
