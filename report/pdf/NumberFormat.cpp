@@ -7,8 +7,8 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 
 namespace pdf {
@@ -126,6 +126,11 @@ Section Parse(const QString& code)
                 }
             }
             i = end < 0 ? code.size() : end;
+            continue;
+        }
+        // "General" after a colour or a condition ("[Red]General") is the number, not text.
+        if (code.mid(i, 7).compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
+            i += 6;
             continue;
         }
         if (ch == u'"') {
@@ -366,7 +371,8 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
     }
     if (pattern.contains(u'E') || pattern.contains(u'e')) {
         const qsizetype dot = pattern.indexOf(u'.');
-        const qsizetype e = pattern.indexOf(QRegularExpression(QStringLiteral("[Ee]")));
+        const qsizetype e = std::find_if(pattern.cbegin(), pattern.cend(), [](QChar c) { return c == u'E' || c == u'e'; }) -
+                            pattern.cbegin();
         const int decimals = dot < 0 ? 0 : int(e - dot - 1);
         QString t = QString::number(v, 'E', decimals);
         return t.replace(u'.', loc.decimalPoint());
@@ -438,7 +444,10 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
     const Section& s = parsed[chosen];
     if (color && s.color)
         *color = *s.color;
-    const QString bare = QString(sectionCode).remove(QRegularExpression(QStringLiteral("^\\[[^\\]]*\\]")));
+    // The section without its leading "[…]" (a colour or a condition).
+    QString bare = sectionCode;
+    if (const qsizetype close = bare.indexOf(u']'); bare.startsWith(u'[') && close > 0)
+        bare.remove(0, close + 1);
     if (bare.trimmed().compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
         const double v = negativeSection ? std::fabs(value) : value;
         return s.prefix + FormatGeneral(v, loc, maxChars) + s.suffix;
@@ -449,7 +458,8 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
         return s.prefix + (s.text ? FormatGeneral(value, loc) : QString()) + s.suffix;
     const double v = negativeSection ? std::fabs(value) : value;
     QString body = s.pattern.contains(u'/') ? FormatFraction(v, s) : FormatPattern(v, s, loc);
-    const bool minus = !negativeSection && v < 0 && body.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool minus = !negativeSection && v < 0 &&
+                       std::any_of(body.cbegin(), body.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return (minus ? QStringLiteral("-") : QString()) + s.prefix + body + s.suffix;
 }
 

@@ -498,6 +498,11 @@ TEST(NumberFormat, ColoursElapsedTimesFractionsAndGeneral)
         {1.25, "?/?", 11, QStringLiteral("5/4"), kNone},
         {0.3, "# ?/8", 11, QStringLiteral("2/8"), kNone},
         {-1.25, "# ?/?", 11, QStringLiteral("-1 1/4"), kNone},
+        {12345, "0.00E+00", 11, QStringLiteral("1,23E+04"), kNone},
+        {12345, "0e+0", 11, QStringLiteral("1E+04"), kNone},
+        {-12.5, "[Red]General", 11, QStringLiteral("-12,5"), 0xFF0000},
+        {-0.4, "0", 11, QStringLiteral("0"), kNone},
+        {-0.4, "0.0", 11, QStringLiteral("-0,4"), kNone},
     };
     for (const Case& c : cases) {
         uint32_t color = kNone;
