@@ -75,14 +75,15 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
 // Exact text positions need unhinted metrics.
 Owned<PangoContext> NewContext()
 {
+    constexpr double kDpi = 72;  // font sizes are in points, as the page is
     PangoFontMap* map = FontMapFor(fixedFonts);
     // Pango measures a font's line height with a context of the map's own making, at
     // the map's resolution: at the report's, that context finds the very fonts the
     // text is set in, instead of loading each a second time.
-    if (PANGO_IS_CAIRO_FONT_MAP(map) && pango_cairo_font_map_get_resolution(PANGO_CAIRO_FONT_MAP(map)) != 72)
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
+    if (PANGO_IS_CAIRO_FONT_MAP(map) && pango_cairo_font_map_get_resolution(PANGO_CAIRO_FONT_MAP(map)) != kDpi)
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), kDpi);
     Owned<PangoContext> ctx(pango_font_map_create_context(map));
-    pango_cairo_context_set_resolution(ctx.get(), 72);
+    pango_cairo_context_set_resolution(ctx.get(), kDpi);
     const Owned<cairo_font_options_t> opts(cairo_font_options_create());
     cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(opts.get(), CAIRO_HINT_STYLE_NONE);
