@@ -37,6 +37,38 @@ int BorderWeight(BorderStyle s)
     return 0;
 }
 
+// Cairo finds a run's font in its process-wide font map, under one lock, whenever
+// the drawing state has another font: threads that print at once queue on it. Setting
+// the layout's first font on the state that lasts from cell to cell spares that for
+// each cell in the font of the one before. Whether the state has the font now.
+bool UseFontOf(cairo_t* cr, PangoLayout* layout)
+{
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (!line || !line->runs)
+        return false;
+    PangoFont* font = static_cast<PangoGlyphItem*>(line->runs->data)->item->analysis.font;
+    cairo_scaled_font_t* scaled = font ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)) : nullptr;
+    if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_set_scaled_font(cr, scaled);
+    cairo_get_scaled_font(cr);  // the state's own font now, inherited by the runs' states
+    return true;
+}
+
+// After a scale, cairo hands a run that asks for the font the state had before it that
+// very font again, though it was made for the old scale: shrunk text would keep its
+// size. Making the one before a font of the new scale has the runs' fonts made afresh.
+void ForgetFontOfOldScale(cairo_t* cr)
+{
+    cairo_get_scaled_font(cr);  // the font at the new scale, now the state's
+    cairo_matrix_t matrix;
+    cairo_get_font_matrix(cr, &matrix);
+    cairo_matrix_t other = matrix;
+    other.xx += 1;
+    cairo_set_font_matrix(cr, &other);  // … and so the one before
+    cairo_set_font_matrix(cr, &matrix);
+}
+
 }  // namespace
 
 bool Painter::hasValue(const Sheet& sh, int r, int c) const
@@ -553,16 +585,25 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
     // Most texts fit their cell; clipping only the others keeps the pages small.
     const double shownW = wrap ? inner : tw, shownH = th * fontScale;
     const bool clip = x < clipL - 0.01 || x + shownW > clipR + 0.01 || y < y1 - 0.01 || y + shownH > y2 + 0.01;
-    cairo_save(cr);
+    const bool fontSet = UseFontOf(cr, layout);
+    // A drawing state of its own only when needed: each copies the page's clip, from a
+    // pool that every thread shares.
+    const bool ownState = clip || fontScale != 1;
+    if (ownState)
+        cairo_save(cr);
     if (clip) {
         cairo_rectangle(cr, clipL, y1, clipR - clipL, y2 - y1);
         cairo_clip(cr);
     }
     cairo_move_to(cr, x, y);
-    if (fontScale != 1)
+    if (fontScale != 1) {
         cairo_scale(cr, fontScale, fontScale);
+        if (fontSet)
+            ForgetFontOfOldScale(cr);
+    }
     pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    if (ownState)
+        cairo_restore(cr);
 }
 
 // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
@@ -616,6 +657,7 @@ void Painter::headerFooter(const QString& code, bool header, const PageSetup& p,
             // Sections line up with the page margins.
             const double x = s == 0 ? left : s == 1 ? (left + right - w) / 2 : right - w;
             const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
+            UseFontOf(cr, layout);
             cairo_move_to(cr, x, y);
             pango_cairo_show_layout(cr, layout);
         }
