@@ -16,7 +16,7 @@ namespace {
 
 // Cell formats by index: 0 plain, 1 centred across, 2 turned 90°, 3 stacked,
 // 4 wrapped, 5 thick bottom, 6 thin top, 7 coloured sections, 8 thick top,
-// 9 thin bottom, 10 turned 135°. Rule formats: 0 red fill, 1 bold blue, 2 green fill.
+// 9 thin bottom, 10 turned 135°, 11 shrunk to fit. Rule formats: 0 red fill, 1 bold blue, 2 green fill.
 const QByteArray kStyles =
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"[Red]0.0;[Blue]\\-0.0\"/></numFmts>"
@@ -33,6 +33,7 @@ const QByteArray kStyles =
     "<xf numFmtId=\"164\"/>"
     "<xf borderId=\"3\"/><xf borderId=\"4\"/>"
     "<xf><alignment textRotation=\"135\"/></xf>"
+    "<xf><alignment shrinkToFit=\"1\"/></xf>"
     "</cellXfs>"
     "<dxfs><dxf><fill><patternFill><bgColor rgb=\"FFFF0000\"/></patternFill></fill></dxf>"
     "<dxf><font><b/><color rgb=\"FF0000FF\"/></font></dxf>"
@@ -380,6 +381,21 @@ TEST_F(PrintTest, TurnedAndStackedText)
         for (double y = kTop; y < kTop + 80; y += 1)
             ink += page.at(x, y) != 0xFFFFFF;
     EXPECT_GT(ink, 10);
+}
+
+// Also after a cell in the same font, whose font the drawing keeps.
+TEST_F(PrintTest, ShrunkTextFitsItsCell)
+{
+    const QByteArray bytes = RenderBody(
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Перед</t></is></c>"
+        "<c r=\"B1\" s=\"11\" t=\"inlineStr\"><is><t>Сжатый_по_ширине_текст</t></is></c></row></sheetData>");
+    REQUIRE_POPPLER(bytes);
+    const QList<PdfWord> words = *PdfWords(bytes);
+    const auto shrunk = FindWord(words, QStringLiteral("Сжатый_по_ширине_текст"));
+    ASSERT_TRUE(shrunk) << qPrintable(PageText(words));
+    EXPECT_GE(shrunk->x0, CellX(2, 0) - 0.5);
+    EXPECT_LE(shrunk->x1, CellX(3, 0) + 0.5);
+    EXPECT_LT(shrunk->y1 - shrunk->y0, 10) << "smaller than the 10 pt of its font";
 }
 
 TEST_F(PrintTest, CentredAcrossSelectionIsWholeAndCentred)
