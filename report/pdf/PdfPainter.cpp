@@ -621,8 +621,13 @@ void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, H
     cairo_translate(cr, bx + bw / 2, by + bh / 2);
     cairo_rotate(cr, -a);
     cairo_move_to(cr, -tw / 2, -th / 2);
+    // The context is every cell's: it gets the page's matrix back, or each text after
+    // this one would be laid out again for the turned one.
+    const PangoMatrix* now = pango_context_get_matrix(ctx);
+    const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
     pango_cairo_update_layout(cr, layout);
     pango_cairo_show_layout(cr, layout);
+    pango_context_set_matrix(ctx, &page);
     cairo_restore(cr);
 }
 
