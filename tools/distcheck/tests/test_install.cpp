@@ -42,9 +42,6 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-#ifdef _WIN32
-        return;  // see SetUp
-#endif
         prefix = new QTemporaryDir;
         const Outcome r = run(QStringLiteral(ORGLIST_CMAKE),
                           {QStringLiteral("--install"), BinaryDir(),
@@ -64,10 +61,6 @@ protected:
 
     void SetUp() override
     {
-#ifdef _WIN32
-        GTEST_SKIP() << "the tree of `cmake --install` is the Linux one; the Windows program's folder "
-                        "is checked through its installer (scripts/windows)";
-#endif
         ASSERT_TRUE(installed) << qPrintable(installLog);
         ASSERT_TRUE(written);
     }
