@@ -69,6 +69,18 @@ void ForgetFontOfOldScale(cairo_t* cr)
     cairo_set_font_matrix(cr, &matrix);
 }
 
+// The stored cells of the visible rows r1 to r2 in columns c1 to c2, as (row, column, cell).
+template <class Visit>
+void EachCell(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, Visit&& visit)
+{
+    for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
+        if (g.rowHeight(row->first) <= 0)
+            continue;
+        for (auto it = row->second.lower_bound(c1); it != row->second.end() && it->first <= c2; ++it)
+            visit(row->first, it->first, it->second);
+    }
+}
+
 }  // namespace
 
 bool Painter::hasValue(const Sheet& sh, int r, int c) const
@@ -194,21 +206,15 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
     };
 
     // Fills.
-    for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
-        const int r = row->first;
-        if (g.rowHeight(r) <= 0)
-            continue;
-        for (auto it = row->second.lower_bound(c1); it != row->second.end() && it->first <= c2; ++it) {
-            const int c = it->first;
-            if (sh.mergeAt(r, c))
-                continue;
-            if (auto rgb = fillOf(&it->second, r, c)) {
-                SetRgb(cr, *rgb);
-                cairo_rectangle(cr, X(c), Y(r), g.colWidth(c), g.rowHeight(r));
-                cairo_fill(cr);
-            }
+    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+        if (sh.mergeAt(r, c))
+            return;
+        if (auto rgb = fillOf(&cell, r, c)) {
+            SetRgb(cr, *rgb);
+            cairo_rectangle(cr, X(c), Y(r), g.colWidth(c), g.rowHeight(r));
+            cairo_fill(cr);
         }
-    }
+    });
     for (const Range* m : merges) {
         if (auto rgb = fillOf(sh.cell(m->r1, m->c1), m->r1, m->c1)) {
             SetRgb(cr, *rgb);
@@ -231,19 +237,9 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
         cairo_stroke(cr);
     }
 
-    // The stored cells of the visible rows r1 to r2.
-    auto forEachCell = [&](auto&& visit) {
-        for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
-            if (g.rowHeight(row->first) <= 0)
-                continue;
-            for (const auto& [c, cell] : row->second)
-                visit(row->first, c, cell);
-        }
-    };
-
-    // Texts.
-    forEachCell([&](int r, int c, const Cell& cell) {
-        if (c < c1 - 64 || c > c2 + 64 || sh.mergeAt(r, c) || !hasValue(sh, r, c))
+    // Texts, also of cells a little off the page whose text runs on into it.
+    EachCell(sh, g, r1, r2, c1 - 64, c2 + 64, [&](int r, int c, const Cell& cell) {
+        if (sh.mergeAt(r, c) || !hasValue(sh, r, c))
             return;
         if (c > g.lastCol || g.colWidth(c) <= 0)
             return;
@@ -280,22 +276,16 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
         if (!fresh && BorderWeight(s.style) >= BorderWeight(it->second.style))
             it->second = s;
     };
-    for (auto row = sh.rows.lower_bound(r1); row != sh.rows.end() && row->first <= r2; ++row) {
-        const int r = row->first;
-        if (g.rowHeight(r) <= 0)
-            continue;
-        for (auto it = row->second.lower_bound(c1); it != row->second.end() && it->first <= c2; ++it) {
-            const int c = it->first;
-            if (g.colWidth(c) <= 0)
-                continue;
-            const Border& b = styles.border(styles.cellStyle(it->second.style).border);
-            const Range* m = sh.mergeAt(r, c);
-            if (!m || r == m->r1) put(horizontal, r, c, b.top);
-            if (!m || r == m->r2) put(horizontal, r + 1, c, b.bottom);
-            if (!m || c == m->c1) put(vertical, c, r, b.left);
-            if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
-        }
-    }
+    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+        if (g.colWidth(c) <= 0)
+            return;
+        const Border& b = styles.border(styles.cellStyle(cell.style).border);
+        const Range* m = sh.mergeAt(r, c);
+        if (!m || r == m->r1) put(horizontal, r, c, b.top);
+        if (!m || r == m->r2) put(horizontal, r + 1, c, b.bottom);
+        if (!m || c == m->c1) put(vertical, c, r, b.left);
+        if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
+    });
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     auto stroke = [&](const std::map<std::pair<int, int>, BorderSide>& edges, bool isHorizontal) {
         // Group by look, then join neighbours on one line into one segment.
@@ -414,12 +404,13 @@ PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString&
     if (layouts.size() > 4096)
         layouts.clear();
     utf8 = s.toUtf8();
-    const int width = int(inner * PANGO_SCALE);
+    // Width and alignment shape wrapped text only: other texts share a layout whatever their cell.
+    const int width = wrap ? int(inner * PANGO_SCALE) : 0;
     std::string key(utf8.constData(), size_t(utf8.size()));
     key.push_back('\0');
     AppendFont(key, font);
     key.push_back(char(wrap | stacked << 1));
-    key.push_back(char(h));
+    key.push_back(char(wrap ? h : HAlign{}));
     key.append(reinterpret_cast<const char*>(&width), sizeof width);
     if (cell.value.kind == CellValue::Text && !stacked)
         for (const TextRun& run : cell.value.runs) {
