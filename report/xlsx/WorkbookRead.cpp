@@ -200,25 +200,31 @@ struct Reader {
         return std::nullopt;
     }
 
+    // A name of the file format looked up in its table; names not in it take `otherwise`.
+    template <class E, size_t N>
+    static E named(const QString& s, const std::pair<const char*, E> (&names)[N], E otherwise)
+    {
+        for (const auto& [n, value] : names)
+            if (s == QLatin1String(n))
+                return value;
+        return otherwise;
+    }
+
     static HAlign hAlign(const QString& s)
     {
-        if (s == QLatin1String("left")) return HAlign::Left;
-        if (s == QLatin1String("center")) return HAlign::Center;
-        if (s == QLatin1String("right")) return HAlign::Right;
-        if (s == QLatin1String("fill")) return HAlign::Fill;
-        if (s == QLatin1String("justify")) return HAlign::Justify;
-        if (s == QLatin1String("centerContinuous")) return HAlign::CenterContinuous;
-        if (s == QLatin1String("distributed")) return HAlign::Distributed;
-        return HAlign::General;
+        static const std::pair<const char*, HAlign> names[] = {
+            {"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right},
+            {"fill", HAlign::Fill}, {"justify", HAlign::Justify}, {"centerContinuous", HAlign::CenterContinuous},
+            {"distributed", HAlign::Distributed}};
+        return named(s, names, HAlign::General);
     }
 
     static VAlign vAlign(const QString& s)
     {
-        if (s == QLatin1String("top")) return VAlign::Top;
-        if (s == QLatin1String("center")) return VAlign::Center;
-        if (s == QLatin1String("justify")) return VAlign::Justify;
-        if (s == QLatin1String("distributed")) return VAlign::Distributed;
-        return VAlign::Bottom;
+        static const std::pair<const char*, VAlign> names[] = {
+            {"top", VAlign::Top}, {"center", VAlign::Center}, {"justify", VAlign::Justify},
+            {"distributed", VAlign::Distributed}};
+        return named(s, names, VAlign::Bottom);
     }
 
     static BorderStyle borderStyle(const QString& s)
@@ -230,10 +236,7 @@ struct Reader {
             {"dashDot", BorderStyle::DashDot}, {"mediumDashDot", BorderStyle::MediumDashDot},
             {"dashDotDot", BorderStyle::DashDotDot}, {"mediumDashDotDot", BorderStyle::MediumDashDotDot},
             {"slantDashDot", BorderStyle::SlantDashDot}};
-        for (const auto& [n, st] : names)
-            if (s == QLatin1String(n))
-                return st;
-        return BorderStyle::None;
+        return named(s, names, BorderStyle::None);
     }
 
     std::optional<Error> readStyles(const QString& part)
