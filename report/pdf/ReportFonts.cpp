@@ -16,6 +16,7 @@
 #include <fontconfig/fontconfig.h>
 // After fontconfig.h, which it needs.
 #include <fontconfig/fcfreetype.h>
+#include <dlfcn.h>
 #include <pango/pangofc-fontmap.h>
 #endif
 
@@ -188,7 +189,31 @@ struct ThreadMap {
 };
 #endif
 
+std::atomic<int> matchedInPlace{0};
+
 }  // namespace
+
+#ifndef _WIN32
+// Pango starts two threads for every font it has not matched yet (a match and the
+// fallback list), so that a window can go on drawing meanwhile; the report waits for
+// both at once, and starting them costs more than the matching: some 200 µs a font
+// against 100 µs of work, nine fonts a report. Its threads by those names run here,
+// in the caller; any other thread is started as glib would. The executable's own
+// definition comes first in the lookup, so pango's calls land here.
+extern "C" GThread* g_thread_new(const gchar* name, GThreadFunc func, gpointer data)
+{
+    if (name && (std::strcmp(name, "[pango] FcFontSetMatch") == 0 || std::strcmp(name, "[pango] FcFontSetSort") == 0)) {
+        matchedInPlace.fetch_add(1, std::memory_order_relaxed);
+        func(data);
+        return g_thread_ref(g_thread_self());
+    }
+    using New = GThread* (*)(const gchar*, GThreadFunc, gpointer);
+    static const New glibs = reinterpret_cast<New>(dlsym(RTLD_NEXT, "g_thread_new"));
+    return glibs(name, func, data);
+}
+#endif
+
+int FontsMatchedInPlace() { return matchedInPlace.load(std::memory_order_relaxed); }
 
 void PreferReportFonts()
 {

@@ -14,6 +14,10 @@ bool ReportFontsPreferred();
 // one unless the fixed fonts are preferred (which makes them fontconfig's current).
 PangoFontMap* FontMapFor(bool fixed);
 
+// How many of pango's font matchings ran in the thread that asked for them, not in
+// threads of their own (none on Windows, where pango's calls cannot be caught).
+int FontsMatchedInPlace();
+
 // Whether the fixed fonts have this family.
 bool HasReportFont(const QByteArray& family);
 

@@ -6,6 +6,7 @@
 #include "SampleForm.h"
 #include "pdf/PdfFinish.h"
 #include "pdf/PdfRender.h"
+#include "pdf/ReportFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -347,4 +348,24 @@ TEST_F(PdfTest, FixedFontsPrintTheSameBytesAsTheSystemsOnes)
     pdf::PreferReportFonts();
     for (size_t i = 0; i < books.size(); ++i)
         EXPECT_EQ(*pdf::RenderPdf(*books[i], options), before[i]) << "book " << i;
+}
+
+TEST_F(PdfTest, FontsAreMatchedInTheThreadThatPrints)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "pango's calls are caught on ELF systems only";
+#else
+    // A size no other test prints, so that pango must match its font now.
+    const QByteArray body = "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Итого</t></is></c>"
+                            "</row></sheetData>";
+    auto parts = BookParts({{QStringLiteral("Л"), body}});
+    for (xlsx::Part& p : parts)
+        if (p.name == QLatin1String("xl/styles.xml"))
+            p.data.replace("<sz val=\"14\"/>", "<sz val=\"13.75\"/>");
+    const auto wb = OpenParts(parts);
+    ASSERT_TRUE(wb);
+    const int before = pdf::FontsMatchedInPlace();
+    ASSERT_TRUE(pdf::RenderPdf(*wb, {}));
+    EXPECT_GE(pdf::FontsMatchedInPlace(), before + 2) << "the match and the fallback list, each in place";
+#endif
 }
