@@ -11,7 +11,6 @@ namespace {
 
 const QByteArray kPrevious(3000, 'p');
 
-
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);

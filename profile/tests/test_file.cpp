@@ -15,7 +15,6 @@
 
 namespace {
 
-
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);

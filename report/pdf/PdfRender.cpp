@@ -29,9 +29,20 @@ void LayOutAtScale(PangoContext* ctx, double scale)
         pango_context_set_matrix(ctx, &want);
 }
 
+// The context the pages lay their texts out with: the PDF surface's font options over
+// ours, so that the plan measures with the very fonts the pages draw with.
+Owned<PangoContext> PageContext(cairo_t* cr)
+{
+    Owned<PangoContext> ctx = NewContext();
+    pango_cairo_update_context(cr, ctx.get());
+    return ctx;
+}
+
 std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 {
-    const Owned<PangoContext> ctx = NewContext();
+    const Owned<cairo_surface_t> nowhere(cairo_pdf_surface_create_for_stream(nullptr, nullptr, 595, 842));
+    const Owned<cairo_t> cr(cairo_create(nowhere.get()));
+    const Owned<PangoContext> ctx = PageContext(cr.get());
     TextLayouts texts{ctx.get(), {}};
     const Plan plan = PlanAll(wb, texts);
     std::vector<PagePlan> out;
@@ -47,16 +58,14 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
 
 Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
-    // The surface first, its page size set page by page: the plan then measures with
-    // the font options the pages draw with, and both use the same fonts.
+    // The surface first, its page size set page by page, for the plan's context.
     QByteArray raw;
     Owned<cairo_surface_t> ownedSurface(cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, 595, 842));
     cairo_surface_t* surface = ownedSurface.get();
     Owned<cairo_t> ownedCr(cairo_create(surface));
     cairo_t* cr = ownedCr.get();
-    Owned<PangoContext> ownedCtx = NewContext();
+    Owned<PangoContext> ownedCtx = PageContext(cr);
     PangoContext* ctx = ownedCtx.get();
-    pango_cairo_update_context(cr, ctx);
     TextLayouts texts{ctx, {}};
     const Plan plan = PlanAll(wb, texts);
     const std::vector<Job>& jobs = plan.jobs;
