@@ -66,7 +66,12 @@ ProfileReadResult ReadProfileFile(const QString& path)
     return r;
 }
 
+QByteArray ProfileBytes(const TProfileRec& rec)
+{
+    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
 std::optional<Error> WriteProfileFile(const QString& path, const TProfileRec& rec)
 {
-    return WriteWholeFile(path, QByteArray::fromRawData(reinterpret_cast<const char*>(&rec), sizeof rec));
+    return WriteWholeFile(path, ProfileBytes(rec));
 }

@@ -31,6 +31,9 @@ ProfileReadResult ReadProfileFile(const QString& path);
 // The same on bytes already in memory.
 ProfileReadResult ParseProfile(const char* data, qint64 size);
 
+// The file's whole content: the record's 14532 bytes.
+QByteArray ProfileBytes(const TProfileRec& rec);
+
 // Writes all 14532 bytes in one block through a temporary file, so that a failed
 // write leaves the previous file as it was.
 std::optional<Error> WriteProfileFile(const QString& path, const TProfileRec& rec);
