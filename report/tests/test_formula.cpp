@@ -5,6 +5,7 @@
 #include "PdfProbe.h"
 #include "Report.h"
 #include "SampleForm.h"
+#include "SmallStack.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
@@ -437,4 +438,31 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
     ASSERT_EQ(read.size(), 3);
     for (const auto& v : read)
         EXPECT_EQ(v.toString(), text);
+}
+
+// Hostile format codes, from a cell's format or TEXT: each gives a text of bounded
+// length, in time linear in its length (the long ones would take hours otherwise).
+TEST(NumberFormat, EveryCodeEndsAndItsTextStaysBounded)
+{
+    QStringList codes;
+    for (const char* c : {"d'\"[", "[", "d[", "h[", "0[", "[h", "[h]'[", "d\"", "d\\", "d'", "''''", "d'[", "\"[",
+                          "d_", "d*", ";;;;", "[>", "[<=", "0/", "/0", "# ?/", "[$", "E+", "0E", "0.0E+", "@;@;@;@;@",
+                          "mm'm[ss", "[m]'[", "yyyy\"", "d'\"[;0", "[Red", "[>=1]d'\"["})
+        codes << QString::fromUtf8(c);
+    codes << QStringLiteral("d'\"[").repeated(2000) << QStringLiteral("0 ").repeated(150000)
+          << QStringLiteral("m ").repeated(150000) << QStringLiteral("h:m ").repeated(80000)
+          << QStringLiteral("0").repeated(200000) + QStringLiteral(",0") << QStringLiteral("0/") + QString(200000, u'1')
+          << QStringLiteral("#,##0.") + QString(200000, u'0') << QString(200000, u'[') + u']';
+    auto wb = Book("<sheetData/>");
+    ASSERT_TRUE(wb);
+    RunOnSmallStack([&] {
+        for (const QString& code : codes)
+            for (double v : {1.0, -2.5, 0.0, 45000.75, 1e300}) {
+                const QString text = pdf::FormatNumber(v, code);
+                EXPECT_LE(text.size(), 4 * code.size() + 400) << qPrintable(code.left(40)) << " " << v;
+            }
+        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 1, QStringLiteral("=TEXT(1,\"d'\"\"[\")"), QDate(2024, 1, 1));
+        ASSERT_TRUE(r.value) << qPrintable(r.reason);
+        EXPECT_EQ(r.value->kind, CellValue::Text);
+    });
 }
