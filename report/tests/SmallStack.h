@@ -13,7 +13,12 @@
 #include <functional>
 #include <memory>
 
+// A sanitizer's frames are several times larger than a release build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint kWindowsMainStack = 4u << 20;
+#else
 constexpr uint kWindowsMainStack = 1u << 20;
+#endif
 
 inline void RunOnSmallStack(std::function<void()> f, uint stackBytes = kWindowsMainStack)
 {
