@@ -207,15 +207,15 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
     EXPECT_TRUE(base.startsWith(QStringLiteral("13_ЖЖЖ")));
     EXPECT_TRUE(base.endsWith(QStringLiteral("_2019_1 полугодие ")));
 
-    // The save of such a profile writes its file.
-#ifdef _WIN32
-    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-        GTEST_SKIP() << "wine keeps a Windows name as a Linux one, at most 255 bytes of UTF-8, and the "
-                        "temporary file of the save adds a suffix to a name that already fills them";
-#endif
+    // Both files of such a profile are written, and written again: the temporary file
+    // a write goes through has a short name of its own.
     QTemporaryDir dir;
-    const auto error = WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec);
-    EXPECT_FALSE(error) << error->message.toStdString();
+    for (int save = 0; save < 2; ++save)
+        for (const char* ext : {".pf", ".pdf"}) {
+            const auto error = WriteProfileFile(dir.filePath(base + QLatin1String(ext)), rec);
+            EXPECT_FALSE(error) << error->message.toStdString();
+        }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(BaseName, OnlyTheWholeNameHasEdges)
