@@ -207,6 +207,7 @@ std::wstring Wide(const QString& s)
 }  // namespace
 
 struct StagedFile::Impl {
+    QString shown;       // as given, for messages
     QString path, temp;  // native, absolute
     HANDLE h = INVALID_HANDLE_VALUE;
 
@@ -217,7 +218,7 @@ struct StagedFile::Impl {
             DeleteFileW(Wide(temp).c_str());
         }
     }
-    Error failed(const QString& why) const { return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(path), why)}; }
+    Error failed(const QString& why) const { return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(shown), why)}; }
     Error failedLast() const { return failed(LastSystemErrorText() + u'.'); }
 
     std::optional<Error> checkTarget() const
@@ -301,6 +302,7 @@ Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
 {
     auto d = std::make_unique<StagedFile::Impl>();
     const QFileInfo info(path);
+    d->shown = path;
     d->path = QDir::toNativeSeparators(info.absoluteFilePath());
     const QString fileName = info.fileName();
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
