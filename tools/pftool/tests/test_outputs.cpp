@@ -5,6 +5,7 @@
 
 using namespace pftool_test;
 
+#ifndef _WIN32
 namespace {
 
 QByteArray ReadAll(const QString& path)
@@ -15,7 +16,6 @@ QByteArray ReadAll(const QString& path)
 
 }  // namespace
 
-#ifndef _WIN32
 TEST_F(Batch, LinksPlantedAmongTheOutputsAreRefused)
 {
     put(QStringLiteral("in/a.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
