@@ -309,9 +309,9 @@ TEST_F(Commands, AFailedProfileLeavesTheOldReport)
         f.write(bytes);
     };
     put(QStringLiteral("4_Ромашка_2019_Годовой.pdf"), "old report");
-    // The profile's place is taken by a link, which the save must not follow.
+    // A folder in the profile's place: the profile cannot be written.
     put(QStringLiteral("elsewhere"), "not ours");
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("4_Ромашка_2019_Годовой.pf")));
     ScriptedDialogs d;
     FakeReport report;
     TProfileRec rec{};

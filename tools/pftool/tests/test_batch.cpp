@@ -254,7 +254,7 @@ TEST_F(Batch, SummaryAsWorkbook)
     const Ran failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
                                   dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(dir.filePath(QStringLiteral("nowhere/s.xlsx")))));
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/s.xlsx"))))));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
