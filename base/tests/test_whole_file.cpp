@@ -240,3 +240,27 @@ TEST(WholeFile, FailedFlushesLeaveThePreviousFile)
     }
 }
 #endif
+
+#ifdef _WIN32
+#include <windows.h>
+
+// A symbolic link in the output's place on Windows (where an unprivileged user may
+// make one): refused, and what it points to stays as it was.
+TEST(WholeFile, RefusesALinkInPlaceOnWindows)
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("precious"), out = dir.filePath("4_Ромашка_2019_Годовой.pdf");
+    ASSERT_FALSE(WriteWholeFile(outside, kPrevious));
+    if (!CreateSymbolicLinkW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(out).utf16()),
+                             reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(outside).utf16()),
+                             0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */))
+        GTEST_SKIP() << "this system makes no symbolic link for this user";
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(out).utf16()));
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "the link was not made (wine answers yes and makes none)";
+    const auto err = WriteWholeFile(out, QByteArray("new"));
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err->message.contains(QStringLiteral("ссылка"))) << err->message.toStdString();
+    EXPECT_EQ(ReadAll(outside), kPrevious);
+}
+#endif
