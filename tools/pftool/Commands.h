@@ -6,3 +6,4 @@ int CmdShow(const QStringList& args);
 int CmdCheck(const QStringList& args);
 int CmdSummary(const QStringList& args);
 int CmdReport(const QStringList& args);
+int CmdCompare(const QStringList& args);
