@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+// What the temporary file's name adds to the name of the file it replaces
+// ("<name>.XXXXXX"): a name the program makes leaves room for it.
+inline constexpr int kTemporaryNameRoom = 7;
+
 inline const QString kMsgCannotWrite = QStringLiteral("Не удается записать файл «%1»: %2");
 
 // Writes through a temporary file beside `path`, renamed over it at the end and

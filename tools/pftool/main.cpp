@@ -22,7 +22,7 @@ namespace {
 // shows one with its options.
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);
+    int (*run)(const Args&);
     const char* usage;    // the command's lines of the general help
     const char* options;  // what only its own help adds
 };
@@ -98,6 +98,25 @@ void PrintCommandHelp(const Command& c)
     std::fputs(kCommon, stdout);
 }
 
+// The arguments after the program's name. On POSIX a file name is bytes that need not
+// be UTF-8: each path keeps the bytes given, its text is only for options and messages.
+Args Arguments(int argc, char** argv)
+{
+    Args out;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    for (const QString& a : QCoreApplication::arguments().mid(1))
+        out.push_back({NativePathOf(a), a});
+#else
+    for (int i = 1; i < argc; ++i) {
+        const NativePath path{std::string(argv[i])};
+        out.push_back({path, ShownPath(path)});
+    }
+#endif
+    return out;
+}
+
 bool IsHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,25 +168,27 @@ int main(int argc, char** argv)
 #endif
     KeepFreedMemory();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
+    Args args = Arguments(argc, argv);
+    if (args.empty()) {
         PrintHelp(stderr);
         return kExitUsage;
     }
-    if (IsHelp(args.first())) {
+    const QString name = args.front().shown;
+    if (IsHelp(name)) {
         PrintHelp(stdout);
         return kExitOk;
     }
-    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
+    if (name == QLatin1String("--version") || name == QLatin1String("-V")) {
         std::printf("pftool %s\n", ORGLIST_VERSION);
         return kExitOk;
     }
-    const QString name = args.takeFirst();
+    args.erase(args.begin());
     for (const Command& c : kCommands) {
         if (name != QLatin1String(c.name))
             continue;
         // --help anywhere before "--" asks for this command's help.
-        for (const QString& a : args) {
+        for (const Arg& arg : args) {
+            const QString& a = arg.shown;
             if (a == QLatin1String("--"))
                 break;
             if (IsHelp(a)) {

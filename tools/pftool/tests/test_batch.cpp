@@ -304,7 +304,7 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_FALSE(r.out.contains("big.pf"));
     EXPECT_FALSE(r.out.contains(odd.toUtf8()));
     if (CanLockFolders()) {
-        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: не удается прочитать папку: нет доступа")));
     }
 
     EXPECT_EQ(pftool({QStringLiteral("check")}).status, 2);
