@@ -222,8 +222,8 @@ int ToFolder(const BatchOptions& o, const Template& t)
         pdfNames[i] = FreeName(named[i].base, taken, cut);
         if (cut)
             PrintProblem(file, QStringLiteral("название предприятия слишком длинное для имени файла — "
-                                                     "записан в «%1»")
-                                          .arg(pdfNames[i]));
+                                              "записан в «%1»")
+                                   .arg(pdfNames[i]));
         const QString plain = named[i].base + QStringLiteral(".pdf");
         if (pdfNames[i] != plain)
             PrintProblem(file, QStringLiteral("имя «%1» уже занято профилем %2 — записан в «%3»")
