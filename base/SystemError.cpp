@@ -96,6 +96,9 @@ QString Find(const Entry* begin, const Entry* end, long code)
 }
 
 #ifdef _WIN32
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // not in mingw-w64's headers
+#endif
 const Entry kWin32[] = {
     {ERROR_FILE_NOT_FOUND, NoSuchFile},     {ERROR_PATH_NOT_FOUND, NoSuchFile},
     {ERROR_INVALID_DRIVE, NoSuchFile},      {ERROR_ACCESS_DENIED, NoAccess},

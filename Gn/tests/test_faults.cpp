@@ -20,6 +20,7 @@
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -648,6 +649,16 @@ TEST_F(LoadFaults, FilesThatCannotBeOpened)
         Load(gone);
         ExpectOpenError(gone);
     }
+#if defined(__linux__)
+    {
+        SCOPED_TRACE("a FIFO chosen: named at once, never waited on");
+        const QString fifo = dir.filePath(QStringLiteral("канал.pf"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Load(fifo);
+        ExpectOpenError(fifo);
+        EXPECT_TRUE(dialogs.shown[1].text.endsWith(QStringLiteral(": это не обычный файл.")));
+    }
+#endif
     {
         SCOPED_TRACE("the file vanishes between the dialog and the read");
         const QString path = Put(QStringLiteral("исчезнет.pf"), GoodProfile().bytes);

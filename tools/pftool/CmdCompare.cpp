@@ -12,37 +12,39 @@
 namespace {
 
 struct CompareOptions {
-    QStringList oldPaths, newPaths;
+    std::vector<InputPath> oldPaths, newPaths;
     double threshold = 25;  // %
     QString output;
     int jobs = 0;
 };
 
-std::optional<QString> ParseCompareOptions(const QStringList& args, CompareOptions& o)
+std::optional<QString> ParseCompareOptions(const Args& args, CompareOptions& o)
 {
-    QStringList positional;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    std::vector<InputPath> positional;
+    const int n = int(args.size());
+    for (int i = 0; i < n; ++i) {
+        const QString& a = args[size_t(i)].shown;
         if (a == QLatin1String("--")) {
-            positional += args.mid(i + 1);
+            positional.insert(positional.end(), args.begin() + i + 1, args.end());
             break;
         }
         if (!a.startsWith(u'-') || a == QLatin1String("-")) {
-            positional << a;
+            positional.push_back(args[size_t(i)]);
             continue;
         }
         if (a != QLatin1String("-o") && a != QLatin1String("--old") && a != QLatin1String("--new") &&
             a != QLatin1String("--threshold") && a != QLatin1String("--jobs"))
             return QStringLiteral("неизвестный ключ «%1»").arg(a);
-        if (i + 1 >= args.size())
+        if (i + 1 >= n)
             return QStringLiteral("после %1 нужно значение").arg(a);
-        const QString v = args[++i];
+        const Arg& arg = args[size_t(++i)];
+        const QString& v = arg.shown;
         if (a == QLatin1String("-o")) {
             o.output = v;
         } else if (a == QLatin1String("--old")) {
-            o.oldPaths << v;
+            o.oldPaths.push_back(arg);
         } else if (a == QLatin1String("--new")) {
-            o.newPaths << v;
+            o.newPaths.push_back(arg);
         } else if (a == QLatin1String("--threshold")) {
             const auto t = ReadAmount(QString(v).remove(u'%').trimmed());
             if (!t || *t < 0 || *t > 1e6)
@@ -57,11 +59,11 @@ std::optional<QString> ParseCompareOptions(const QStringList& args, CompareOptio
     }
     if (positional.size() > 2)
         return QStringLiteral("нужны два набора профилей: прежний и новый (ещё файлы — через --old и --new)");
-    if (!positional.isEmpty())
-        o.oldPaths.prepend(positional.takeFirst());
-    if (!positional.isEmpty())
-        o.newPaths.prepend(positional.takeFirst());
-    if (o.oldPaths.isEmpty() || o.newPaths.isEmpty())
+    if (positional.size() > 0)
+        o.oldPaths.insert(o.oldPaths.begin(), positional[0]);
+    if (positional.size() > 1)
+        o.newPaths.insert(o.newPaths.begin(), positional[1]);
+    if (o.oldPaths.empty() || o.newPaths.empty())
         return QStringLiteral("нужны два набора профилей: прежний и новый");
     const QString out = o.output.toLower();
     if (!out.isEmpty() && !out.endsWith(QLatin1String(".csv")) && !out.endsWith(QLatin1String(".xlsx")) &&
@@ -71,7 +73,7 @@ std::optional<QString> ParseCompareOptions(const QStringList& args, CompareOptio
 }
 
 // One set read: its profiles in input order, what could not be read named on stderr.
-CompareSet ReadSet(const QStringList& paths, int jobs, bool& problems)
+CompareSet ReadSet(const std::vector<InputPath>& paths, int jobs, bool& problems, InputFiles& inputs)
 {
     const Inputs in = CollectInputs(paths);
     for (const QString& p : in.problems) {
@@ -81,16 +83,19 @@ CompareSet ReadSet(const QStringList& paths, int jobs, bool& problems)
     struct Read {
         QString problem;  // why it is skipped
         std::optional<CompareProfile> profile;
+        FileId file;
     };
     const int n = int(in.files.size());
     auto read = ParallelMap<Read>(n, jobs, [&](int i) {
-        const ReadProfile p = ReadAnyProfile(in.files[i]);
-        return p.ok ? Read{{}, CompareProfileOf(in.files[i], p.rec)} : Read{p.reason, std::nullopt};
+        const InputPath& f = in.files[size_t(i)];
+        const ReadProfile p = ReadAnyProfile(f.path);
+        return p.ok ? Read{{}, CompareProfileOf(f.shown, p.rec), p.file} : Read{p.reason, std::nullopt, p.file};
     });
     CompareSet set;
     for (int i = 0; i < n; ++i) {
+        inputs.add(read[size_t(i)].file, in.files[size_t(i)].shown);
         if (!read[i].profile) {
-            PrintProblem(in.files[i], read[i].problem + QStringLiteral(" — пропущен"));
+            PrintProblem(in.files[size_t(i)].shown, read[i].problem + QStringLiteral(" — пропущен"));
             problems = true;
             continue;
         }
@@ -101,7 +106,7 @@ CompareSet ReadSet(const QStringList& paths, int jobs, bool& problems)
 
 }  // namespace
 
-int CmdCompare(const QStringList& args)
+int CmdCompare(const Args& args)
 {
     CompareOptions o;
     if (const auto err = ParseCompareOptions(args, o))
@@ -109,8 +114,12 @@ int CmdCompare(const QStringList& args)
     bool problems = false;
     BatchOptions jobs;
     jobs.jobs = o.jobs;
-    const CompareSet before = ReadSet(o.oldPaths, JobCount(jobs), problems);
-    const CompareSet after = ReadSet(o.newPaths, JobCount(jobs), problems);
+    InputFiles inputs;  // the result never takes the place of one of them
+    const CompareSet before = ReadSet(o.oldPaths, JobCount(jobs), problems, inputs);
+    const CompareSet after = ReadSet(o.newPaths, JobCount(jobs), problems, inputs);
+    if (!o.output.isEmpty())
+        if (const auto input = inputs.inputAt(o.output))
+            return UsageError("compare", QStringLiteral("-o ") + OutputIsInputText(o.output, *input));
     const Comparison c = CompareSets(before, after, o.threshold / 100);
     for (const Duplicate& d : c.duplicates) {
         PrintProblem(d.file, QStringLiteral("тот же ИНН %1 и период «%2», что и в %3 — не сравнивается")
