@@ -116,7 +116,8 @@ TEST_F(Batch, SpecialFilesAreNamedAndSkipped)
     std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
     ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), in + QStringLiteral("/zero.pf")));
-    ASSERT_TRUE(QFile::link(in, in + QStringLiteral("/loop.pf")));  // a link to its own folder
+    ASSERT_TRUE(QFile::link(in, in + QStringLiteral("/loop.pf")));  // links to its own folder
+    ASSERT_TRUE(QFile::link(in, in + QStringLiteral("/up")));
     ASSERT_TRUE(QFile::link(in + QStringLiteral("/nowhere"), in + QStringLiteral("/gone.pf")));
     const QString tpl = in + QStringLiteral("/template.xltx");
     ASSERT_EQ(mkfifo(QFile::encodeName(tpl).constData(), 0600), 0);
