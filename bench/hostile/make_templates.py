@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Hostile templates made from the shipped one: each replaces or adds one part so
+that the workbook holds too much of one thing, or nests without end, or inflates
+far beyond its size.
+    make_templates.py TEMPLATE OUTPUT_FOLDER [KIND=COUNT ...]
+Without kinds it makes every kind at its default count. A kind's file is
+OUTPUT_FOLDER/KIND-COUNT.xltx; `deep-*` nest in the part named after the dash."""
+import io
+import os
+import sys
+import zipfile
+
+SHEET = "xl/worksheets/sheet1.xml"
+NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+
+
+def sheet_with(original, data_tail=b"", after_data=b""):
+    """The sheet with rows appended to its data and elements after sheetData."""
+    head, rest = original.split(b"</sheetData>", 1)
+    return head + data_tail + b"</sheetData>" + after_data + rest
+
+
+def cells(n, per_row=1000):
+    """n number cells from row 100 on, beyond the print area."""
+    out = io.BytesIO()
+    row = 100
+    while n > 0:
+        k = min(n, per_row)
+        out.write(b'<row r="%d">' % row + b"<c><v>1</v></c>" * k + b"</row>")
+        n -= k
+        row += 1
+    return out.getvalue()
+
+
+def styles_with(original, tag, count, item):
+    """styles.xml with `count` copies of `item` in its list `tag`."""
+    start = original.index(b"<" + tag)
+    end = original.index(b"</" + tag + b">") + len(tag) + 3
+    return original[:start] + b'<%s count="%d">' % (tag, count) + item * count + b"</" + tag + b">" + original[end:]
+
+
+def nested(depth, tag=b"x"):
+    return (b"<%s>" % tag) * depth + (b"</%s>" % tag) * depth
+
+
+def make(parts, kind, count):
+    p = dict(parts)
+    if kind == "cells":
+        p[SHEET] = sheet_with(p[SHEET], cells(count))
+    elif kind == "rows":
+        p[SHEET] = sheet_with(p[SHEET], b"".join(b'<row r="%d" ht="20" customHeight="1"/>' % (100 + i)
+                                                 for i in range(count)))
+    elif kind == "cols":
+        cols = b"".join(b'<col min="%d" max="%d" width="9"/>' % (5 + i % 16000, 5 + i % 16000) for i in range(count))
+        p[SHEET] = p[SHEET].replace(b"</cols>", cols + b"</cols>", 1)
+    elif kind == "merges":
+        merges = b"".join(b'<mergeCell ref="A%d:B%d"/>' % (100 + i, 100 + i) for i in range(count))
+        p[SHEET] = sheet_with(p[SHEET], after_data=b"<mergeCells>" + merges + b"</mergeCells>")
+    elif kind == "condrules":
+        rules = b"".join(b'<cfRule type="cellIs" dxfId="0" priority="%d" operator="equal"><formula>%d</formula>'
+                         b"</cfRule>" % (i + 1, i) for i in range(count))
+        p[SHEET] = sheet_with(p[SHEET], after_data=b'<conditionalFormatting sqref="D8">' + rules +
+                              b"</conditionalFormatting>")
+    elif kind == "breaks":
+        brks = b"".join(b'<brk id="%d" max="16383" man="1"/>' % (100 + i) for i in range(count))
+        p[SHEET] = p[SHEET].replace(b"</rowBreaks>", brks + b"</rowBreaks>", 1)
+    elif kind == "xfs":
+        p["xl/styles.xml"] = styles_with(p["xl/styles.xml"], b"cellXfs", count, b'<xf fontId="0" fillId="0" borderId="0"/>')
+    elif kind == "fonts":
+        p["xl/styles.xml"] = styles_with(p["xl/styles.xml"], b"fonts", count, b'<font><sz val="10"/><name val="Arial"/></font>')
+    elif kind == "strings":
+        p["xl/sharedStrings.xml"] = (b'<?xml version="1.0" encoding="UTF-8"?><sst ' + NS.encode() + b">" +
+                                     b"<si><t>x</t></si>" * count + b"</sst>")
+    elif kind == "longtext":
+        p[SHEET] = sheet_with(p[SHEET], b'<row r="100"><c t="inlineStr"><is><t>' + b"x" * count + b"</t></is></c></row>")
+    elif kind == "names":
+        names = b"".join(b"<definedName name=\"n%d\">'\xd0\x9e\xd0\xa0\xd0\x93\xd0\x9b\xd0\x98\xd0\xa1\xd0\xa2'!$A$1</definedName>" % i
+                         for i in range(count))
+        p["xl/workbook.xml"] = p["xl/workbook.xml"].replace(b"</definedNames>", names + b"</definedNames>", 1)
+    elif kind == "elements":
+        # Markup that holds nothing: empty elements the reader skips.
+        p[SHEET] = p[SHEET].replace(b"</worksheet>", b"<x/>" * count + b"</worksheet>")
+    elif kind == "bomb":
+        # One part that inflates to `count` megabytes of spaces.
+        p["xl/bomb.xml"] = b" " * (count << 20)
+    elif kind.startswith("deep-"):
+        name = {"sheet": SHEET, "styles": "xl/styles.xml", "strings": "xl/sharedStrings.xml",
+                "workbook": "xl/workbook.xml", "rels": "xl/_rels/workbook.xml.rels",
+                "types": "[Content_Types].xml"}[kind[5:]]
+        text = p[name]
+        at = text.rindex(b"</")
+        p[name] = text[:at] + nested(count) + text[at:]
+    else:
+        raise SystemExit(f"unknown kind {kind}")
+    return p
+
+
+DEFAULTS = {
+    "cells": 4_000_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
+    "breaks": 100_000, "xfs": 1_000_000, "fonts": 1_000_000, "strings": 4_000_000, "longtext": 10_000_000,
+    "names": 1_000_000, "elements": 10_000_000, "bomb": 2048,
+    "deep-sheet": 1_000_000, "deep-styles": 1_000_000, "deep-strings": 1_000_000,
+    "deep-workbook": 1_000_000, "deep-rels": 1_000_000, "deep-types": 1_000_000,
+}
+
+
+def main():
+    template, out, *kinds = sys.argv[1:]
+    os.makedirs(out, exist_ok=True)
+    with zipfile.ZipFile(template) as z:
+        parts = [(i.filename, z.read(i)) for i in z.infolist()]
+    wanted = [k.split("=") for k in kinds] or [(k, v) for k, v in DEFAULTS.items()]
+    for kind, count in wanted:
+        count = int(count)
+        p = make(parts, kind, count)
+        path = os.path.join(out, f"{kind}-{count}.xltx")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+            for name, data in p.items():
+                z.writestr(name, data)
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
