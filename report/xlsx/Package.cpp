@@ -131,16 +131,18 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
             failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
             break;
         }
-        // Inflated piece by piece, whatever the header says, and never past a limit.
+        // Inflated piece by piece, and never a byte past what the header says or the limit:
+        // one more byte shows a part longer than declared.
+        const qsizetype declared = qsizetype(info.uncompressed_size);
         QByteArray data;
         int got = 0;
         do {
-            const qsizetype room = std::min(kPieceSize, maxPart + 1 - data.size());
+            const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
             const qsizetype was = data.size();
             data.resize(was + room);
             got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
             data.resize(was + std::max(got, 0));
-        } while (got > 0 && data.size() <= maxPart && total + data.size() <= MaxOf(Limit::PackageBytes));
+        } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
         total += data.size();
         // Closing checks the part's checksum, once it has been read to its end.
         const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;

@@ -30,12 +30,11 @@ int Fail(const QString& text)
     return kExitProblems;
 }
 
-// The template is read once; each profile fills its own copy.
+// The template is read once; each profile fills its own copy, which shares with the
+// template all it does not change.
 struct Template {
     QString path;
-    QString fileName;  // for &F in headers and footers
-    QByteArray bytes;
-    std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
+    std::unique_ptr<xlsx::Workbook> parsed;
 };
 
 std::optional<Error> LoadTemplate(const QString& path, Template& t)
@@ -46,9 +45,7 @@ std::optional<Error> LoadTemplate(const QString& path, Template& t)
     if (!f.open(QIODevice::ReadOnly))
         return Error{QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString())};
     t.path = path;
-    t.fileName = QFileInfo(path).fileName();
-    t.bytes = f.readAll();
-    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    auto wb = xlsx::Workbook::fromBytes(f.readAll(), QFileInfo(path).fileName());
     if (!wb.ok())
         return Error{QStringLiteral("«%1»: %2").arg(path, wb.error().message)};
     t.parsed = std::move(*wb);
@@ -56,23 +53,19 @@ std::optional<Error> LoadTemplate(const QString& path, Template& t)
 }
 
 // Fills a copy of the template from the profile and prints it; the reason on failure.
-// Safe to run on several threads at once: each call has its own workbook, and the
+// Safe to run on several threads at once: each call has its own copy, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<Error> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
-                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
-                              QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
+std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDate& today,
+                            const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
+                            QStringList* warnings = nullptr)
 {
     Profile form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    auto wb = parsed ? xlsx::Result<std::unique_ptr<xlsx::Workbook>>(std::move(parsed))
-                     : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
-    if (!wb.ok())
-        return wb.error();
-    return ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
+    return ExportReport(wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
 }
 
 int Single(const BatchOptions& o, Template& t)
@@ -85,7 +78,7 @@ int Single(const BatchOptions& o, Template& t)
     if (!read.ok())
         return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
     QStringList warnings;
-    const auto e = Render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
+    const auto e = Render(read, *t.parsed, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
@@ -175,7 +168,8 @@ int ToFolder(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[i]);
             if (!read.ok())
                 return Error{ReadFailureReason(read)};
-            return Render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
+            return Render(read, *t.parsed->copy(), today, options, outDir.filePath(pdfNames[i]), {},
+                          i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
