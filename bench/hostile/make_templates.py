@@ -7,8 +7,10 @@ Without kinds it makes every kind at its default count. A kind's file is
 OUTPUT_FOLDER/KIND-COUNT.xltx; `deep-*` nest in the part named after the dash."""
 import io
 import os
+import struct
 import sys
 import zipfile
+import zlib
 
 SHEET = "xl/worksheets/sheet1.xml"
 NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
@@ -42,6 +44,34 @@ def styles_with(original, tag, count, item):
 
 def nested(depth, tag=b"x"):
     return (b"<%s>" % tag) * depth + (b"</%s>" % tag) * depth
+
+
+def png(width, height):
+    """A white picture of the given size, which deflates to almost nothing."""
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    raw = (b"\0" + b"\xff" * (3 * width)) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def with_pictures(p, count, side):
+    """`count` pictures of side × side pixels over the printed cells, one media part."""
+    anchors = b"".join(b'<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:row>%d</xdr:row></xdr:from>'
+                       b'<xdr:to><xdr:col>2</xdr:col><xdr:row>%d</xdr:row></xdr:to><xdr:pic><xdr:blipFill>'
+                       b'<a:blip r:embed="i"/></xdr:blipFill></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>'
+                       % (i % 80, i % 80 + 3) for i in range(count))
+    p["xl/drawings/drawing1.xml"] = (
+        b'<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+        b'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+        b'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">' + anchors + b"</xdr:wsDr>")
+    rel = b'<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' \
+          b'<Relationship Id="%s" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/%s" ' \
+          b'Target="%s"/></Relationships>'
+    p["xl/drawings/_rels/drawing1.xml.rels"] = rel % (b"i", b"image", b"../media/image1.png")
+    p["xl/worksheets/_rels/sheet1.xml.rels"] = rel % (b"d", b"drawing", b"../drawings/drawing1.xml")
+    p["xl/media/image1.png"] = png(side, side)
+    p[SHEET] = p[SHEET].replace(b"</worksheet>", b'<drawing r:id="d"/></worksheet>')
 
 
 def make(parts, kind, count):
@@ -81,6 +111,12 @@ def make(parts, kind, count):
     elif kind == "elements":
         # Markup that holds nothing: empty elements the reader skips.
         p[SHEET] = p[SHEET].replace(b"</worksheet>", b"<x/>" * count + b"</worksheet>")
+    elif kind == "pictures":
+        with_pictures(p, count, 2000)
+    elif kind == "picture":
+        # One picture of `count` pixels, about square.
+        side = int(count ** 0.5)
+        with_pictures(p, 1, side)
     elif kind == "bomb":
         # One part that inflates to `count` megabytes of spaces.
         p["xl/bomb.xml"] = b" " * (count << 20)
@@ -99,7 +135,7 @@ def make(parts, kind, count):
 DEFAULTS = {
     "cells": 4_000_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
     "breaks": 100_000, "xfs": 1_000_000, "fonts": 1_000_000, "strings": 4_000_000, "longtext": 10_000_000,
-    "names": 1_000_000, "elements": 10_000_000, "bomb": 2048,
+    "names": 1_000_000, "elements": 10_000_000, "bomb": 2048, "pictures": 1000, "picture": 100_000_000,
     "deep-sheet": 1_000_000, "deep-styles": 1_000_000, "deep-strings": 1_000_000,
     "deep-workbook": 1_000_000, "deep-rels": 1_000_000, "deep-types": 1_000_000,
 }

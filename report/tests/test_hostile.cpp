@@ -64,16 +64,39 @@ std::vector<Part> WithStyles(const QByteArray& list)
     return parts;
 }
 
+QByteArray Relationship(const char* id, const char* type, const char* target)
+{
+    return QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/" + type + "\" Target=\"" + target + "\"/></Relationships>";
+}
+
 std::vector<Part> WithPictures(long long n)
 {
     auto parts = OneSheet("<sheetData/><drawing r:id=\"d\"/>");
     SetPart(parts, QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"d\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>");
+            Relationship("d", "drawing", "../drawings/drawing1.xml"));
     SetPart(parts, QStringLiteral("xl/drawings/drawing1.xml"),
             "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">" +
                 Repeat("<xdr:twoCellAnchor/>", n) + "</xdr:wsDr>");
+    return parts;
+}
+
+// One picture, a PNG whose header says it is n / 4 pixels wide: n bytes decoded.
+std::vector<Part> WithPictureOf(long long n)
+{
+    auto parts = WithPictures(0);
+    SetPart(parts, QStringLiteral("xl/drawings/drawing1.xml"),
+            "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">"
+            "<xdr:twoCellAnchor><xdr:pic><xdr:blipFill><a:blip r:embed=\"i\"/></xdr:blipFill></xdr:pic>"
+            "</xdr:twoCellAnchor></xdr:wsDr>");
+    SetPart(parts, QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), Relationship("i", "image", "../media/a.png"));
+    const auto width = uint32_t((n + 3) / 4);
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, 1u})
+        for (int shift : {24, 16, 8, 0})
+            png += char((v >> shift) & 0xFF);
+    SetPart(parts, QStringLiteral("xl/media/a.png"), png + QByteArray(20, '\0'));
     return parts;
 }
 
@@ -129,6 +152,7 @@ const LimitCase kLimitCases[] = {
          return BookParts(sheets);
      }},
     {Limit::Pictures, WithPictures},
+    {Limit::PictureBytes, WithPictureOf},
     {Limit::Markup, [](long long n) { return OneSheet("<sheetData/>" + Repeat("<x/>", n - 4)); }, false},
     {Limit::Parts, [](long long n) { return WithParts(n, 1); }},
     {Limit::PartBytes,

@@ -25,18 +25,20 @@ enum class Limit {
     CondRanges,     // ranges of all conditional rules together
     Breaks,         // manual page breaks of one kind on a sheet, as in spreadsheets
     Names,
-    Pictures,
+    Pictures,       // on one sheet
+    PictureBytes,   // the pictures of the workbook as drawing takes them, decoded
 };
 
 struct LimitDef {
     Limit limit;
     long long max;
     const char16_t* what;  // after "больше N": the genitive plural
+    bool megabytes = false;  // `max` is in bytes, told in megabytes
 };
 
 inline constexpr LimitDef kLimits[] = {
-    {Limit::PartBytes, 64ll << 20, u"МБ в одной части после распаковки"},
-    {Limit::PackageBytes, 256ll << 20, u"МБ всех частей после распаковки"},
+    {Limit::PartBytes, 64ll << 20, u"МБ в одной части после распаковки", true},
+    {Limit::PackageBytes, 256ll << 20, u"МБ всех частей после распаковки", true},
     {Limit::Parts, 10000, u"частей в архиве"},
     {Limit::Markup, 5000000, u"элементов и атрибутов XML в одной части"},
     {Limit::Sheets, 1000, u"листов"},
@@ -51,6 +53,7 @@ inline constexpr LimitDef kLimits[] = {
     {Limit::Breaks, 1026, u"разрывов страниц одного направления на листе"},
     {Limit::Names, 10000, u"имён"},
     {Limit::Pictures, 1000, u"рисунков на листе"},
+    {Limit::PictureBytes, 64ll << 20, u"МБ рисунков в книге, развёрнутых для печати", true},
 };
 
 inline constexpr const LimitDef& LimitOf(Limit l) { return kLimits[int(l)]; }
@@ -67,8 +70,7 @@ inline constexpr long long MaxOf(Limit l) { return LimitOf(l).max; }
 inline QString OverLimit(Limit l)
 {
     const LimitDef& d = LimitOf(l);
-    const bool bytes = l == Limit::PartBytes || l == Limit::PackageBytes;
-    QString n = QString::number(bytes ? d.max >> 20 : d.max);
+    QString n = QString::number(d.megabytes ? d.max >> 20 : d.max);
     for (qsizetype at = n.size() - 3; at > 0; at -= 3)
         n.insert(at, u' ');
     return QStringLiteral("больше %1 %2").arg(n, QString::fromUtf16(d.what));

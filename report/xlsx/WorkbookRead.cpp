@@ -4,6 +4,7 @@
 
 #include "Formula.h"
 #include "Limits.h"
+#include "PictureSize.h"
 #include "Numbers.h"
 
 #include <QFile>
@@ -96,6 +97,7 @@ struct Reader {
     std::vector<QList<TextRun>> sharedRich;
     std::vector<QString> shared;
     long long cells = 0;               // of the sheets read so far
+    long long pictureBytes = 0;        // decoded, of the sheets read so far
     std::optional<Error> failure = {};  // a limit passed inside a walk
 
     // Counted before anything is made of them, so that a list past its limit takes no memory.
@@ -718,6 +720,10 @@ struct Reader {
                 ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
                 continue;
             }
+            // Each anchor is drawn from its own decoded copy.
+            pictureBytes += PictureBytes(pic.data, pic.jpeg);
+            if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
+                return e;
             sh.pictures.push_back(std::move(pic));
         }
         d.docs.erase(part);  // the part is kept as it is
