@@ -116,6 +116,21 @@ struct LimitCase {
 
 const LimitCase kLimitCases[] = {
     {Limit::Cells, [](long long n) { return OneSheet(Cells(n)); }},
+    {Limit::Formulas,
+     [](long long n) {
+         return OneSheet("<sheetData>" + Numbered("<row r=\"#\"><c><f>1+1</f></c></row>", n) + "</sheetData>");
+     }},
+    {Limit::FormulaLength,
+     [](long long n) {
+         return OneSheet("<sheetData><row><c><f>" + Repeat("1", n) + "</f></c></row></sheetData>");
+     }},
+    {Limit::FormulaLength,
+     [](long long n) { return OneSheet("<sheetData/>", "<definedName name=\"long\">" + Repeat("1", n) + "</definedName>"); }},
+    {Limit::FormulaLength,
+     [](long long n) {
+         return OneSheet("<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" dxfId=\"0\">"
+                         "<formula>" + Repeat("1", n) + "</formula></cfRule></conditionalFormatting>");
+     }},
     {Limit::Texts, [](long long n) { return OneSheet(Cells(1), {}, Repeat("<si><t>x</t></si>", n)); }},
     {Limit::TextLength,
      [](long long n) {

@@ -16,6 +16,8 @@ enum class Limit {
     Markup,         // elements and attributes of one XML part
     Sheets,
     Cells,          // in the whole workbook
+    Formulas,       // in the whole workbook: each is computed for every report
+    FormulaLength,  // characters of one formula, as in spreadsheets
     Texts,          // shared strings
     TextLength,     // characters of one cell's text, as in spreadsheets
     Styles,         // each list of styles.xml: fonts, fills, borders, cell formats…
@@ -43,6 +45,8 @@ inline constexpr LimitDef kLimits[] = {
     {Limit::Markup, 5000000, u"элементов и атрибутов XML в одной части"},
     {Limit::Sheets, 1000, u"листов"},
     {Limit::Cells, 500000, u"ячеек"},
+    {Limit::Formulas, 50000, u"формул"},
+    {Limit::FormulaLength, 8192, u"знаков в одной формуле"},
     {Limit::Texts, 500000, u"строк в таблице строк"},
     {Limit::TextLength, 32767, u"знаков в тексте ячейки"},
     {Limit::Styles, 64000, u"записей в списке стилей"},

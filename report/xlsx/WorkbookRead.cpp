@@ -96,7 +96,7 @@ struct Reader {
     int& active;
     std::vector<QList<TextRun>> sharedRich;
     std::vector<QString> shared;
-    long long cells = 0;               // of the sheets read so far
+    long long cells = 0, formulas = 0;  // of the sheets read so far
     long long pictureBytes = 0;        // decoded, of the sheets read so far
     std::optional<Error> failure = {};  // a limit passed inside a walk
 
@@ -191,7 +191,7 @@ struct Reader {
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
             const QString name = AttrText(n, "name");
             const int sheet = AttrInt(n, "localSheetId", -1);
-            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, NodeText(n)});
+            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, formulaText(n)});
             if (sheet < 0 || sheet >= int(sheets.size()))
                 return;
             if (name == QLatin1String("_xlnm.Print_Area"))
@@ -199,6 +199,8 @@ struct Reader {
             else if (name == QLatin1String("_xlnm.Print_Titles"))
                 PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
         });
+        if (failure)
+            return failure;
 
         // Hidden sheets are read too: a caller may show them.
         for (Sheet& sh : sheets)
@@ -451,8 +453,15 @@ struct Reader {
         }
         if (auto e = tooMany(Child(ws, "cols"), "col", Limit::ColumnSpans))
             return e;
-        ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node r) { cells += countChildren(r, "c"); });
+        ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node r) {
+            ForChildren(r, "c", [&](pugi::xml_node c) {
+                ++cells;
+                formulas += bool(Child(c, "f"));
+            });
+        });
         if (auto e = tooMany(cells, Limit::Cells))
+            return e;
+        if (auto e = tooMany(formulas, Limit::Formulas))
             return e;
         if (auto e = tooMany(Child(ws, "mergeCells"), "mergeCell", Limit::Merges))
             return e;
@@ -570,6 +579,8 @@ struct Reader {
         breaks("rowBreaks", p.rowBreaks);
         breaks("colBreaks", p.colBreaks);
         readConditions(ws, sh);
+        if (failure)
+            return failure;
         return readDrawings(ws, sh);
     }
 
@@ -621,7 +632,7 @@ struct Reader {
                 r.priority = AttrInt(rule, "priority", 0);
                 r.stopIfTrue = AttrBool(rule, "stopIfTrue", false);
                 r.text = AttrText(rule, "text");
-                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << NodeText(f).trimmed(); });
+                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << formulaText(f).trimmed(); });
                 if (r.type != CondRule::Other && r.dxf >= 0)
                     sh.condRules.push_back(std::move(r));
             });
@@ -730,11 +741,20 @@ struct Reader {
         return std::nullopt;
     }
 
-    static void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
+    // A formula's text; a longer one than spreadsheets take fails the reading.
+    QString formulaText(const pugi::xml_node& f)
+    {
+        QString text = NodeText(f);
+        if (text.size() > MaxOf(Limit::FormulaLength))
+            failure = Error{LimitMessage(Limit::FormulaLength)};
+        return text;
+    }
+
+    void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
     {
         CellFormula cf;
         const QString t = AttrText(f, "t");
-        cf.text = NodeText(f);
+        cf.text = formulaText(f);
         cf.kind = t == QLatin1String("shared") ? CellFormula::Shared
                   : t == QLatin1String("array") ? CellFormula::Array
                   : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
