@@ -78,6 +78,9 @@ def make(parts, kind, count):
     p = dict(parts)
     if kind == "cells":
         p[SHEET] = sheet_with(p[SHEET], cells(count))
+    elif kind == "column":
+        # One cell a row: the most rows for the cells, which copies share row by row.
+        p[SHEET] = sheet_with(p[SHEET], cells(count, per_row=1))
     elif kind == "formulas":
         # A chain: each cell adds one to the one above it.
         p[SHEET] = sheet_with(p[SHEET], b"".join(b'<row r="%d"><c r="A%d"><f>A%d+1</f></c></row>' % (100 + i, 100 + i, 99 + i)
@@ -137,7 +140,7 @@ def make(parts, kind, count):
 
 
 DEFAULTS = {
-    "cells": 4_000_000, "formulas": 400_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
+    "cells": 4_000_000, "column": 1_000_000, "formulas": 400_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
     "breaks": 100_000, "xfs": 1_000_000, "fonts": 1_000_000, "strings": 4_000_000, "longtext": 10_000_000,
     "names": 1_000_000, "elements": 10_000_000, "bomb": 2048, "pictures": 1000, "picture": 100_000_000,
     "deep-sheet": 1_000_000, "deep-styles": 1_000_000, "deep-strings": 1_000_000,

@@ -294,7 +294,7 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     Unshare(sh, row, col);
     model.value = v;
     sh.formulas.erase({row, col});
-    d_->edits.push_back(CellEdit{sheet, row, col, v});
+    d_->edits.emplace_back(std::in_place_type<CellEdit>, CellEdit{sheet, row, col, v});
     return std::nullopt;
 }
 
@@ -308,7 +308,7 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
     for (const auto& [pos, v] : values)
         if (sh.formulas.contains(pos) && sh.cell(pos.first, pos.second))
             sh.rows[pos.first][pos.second].value = v;
-    d_->edits.push_back(FormulaValuesEdit{sheet, values});
+    d_->edits.emplace_back(std::in_place_type<FormulaValuesEdit>, FormulaValuesEdit{sheet, values});
 }
 
 void Workbook::setSheetState(int index, SheetState state)
@@ -316,7 +316,7 @@ void Workbook::setSheetState(int index, SheetState state)
     if (index < 0 || index >= int(sheets_.size()))
         return;
     sheets_[size_t(index)].state = state;
-    d_->edits.push_back(SheetStateEdit{index, state});
+    d_->edits.emplace_back(std::in_place_type<SheetStateEdit>, SheetStateEdit{index, state});
 }
 
 }  // namespace xlsx
