@@ -94,6 +94,17 @@ def make(parts, kind, count):
     elif kind == "merges":
         merges = b"".join(b'<mergeCell ref="A%d:B%d"/>' % (100 + i, 100 + i) for i in range(count))
         p[SHEET] = sheet_with(p[SHEET], after_data=b"<mergeCells>" + merges + b"</mergeCells>")
+    elif kind == "condcells":
+        # Rules over every printed cell, each a formula to compute for each cell.
+        rules = b"".join(b'<cfRule type="expression" dxfId="0" priority="%d"><formula>MOD(ROW()+%d,7)=0</formula>'
+                         b"</cfRule>" % (i + 1, i) for i in range(count))
+        p[SHEET] = sheet_with(p[SHEET], after_data=b'<conditionalFormatting sqref="A1:D86">' + rules +
+                              b"</conditionalFormatting>")
+    elif kind == "pages":
+        # A cell every few rows down to `count` pages, the print area removed.
+        p[SHEET] = sheet_with(p[SHEET], b"".join(b'<row r="%d"><c r="D%d"><v>1</v></c></row>' % (r, r)
+                                                 for r in range(100, 100 + count * 60, 60)))
+        p["xl/workbook.xml"] = p["xl/workbook.xml"].replace(b"_xlnm.Print_Area", b"unused_area")
     elif kind == "condrules":
         rules = b"".join(b'<cfRule type="cellIs" dxfId="0" priority="%d" operator="equal"><formula>%d</formula>'
                          b"</cfRule>" % (i + 1, i) for i in range(count))
@@ -140,7 +151,7 @@ def make(parts, kind, count):
 
 
 DEFAULTS = {
-    "cells": 4_000_000, "column": 1_000_000, "formulas": 400_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
+    "cells": 4_000_000, "condcells": 10_000, "pages": 6000, "column": 1_000_000, "formulas": 400_000, "rows": 2_000_000, "cols": 1_000_000, "merges": 1_000_000, "condrules": 200_000,
     "breaks": 100_000, "xfs": 1_000_000, "fonts": 1_000_000, "strings": 4_000_000, "longtext": 10_000_000,
     "names": 1_000_000, "elements": 10_000_000, "bomb": 2048, "pictures": 1000, "picture": 100_000_000,
     "deep-sheet": 1_000_000, "deep-styles": 1_000_000, "deep-strings": 1_000_000,
