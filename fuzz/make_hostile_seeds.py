@@ -34,7 +34,8 @@ def lying_zip(claimed, real):
     """One part that inflates to `real` bytes while both headers claim `claimed`."""
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("xl/bomb.xml", b" " * real)
+        z.writestr(zipfile.ZipInfo("xl/bomb.xml", date_time=(1980, 1, 1, 0, 0, 0)), b" " * real,
+                   compress_type=zipfile.ZIP_DEFLATED)
     data = bytearray(buf.getvalue())
     for sig, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
         pos = data.find(sig)
