@@ -42,13 +42,12 @@ int Fail(const QString& text)
     return kExitProblems;
 }
 
-// The template is read once; each profile fills its own copy.
+// The template is read once; each profile fills its own copy, which shares with the
+// template all it does not change.
 struct Template {
     QString path;
-    QString fileName;  // for &F in headers and footers
     FileId file;
-    QByteArray bytes;
-    std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
+    std::unique_ptr<xlsx::Workbook> parsed;
 };
 
 std::optional<Error> LoadTemplate(const Arg& path, Template& t)
@@ -59,12 +58,12 @@ std::optional<Error> LoadTemplate(const Arg& path, Template& t)
             return Error{QStringLiteral("не найден шаблон «%1»").arg(path.shown)};
         return Error{QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path.shown, *why)};
     }
-    if (const auto why = f.read(f.size(), t.bytes))
+    QByteArray bytes;
+    if (const auto why = f.read(f.size(), bytes))
         return Error{QStringLiteral("не удается прочитать шаблон «%1»: %2").arg(path.shown, *why)};
     t.path = path.shown;
-    t.fileName = QFileInfo(path.shown).fileName();
     t.file = f.id();
-    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    auto wb = xlsx::Workbook::fromBytes(bytes, QFileInfo(path.shown).fileName());
     if (!wb.ok())
         return Error{QStringLiteral("«%1»: %2").arg(path.shown, wb.error().message)};
     t.parsed = std::move(*wb);
@@ -72,23 +71,19 @@ std::optional<Error> LoadTemplate(const Arg& path, Template& t)
 }
 
 // Fills a copy of the template from the profile and prints it; the reason on failure.
-// Safe to run on several threads at once: each call has its own workbook, and the
+// Safe to run on several threads at once: each call has its own copy, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<Error> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
-                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
-                              QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
+std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDate& today,
+                            const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
+                            QStringList* warnings = nullptr)
 {
     Profile form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    auto wb = parsed ? xlsx::Result<std::unique_ptr<xlsx::Workbook>>(std::move(parsed))
-                     : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
-    if (!wb.ok())
-        return wb.error();
-    return ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
+    return ExportReport(wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
 }
 
 int Single(const BatchOptions& o, Template& t)
@@ -117,7 +112,7 @@ int Single(const BatchOptions& o, Template& t)
             return UsageError("report", QStringLiteral("«%1» назван и для PDF, и для книги (--xlsx)").arg(o.xlsx));
     }
     QStringList warnings;
-    const auto e = Render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
+    const auto e = Render(read, *t.parsed, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
@@ -247,7 +242,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[size_t(i)].path);
             if (!read.ok())
                 return Error{ReadFailureReason(read)};
-            return Render(read, t, today, options, pdf, {}, i == first ? &warnings : nullptr);
+            return Render(read, *t.parsed->copy(), today, options, pdf, {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
