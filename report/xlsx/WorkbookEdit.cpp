@@ -173,7 +173,8 @@ void Editing::cell(const pugi::xml_document& doc, const CellEdit& e)
     if (v.kind == CellValue::Text) {
         cellNode.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cellNode.append_child(name("is").c_str()).append_child(name("t").c_str());
-        const QByteArray utf8 = EncodeEscapes(v.text).toUtf8();
+        // A raw CR would be read back as a LF; spreadsheets write it escaped.
+        const QByteArray utf8 = EncodeEscapes(v.text).replace(u'\r', QLatin1String("_x000D_")).toUtf8();
         if (!v.text.isEmpty() && (v.text.front().isSpace() || v.text.back().isSpace()))
             t.append_attribute("xml:space") = "preserve";
         t.text().set(utf8.constData());
