@@ -3,6 +3,7 @@
 #include "WorkbookImpl.h"
 
 #include "Numbers.h"
+#include "Package.h"
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -55,11 +56,11 @@ void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style
     x += ">" + Escape(t) + "</t></is></c>";
 }
 
-// Row i of the sheet as sheet row r.
-void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+}  // namespace
+
+void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r, bool bold)
 {
-    const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
-    const int style = s.boldRows.contains(i) ? 2 : 0;
+    const int style = bold ? 2 : 0;
     const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
     x += "<row r=\"" + QByteArray::number(r) + "\">";
     for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
@@ -75,11 +76,21 @@ void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
     x += "</row>";
 }
 
+namespace {
+
+// Row i of the sheet as sheet row r.
+void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+{
+    AppendSimpleRow(x, s.rowAt ? s.rowAt(i) : s.rows[i], r, s.boldRows.contains(i));
+}
+
 }  // namespace
 
-Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
+namespace {
+
+// The parts of a workbook of `list`, whose sheets' rows are made as the parts are written.
+Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
 {
-    const QList<SimpleSheet> list = sheets.isEmpty() ? QList<SimpleSheet>{SimpleSheet{}} : sheets;
     std::vector<Part> parts;
     QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -134,14 +145,23 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                 AppendTextCell(x, r, c + 1, s.header[c], 1);
             x += "</row>";
         }
-        const int rowCount = s.rowAt ? s.rowCount : int(s.rows.size());
+        const int rowCount = s.rowAt || s.deflatedRows ? s.rowCount : int(s.rows.size());
         if (rowCount > kMaxRow - r)
             return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
+        const QByteArray tail = "</sheetData></worksheet>";
+        if (s.deflatedRows) {
+            parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
+                             [&s, head = x, tail](const std::function<bool(const DeflatedPiece&)>& put) {
+                                 return put(DeflatePiece(head, false)) && s.deflatedRows(put) &&
+                                        put(DeflatePiece(tail, true));
+                             }});
+            continue;
+        }
         // The rows are made as the package is written, so that a sheet of a million
-        // rows is never held whole; `list` outlives the writing.
+        // rows is never held whole.
         auto next = std::make_shared<int>(-1);
         parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
-                         [&s, next, first = r, rowCount, head = x](QByteArray& piece) {
+                         [&s, next, first = r, rowCount, head = x, tail](QByteArray& piece) {
                              if (*next < 0) {
                                  piece = head;
                                  *next = 0;
@@ -150,7 +170,7 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                                  AppendRow(piece, s, *next, first + *next + 1);
                              if (*next < rowCount)
                                  return true;
-                             piece += "</sheetData></worksheet>";
+                             piece += tail;
                              return false;
                          }});
     }
@@ -182,10 +202,40 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                   {QStringLiteral("xl/workbook.xml"), wb},
                   {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
                   {QStringLiteral("xl/styles.xml"), styles}});
+    return parts;
+}
+
+const QString kMsgCannotMake = QStringLiteral("Не удалось собрать книгу: %1");
+
+QList<SimpleSheet> AtLeastOne(const QList<SimpleSheet>& sheets)
+{
+    return sheets.isEmpty() ? QList<SimpleSheet>{SimpleSheet{}} : sheets;
+}
+
+}  // namespace
+
+Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
+{
+    // `list` outlives the writing, which reads its sheets' rows.
+    const QList<SimpleSheet> list = AtLeastOne(sheets);
+    auto parts = SimpleWorkbookParts(list);
+    if (!parts.ok())
+        return parts.error();
     QByteArray out;
-    if (auto e = WritePackage(parts, out))
-        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(e->message)};
+    if (auto e = WritePackage(*parts, out))
+        return Error{kMsgCannotMake.arg(e->message)};
     return out;
+}
+
+std::optional<Error> WriteSimpleWorkbook(QIODevice& out, const QList<SimpleSheet>& sheets)
+{
+    const QList<SimpleSheet> list = AtLeastOne(sheets);
+    auto parts = SimpleWorkbookParts(list);
+    if (!parts.ok())
+        return parts.error();
+    if (auto e = WritePackage(*parts, out))
+        return Error{kMsgCannotMake.arg(e->message)};
+    return std::nullopt;
 }
 
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets)
