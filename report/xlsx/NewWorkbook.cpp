@@ -58,19 +58,47 @@ void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style
 
 }  // namespace
 
+namespace {
+
+// "A" … "XFD", made once: each cell of a large sheet names its column.
+const QByteArray& ColumnLetters(int col)
+{
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> n(kMaxCol + 1);
+        for (int c = 1; c <= kMaxCol; ++c)
+            n[size_t(c)] = ColumnName(c).toLatin1();
+        return n;
+    }();
+    return names[size_t(col)];
+}
+
+}  // namespace
+
 void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r, bool bold)
 {
     const int style = bold ? 2 : 0;
     const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
-    x += "<row r=\"" + QByteArray::number(r) + "\">";
+    const QByteArray number = QByteArray::number(r);
+    x += "<row r=\"";
+    x += number;
+    x += "\">";
     for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
         if (const QString* t = std::get_if<QString>(&row[c])) {
             if (!t->isEmpty())
                 AppendTextCell(x, r, c + 1, *t, style);
         } else {
             const double v = std::get<double>(row[c]);
-            if (std::isfinite(v))
-                x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
+            if (std::isfinite(v)) {
+                // Appended part by part: a million rows of a hundred cells each.
+                x += "<c r=\"";
+                x += ColumnLetters(c + 1);
+                x += number;
+                x += '"';
+                x += sAttr;
+                x += "><v>";
+                x += WriteNumber(v);
+                x += "</v></c>";
+            }
         }
     }
     x += "</row>";

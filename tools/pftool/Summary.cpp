@@ -213,7 +213,7 @@ Spill::~Spill() = default;
 
 std::optional<Error> Spill::append(const QByteArray& bytes)
 {
-    constexpr qsizetype kInMemory = 1 << 20;
+    constexpr qsizetype kInMemory = 256 << 10;
     tail_ += bytes;
     if (tail_.size() < kInMemory)
         return std::nullopt;

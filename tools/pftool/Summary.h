@@ -53,7 +53,7 @@ std::vector<double> SummaryAmounts(const SummaryRow& row);
 // finite amount.
 std::optional<double> ReadAmount(const QString& text);
 
-// Bytes kept in the order they come: the first megabyte in memory, the rest in a
+// Bytes kept in the order they come: the first quarter megabyte in memory, the rest in a
 // temporary file in `folder`, so that a million rows never sit in memory.
 class Spill {
 public:
@@ -84,7 +84,7 @@ struct SummaryGroup {
 };
 class SummaryTable {
 public:
-    static constexpr int kChunkRows = 256;  // rows written as one piece of a workbook
+    static constexpr int kChunkRows = 128;  // rows written as one piece of a workbook
     explicit SummaryTable(QString spillFolder) : folder_(std::move(spillFolder)) {}
     std::optional<Error> add(int district, const QByteArray& bytes, const std::vector<double>& amounts);
     int profiles() const { return profiles_; }
