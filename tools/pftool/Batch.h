@@ -39,6 +39,8 @@ ReadProfile ReadAnyProfile(const QString& path);
 // Progress on stderr for long runs: one updating line on a terminal, nothing otherwise.
 std::function<void(int)> ProgressReporter(int total);
 void FinishProgress(int total);
+bool ProgressShown(int total);
+bool OutputIsTerminal();  // stdout
 
 // Whether an activity code is in the built-in classifier; empty when there is none.
 std::function<bool(const QString&)> KnownActivityCode();
