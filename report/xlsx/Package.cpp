@@ -166,7 +166,7 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last)
 {
     DeflatedPiece out;
     out.size = plain.size();
-    out.crc = crc32_z(0, reinterpret_cast<const Bytef*>(plain.constData()), size_t(plain.size()));
+    out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
     z_stream z{};
     deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
     out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
@@ -222,7 +222,7 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target
             uLong crc = crc32(0, nullptr, 0);
             ZPOS64_T size = 0;
             written = p.deflated([&](const DeflatedPiece& piece) {
-                crc = crc32_combine64(crc, piece.crc, piece.size);
+                crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
                 size += ZPOS64_T(piece.size);
                 return write(piece.bytes);
             });

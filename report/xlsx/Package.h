@@ -16,7 +16,8 @@ namespace xlsx {
 
 // A piece of a part deflated on its own (raw deflate, its blocks ended at a byte and
 // none of them final unless `last`), with the CRC-32 and size of its plain bytes: the
-// pieces of a large part can be deflated on several threads and packed in order.
+// pieces of a large part can be deflated on several threads and packed in order. A
+// piece is under 1 GiB.
 struct DeflatedPiece {
     QByteArray bytes;
     unsigned long crc = 0;
