@@ -9,7 +9,8 @@
 #include <cstdio>
 
 // Prints "frame <µs since the epoch>" once `window` has painted and flushed its first
-// frame, then "rss <KiB>" a second after start, and quits.
+// frame, then "rss <KiB>" a second after start, and quits; with ORGLIST_FRAME_ONLY set,
+// at the first frame, for a profile of the start alone.
 class FirstFrame : public QObject {
 public:
     explicit FirstFrame(QWidget& window)
@@ -37,6 +38,8 @@ protected:
                 std::printf("frame %lld\n", static_cast<long long>(
                                                  std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
                 std::fflush(stdout);
+                if (qEnvironmentVariableIsSet("ORGLIST_FRAME_ONLY"))
+                    QApplication::exit(0);
             });
         }
         return false;
