@@ -180,8 +180,8 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
         if (s.deflatedRows) {
             parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
                              [&s, head = x, tail](const std::function<bool(const DeflatedPiece&)>& put) {
-                                 return put(DeflatePiece(head, false)) && s.deflatedRows(put) &&
-                                        put(DeflatePiece(tail, true));
+                                 return put(DeflatePiece(head, false, s.deflateLevel)) && s.deflatedRows(put) &&
+                                        put(DeflatePiece(tail, true, s.deflateLevel));
                              }});
             continue;
         }

@@ -162,13 +162,13 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
 
 // ------------------------------------------------------------ writing
 
-DeflatedPiece DeflatePiece(const QByteArray& plain, bool last)
+DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
 {
     DeflatedPiece out;
     out.size = plain.size();
     out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
     z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
     out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     z.avail_in = uInt(plain.size());

@@ -23,7 +23,7 @@ struct DeflatedPiece {
     unsigned long crc = 0;
     qint64 size = 0;
 };
-DeflatedPiece DeflatePiece(const QByteArray& plain, bool last);
+DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level);
 using DeflatedPieces = std::function<bool(const std::function<bool(const DeflatedPiece&)>& put)>;
 
 struct Part {

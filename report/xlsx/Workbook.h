@@ -312,9 +312,10 @@ struct SimpleSheet {
     int rowCount = 0;
     std::function<QList<Value>(int)> rowAt = {};
     // Or, for a sheet made on several threads, the `rowCount` rows' XML (AppendSimpleRow,
-    // from sheet row 2 on under a header) deflated in pieces (DeflatePiece, none of them
-    // the last one) and handed to `put` in order.
+    // from sheet row 2 on under a header) deflated in pieces (DeflatePiece at
+    // `deflateLevel`, none of them the last one) and handed to `put` in order.
     std::function<bool(const std::function<bool(const DeflatedPiece&)>& put)> deflatedRows = {};
+    int deflateLevel = 6;
 };
 // Appends the XML of one row of a simple sheet, as sheet row `sheetRow` (from 1).
 void AppendSimpleRow(QByteArray& xml, const QList<SimpleSheet::Value>& row, int sheetRow, bool bold);

@@ -100,6 +100,10 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
     for (int w : columns.widths)
         sheet.columnWidths << double(w);
     sheet.rowCount = sheetRow - 1;
+    // The fastest level: measured on 10,000 profiles, the file is 35 % larger than at
+    // level 6 (5.5 MB against 4.1 MB, about the CSV's size) and the summary a third
+    // less work, which brings the workbook within twice the CSV's time.
+    sheet.deflateLevel = 1;
     std::mutex reading;  // the spilled rows are read back one piece at a time
     std::optional<Error> readError;
     // Each piece's XML is made and deflated on the threads, then packed in order.
@@ -110,10 +114,11 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
             [&](int i) {
                 const SheetPiece& p = pieces[size_t(i)];
                 QByteArray xml;
+                xml.reserve(SummaryTable::kChunkRows * 4096);  // a row is some 3.5 KB of XML
                 int r = p.firstRow;
                 if (!p.group) {
                     xlsx::AppendSimpleRow(xml, SheetRow(t.overallTotal()), r, true);
-                    return xlsx::DeflatePiece(xml, false);
+                    return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
                 }
                 const std::vector<qint64>& starts = p.group->chunkStarts;
                 const qint64 end = size_t(p.chunk + 1) < starts.size() ? starts[size_t(p.chunk + 1)] : p.group->rows.size();
@@ -126,7 +131,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                 ForEachRow(rows, [&](const SummaryRow& row) { xlsx::AppendSimpleRow(xml, SheetRow(row), r++, false); });
                 if (p.last)
                     xlsx::AppendSimpleRow(xml, SheetRow(t.groupTotal(p.district)), r, true);
-                return xlsx::DeflatePiece(xml, false);
+                return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
             },
             [&](int, xlsx::DeflatedPiece piece) { written = written && put(piece); });
         return written && !readError;
