@@ -86,7 +86,7 @@ int CmdCheck(const QStringList& args)
     if (o.json)
         put("[");
     ParallelInOrder<FileResult>(
-        n, JobCount(o), 32,
+        n, JobCount(o), 32, 8,
         [&](int i) {
             const ReadProfile p = ReadAnyProfile(in.files[i]);
             const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)

@@ -36,7 +36,7 @@ int CmdSummary(const QStringList& args)
     std::optional<Error> failure;
     QList<std::pair<int, QString>> skipped;
     ParallelInOrder<Read>(
-        n, JobCount(o), 32,
+        n, JobCount(o), 32, 8,
         [&](int i) {
             const ReadProfile p = ReadAnyProfile(in.files[i]);
             if (!p.ok)

@@ -35,16 +35,19 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
 
 // Runs work(i) for i in [0, n) on `jobs` threads and hands each result to
 // take(i, result) on the calling thread, in input order, as soon as it and all before
-// it are done. The threads run at most 8 batches each ahead of `take`, so memory stays
-// bounded however large n is. Items go to the threads `batch` at a time, so that small
-// ones meet at the lock once per batch. `progress` is called on the calling thread.
+// it are done. Items go to the threads `batch` at a time, so that small ones meet at
+// the lock once per batch; the threads run at most `ahead` batches each ahead of
+// `take`, so memory stays bounded however large n is, and a thread that falls behind
+// holds the others up only once they are that far ahead. `progress` is called on the
+// calling thread.
 template <class R, class Work, class Take>
-void ParallelInOrder(int n, int jobs, int batch, Work work, Take take, const std::function<void(int)>& progress = {})
+void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take,
+                     const std::function<void(int)>& progress = {})
 {
     const int kBatch = std::max(1, batch);
     const int batches = (n + kBatch - 1) / kBatch;
     jobs = std::clamp(jobs, 1, std::max(1, batches));
-    const int window = 8 * jobs;
+    const int window = std::max(1, ahead) * jobs;
     struct Slot {
         std::vector<R> items;
         bool ready = false;

@@ -110,7 +110,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
     sheet.deflatedRows = [&](const std::function<bool(const xlsx::DeflatedPiece&)>& put) {
         bool written = true;
         ParallelInOrder<xlsx::DeflatedPiece>(
-            int(pieces.size()), jobs, 1,
+            int(pieces.size()), jobs, 1, 2,
             [&](int i) {
                 const SheetPiece& p = pieces[size_t(i)];
                 QByteArray xml;
