@@ -4,6 +4,7 @@
 
 #include "Formula.h"
 #include "Numbers.h"
+#include "NativeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -727,12 +728,14 @@ Result<std::unique_ptr<Workbook>> Workbook::fromBytes(const QByteArray& package,
 
 Result<std::unique_ptr<Workbook>> Workbook::open(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, f.errorString())};
+    RegularFile f;  // a FIFO of that name is refused, not waited on
+    if (const auto why = f.open(NativePathOf(path)))
+        return Error{QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, *why)};
     if (f.size() > (qint64(512) << 20))
         return Error{QStringLiteral("Файл «%1» слишком велик для книги").arg(path)};
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (const auto why = f.read(f.size(), bytes))
+        return Error{QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, *why)};
     auto r = fromBytes(bytes, QFileInfo(path).fileName());
     if (!r.ok())
         return Error{QStringLiteral("«%1»: %2").arg(QFileInfo(path).fileName(), r.error().message)};

@@ -58,7 +58,7 @@ QByteArray JsonElement(const QString& file, const ReadProfile& read, const QList
 
 }  // namespace
 
-int CmdCheck(const QStringList& args)
+int CmdCheck(const Args& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("--json"), QStringLiteral("--jobs")}, o))
@@ -71,7 +71,7 @@ int CmdCheck(const QStringList& args)
     const QDate today = QDate::currentDate();
     const auto known = KnownActivityCode();
     const StoredDateRules dates;
-    const int n = in.files.size();
+    const int n = int(in.files.size());
     // Each file's lines are written as soon as those of the files before it are; while
     // a progress line is shown on the same terminal, they wait for its end.
     const bool hold = ProgressShown(n) && OutputIsTerminal();
@@ -88,11 +88,12 @@ int CmdCheck(const QStringList& args)
     ParallelInOrder<FileResult>(
         n, JobCount(o), 32, 8,
         [&](int i) {
-            const ReadProfile p = ReadAnyProfile(in.files[i]);
+            const ReadProfile p = ReadAnyProfile(in.files[i].path);
             const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
                                                  : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
             return FileResult{problems.isEmpty(),
-                              o.json ? JsonElement(in.files[i], p, problems) : ProblemLines(in.files[i], problems)};
+                              o.json ? JsonElement(in.files[i].shown, p, problems)
+                                     : ProblemLines(in.files[i].shown, problems)};
         },
         [&](int i, const FileResult& r) {
             failed += !r.ok;

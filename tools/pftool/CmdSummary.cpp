@@ -10,7 +10,7 @@
 #include <cstdio>
 
 
-int CmdSummary(const QStringList& args)
+int CmdSummary(const Args& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
@@ -30,30 +30,39 @@ int CmdSummary(const QStringList& args)
         int district = 0;
         QByteArray bytes;
         std::vector<double> amounts;
+        FileId file;
     };
-    const int n = in.files.size();
+    const int n = int(in.files.size());
+    // The summary never takes the place of a file it summarises.
+    const auto outputId = o.output.isEmpty() ? std::nullopt : FileIdOf(NativePathOf(o.output));
+    std::optional<QString> outputIsInput;
     SummaryTable table(o.output.isEmpty() ? QDir::tempPath() : QFileInfo(o.output).absolutePath());
     std::optional<Error> failure;
     QList<std::pair<int, QString>> skipped;
     ParallelInOrder<Read>(
         n, JobCount(o), 32, 8,
         [&](int i) {
-            const ReadProfile p = ReadAnyProfile(in.files[i]);
+            const InputPath& f = in.files[size_t(i)];
+            const ReadProfile p = ReadAnyProfile(f.path);
             if (!p.ok)
-                return Read{p.reason, 0, {}, {}};
-            const SummaryRow row = MakeSummaryRow(in.files[i], p.rec);
-            return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row)};
+                return Read{p.reason, 0, {}, {}, p.file};
+            const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
+            return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
         },
         [&](int i, Read r) {
+            if (outputId && r.file == *outputId)
+                outputIsInput = in.files[size_t(i)].shown;
             if (!r.problem.isEmpty())
                 skipped.append({i, r.problem});
-            else if (!failure)
+            else if (!failure && !outputIsInput)
                 failure = table.add(r.district, r.bytes, r.amounts);
         },
         ProgressReporter(n));
     FinishProgress(n);
+    if (outputIsInput)
+        return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *outputIsInput));
     for (const auto& [i, problem] : skipped)
-        PrintProblem(in.files[i], problem + QStringLiteral(" — пропущен"));
+        PrintProblem(in.files[size_t(i)].shown, problem + QStringLiteral(" — пропущен"));
 
     if (!failure) {
         if (xlsx) {
