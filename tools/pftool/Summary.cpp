@@ -10,7 +10,6 @@
 
 using xlsx::ReadNumber;
 
-#include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
 #include <algorithm>
