@@ -154,11 +154,7 @@ void SummaryRow::add(const QVariant& v)
     const bool number = v.typeId() == QMetaType::LongLong;
     const QByteArray text = number ? QByteArray::number(v.toLongLong()) : v.toString().toUtf8();
     bytes_ += number ? 'n' : 's';
-    for (auto len = size_t(text.size());; len >>= 7) {
-        bytes_ += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
-        if (len <= 0x7F)
-            break;
-    }
+    AppendLength(bytes_, size_t(text.size()));
     bytes_ += text;
 }
 

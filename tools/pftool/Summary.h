@@ -19,6 +19,26 @@ class QTemporaryFile;
 // One row's cells packed in one buffer, so that a table of a million profiles costs
 // about what its CSV does: per cell a kind byte ('n' a whole number, 's' a text), the
 // UTF-8 length as a base-128 number, then the text.
+// A length as the packed rows store it: a base-128 number, low bits first.
+inline void AppendLength(QByteArray& out, size_t len)
+{
+    for (;; len >>= 7) {
+        out += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
+        if (len <= 0x7F)
+            break;
+    }
+}
+inline size_t ReadLength(const unsigned char*& p)
+{
+    size_t len = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        len |= size_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return len;
+    }
+}
+
 struct SummaryCell {
     bool number = false;
     std::string_view text;  // UTF-8; a number in decimal
@@ -119,13 +139,7 @@ template <class F> void SummaryRow::forEach(F f) const
     const auto* end = p + bytes_.size();
     while (p < end) {
         const bool number = *p++ == 'n';
-        size_t len = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char b = *p++;
-            len |= size_t(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
+        const size_t len = ReadLength(p);
         f(SummaryCell{number, std::string_view(reinterpret_cast<const char*>(p), len)});
         p += len;
     }

@@ -44,13 +44,7 @@ template <class F> void ForEachRow(const QByteArray& bytes, F f)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
     while (p < end) {
-        qsizetype len = 0;
-        for (int shift = 0;; shift += 7) {
-            const unsigned char b = *p++;
-            len |= qsizetype(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                break;
-        }
+        const auto len = qsizetype(ReadLength(p));
         f(SummaryRow(QByteArray(reinterpret_cast<const char*>(p), len)));
         p += len;
     }
@@ -71,11 +65,7 @@ struct SheetPiece {
 QByteArray SummaryXlsxRow(const SummaryRow& row)
 {
     QByteArray out;
-    for (auto len = size_t(row.packed().size());; len >>= 7) {
-        out += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
-        if (len <= 0x7F)
-            break;
-    }
+    AppendLength(out, size_t(row.packed().size()));
     return out + row.packed();
 }
 
