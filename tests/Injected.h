@@ -27,6 +27,14 @@ inline bool CanInjectFaults()
 #endif
 }
 
+// LeakSanitizer stops the world with ptrace, which a process strace already traces
+// cannot do: in a sanitizer build the child runs without the leak check.
+inline void AllowUnderStrace(QProcessEnvironment& e)
+{
+    const QString asan = e.value(QStringLiteral("ASAN_OPTIONS"));
+    e.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+}
+
 // Runs `test` (a gtest filter) in a child with `inject` ("fdatasync:error=ENOSPC") and
 // the variables `env` ("NAME=value") added.
 inline InjectedRun RunWithInjectedFault(const QString& test, const QString& inject, const QStringList& env = {})
@@ -34,6 +42,7 @@ inline InjectedRun RunWithInjectedFault(const QString& test, const QString& inje
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("ORGLIST_INJECTED_CHILD"), QStringLiteral("1"));
+    AllowUnderStrace(e);
     for (const QString& kv : env)
         e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
     p.setProcessEnvironment(e);

@@ -3,8 +3,10 @@
 
 #include "Limits.h"
 
+#include <QIODevice>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +26,13 @@ constexpr qsizetype kPieceSize = 1 << 20;
 
 // ------------------------------------------------------------ a buffer as a file
 
-// Reads `data`, or writes into `out`, at `pos`.
+// Reads `data`, or writes into `out` or `device`, at `pos`.
 struct Stream {
     const char* data = nullptr;
     ZPOS64_T size = 0;
     QByteArray* out = nullptr;
     ZPOS64_T pos = 0;
+    QIODevice* device = nullptr;
 };
 
 voidpf ZCALLBACK openStream(voidpf opaque, const void*, int) { return opaque; }
@@ -46,6 +49,8 @@ uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buf, uLong n)
 uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buf, uLong n)
 {
     auto* s = static_cast<Stream*>(stream);
+    if (s->device)
+        return s->device->write(static_cast<const char*>(buf), qint64(n)) == qint64(n) ? n : 0;
     if (!s->out)
         return 0;
     const auto end = qsizetype(s->pos + n);
@@ -56,11 +61,21 @@ uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buf, uLong n)
     return n;
 }
 
-ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream) { return static_cast<Stream*>(stream)->pos; }
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream)
+{
+    auto* s = static_cast<Stream*>(stream);
+    return s->device ? ZPOS64_T(s->device->pos()) : s->pos;
+}
 
 long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto* s = static_cast<Stream*>(stream);
+    if (s->device) {
+        const qint64 base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                            : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->device->pos()
+                                                               : s->device->size();
+        return s->device->seek(base + qint64(offset)) ? 0 : -1;
+    }
     const ZPOS64_T size = s->out ? ZPOS64_T(s->out->size()) : s->size;
     const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : size;
     if (offset > size || base + offset > size)
@@ -164,11 +179,30 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
 
 // ------------------------------------------------------------ writing
 
-std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out)
+DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
 {
-    QByteArray buffer;
-    Stream target;
-    target.out = &buffer;
+    DeflatedPiece out;
+    out.size = plain.size();
+    out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = uInt(out.bytes.size());
+    // A sync flush ends the piece at a byte, so that the next one can follow it.
+    deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.bytes.resize(qsizetype(z.total_out));
+    out.bytes.squeeze();  // pieces wait in order to be packed: only their own bytes
+    deflateEnd(&z);
+    return out;
+}
+
+namespace {
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target)
+{
     zlib_filefunc64_def io = streamFunctions(target);
     zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
@@ -182,8 +216,9 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
         const QByteArray name = p.name.toUtf8();
         const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
         // A part made in pieces has no size beforehand: the larger headers, in case.
-        const int zip64 = p.pieces || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
-        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+        const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+        const int raw = p.deflated ? 1 : 0;
+        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
                                     zip64) != ZIP_OK) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
@@ -199,7 +234,17 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
             return ok;
         };
         bool written = true;
-        if (p.pieces) {
+        bool closed = false;
+        if (p.deflated) {
+            uLong crc = crc32(0, nullptr, 0);
+            ZPOS64_T size = 0;
+            written = p.deflated([&](const DeflatedPiece& piece) {
+                crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
+                size += ZPOS64_T(piece.size);
+                return write(piece.bytes);
+            });
+            closed = zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK;
+        } else if (p.pieces) {
             QByteArray piece;
             for (bool more = true; written && more;) {
                 piece.clear();
@@ -209,16 +254,36 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
         } else {
             written = write(p.data);
         }
-        if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
+        if (!p.deflated)
+            closed = zipCloseFileInZip(zf) == ZIP_OK;
+        if (!closed || !written) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
     }
     if (zipClose(zf, nullptr) != ZIP_OK && !failure)
         failure = Error{kMsgCannotPack};
+    return failure;
+}
+
+}  // namespace
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out)
+{
+    QByteArray buffer;
+    Stream target;
+    target.out = &buffer;
+    auto failure = WritePackage(parts, target);
     if (!failure)
         out = std::move(buffer);
     return failure;
+}
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QIODevice& out)
+{
+    Stream target;
+    target.device = &out;
+    return WritePackage(parts, target);
 }
 
 }  // namespace xlsx

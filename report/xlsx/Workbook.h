@@ -18,7 +18,11 @@
 #include <variant>
 #include <vector>
 
+class QIODevice;
+
 namespace xlsx {
+
+struct DeflatedPiece;
 
 // The limits of a sheet: rows, columns, and points for a row height or a font size.
 inline constexpr int kMaxRow = 1048576;
@@ -312,8 +316,17 @@ struct SimpleSheet {
     // Or rows made one at a time, for a sheet too large to hold twice.
     int rowCount = 0;
     std::function<QList<Value>(int)> rowAt = {};
+    // Or, for a sheet made on several threads, the `rowCount` rows' XML (AppendSimpleRow,
+    // from sheet row 2 on under a header) deflated in pieces (DeflatePiece at
+    // `deflateLevel`, none of them the last one) and handed to `put` in order.
+    std::function<bool(const std::function<bool(const DeflatedPiece&)>& put)> deflatedRows = {};
+    int deflateLevel = 6;
 };
+// Appends the XML of one row of a simple sheet, as sheet row `sheetRow` (from 1).
+void AppendSimpleRow(QByteArray& xml, const QList<SimpleSheet::Value>& row, int sheetRow, bool bold);
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);
+// Into a device that can seek back, such as a temporary file.
+std::optional<Error> WriteSimpleWorkbook(QIODevice& out, const QList<SimpleSheet>& sheets);
 
 }  // namespace xlsx

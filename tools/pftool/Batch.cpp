@@ -14,16 +14,18 @@
 
 namespace {
 constexpr int kProgressAbove = 200;
-bool StderrIsTerminal()
+bool IsTerminal(FILE* f)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr));
+    return _isatty(_fileno(f));
 #else
-    return isatty(fileno(stderr));
+    return isatty(fileno(f));
 #endif
 }
-bool ProgressShown(int total) { return total > kProgressAbove && StderrIsTerminal(); }
 }  // namespace
+
+bool ProgressShown(int total) { return total > kProgressAbove && IsTerminal(stderr); }
+bool OutputIsTerminal() { return IsTerminal(stdout); }
 
 std::optional<Error> ParseBatchOptions(const Args& args, const QStringList& accepted, BatchOptions& out)
 {

@@ -61,6 +61,8 @@ QString OutputIsInputText(const QString& output, const QString& input);
 // Progress on stderr for long runs: one updating line on a terminal, nothing otherwise.
 std::function<void(int)> ProgressReporter(int total);
 void FinishProgress(int total);
+bool ProgressShown(int total);
+bool OutputIsTerminal();  // stdout
 
 // Whether an activity code is in the built-in classifier; empty when there is none.
 std::function<bool(const QString&)> KnownActivityCode();

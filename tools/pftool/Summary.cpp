@@ -5,11 +5,13 @@
 #include "Fields.h"
 #include "Profile.h"
 #include "Win1251.h"
+#include "WholeFile.h"
 #include "xlsx/Numbers.h"
 
 using xlsx::ReadNumber;
 
 #include <QLocale>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -152,11 +154,7 @@ void SummaryRow::add(const QVariant& v)
     const bool number = v.typeId() == QMetaType::LongLong;
     const QByteArray text = number ? QByteArray::number(v.toLongLong()) : v.toString().toUtf8();
     bytes_ += number ? 'n' : 's';
-    for (auto len = size_t(text.size());; len >>= 7) {
-        bytes_ += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
-        if (len <= 0x7F)
-            break;
-    }
+    AppendLength(bytes_, size_t(text.size()));
     bytes_ += text;
 }
 
@@ -173,60 +171,131 @@ SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
     return row;
 }
 
-SummaryTable BuildSummary(std::vector<SummaryRow> rows)
+const SummaryColumns& SummaryColumnList()
+{
+    static const SummaryColumns list = [] {
+        SummaryColumns l;
+        for (const Column& c : Columns()) {
+            l.headers << c.header;
+            l.widths << c.width;
+            l.numeric << (c.kind == Int || c.kind == Money);
+        }
+        return l;
+    }();
+    return list;
+}
+
+std::vector<double> SummaryAmounts(const SummaryRow& row)
 {
     const std::vector<Column>& cols = Columns();
-    SummaryTable t;
-    for (const Column& c : cols) {
-        t.headers << c.header;
-        t.widths << c.width;
-        t.numeric << (c.kind == Int || c.kind == Money);
-    }
+    std::vector<double> amounts(cols.size(), 0.0);
+    size_t c = 0;
+    row.forEach([&](const SummaryCell& cell) {
+        if (cols[c].kind == Int)
+            amounts[c] = ReadNumber(cell.text).value_or(0.0);
+        else if (cols[c].kind == Money)
+            amounts[c] = ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
+                             .value_or(0.0);  // no amount: out of the totals
+        ++c;
+    });
+    return amounts;
+}
 
-    // District order: the list's order, unknown codes last.
-    std::map<int, std::vector<int>> groups;
-    for (int i = 0; i < int(rows.size()); ++i)
-        groups[rows[i].district].push_back(i);
+// ------------------------------------------------------------ spilling rows
 
-    const int nc = int(cols.size());
-    std::vector<double> overall(nc, 0.0);
-    auto totalRow = [&](const QString& label, const std::vector<double>& sums) {
-        SummaryRow row;
-        for (int c = 0; c < nc; ++c) {
-            if (c == 0)
-                row.add(label);
-            else if (cols[c].kind == Int)
-                row.add(qint64(sums[c]));
-            else if (cols[c].kind == Money)
-                row.add(MoneyText(sums[c]));
-            else
-                row.add(QString());
-        }
-        t.totalRows << int(t.rows.size());
-        t.rows.push_back(std::move(row));
-    };
-    t.rows.reserve(rows.size() + groups.size() + 1);
-    for (const auto& [key, members] : groups) {
-        std::vector<double> sums(nc, 0.0);
-        for (int i : members) {
-            int c = 0;
-            rows[i].forEach([&](const SummaryCell& cell) {
-                if (cols[c].kind == Int)
-                    sums[c] += ReadNumber(cell.text).value_or(0.0);
-                else if (cols[c].kind == Money)
-                    sums[c] += ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
-                                   .value_or(0.0);  // no amount: out of the totals
-                ++c;
-            });
-            t.rows.push_back(std::move(rows[i]));
-        }
-        for (int c = 0; c < nc; ++c)
-            overall[c] += sums[c];
-        const QString district = key == kUnknownDistrict ? QStringLiteral("район не указан") : Districts().at(key);
-        totalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(district).arg(members.size()), sums);
+Spill::Spill(QString folder) : folder_(std::move(folder)) {}
+Spill::~Spill() = default;
+
+std::optional<Error> Spill::append(const QByteArray& bytes)
+{
+    constexpr qsizetype kInMemory = 256 << 10;
+    tail_ += bytes;
+    if (tail_.size() < kInMemory)
+        return std::nullopt;
+    if (!file_) {
+        file_ = std::make_unique<QTemporaryFile>(folder_ + QStringLiteral("/.pftool-XXXXXX"));
+        if (!file_->open())
+            return Error{kMsgCannotWrite.arg(file_->fileTemplate(), file_->errorString())};
     }
-    totalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(rows.size()), overall);
-    return t;
+    if (file_->write(tail_) != tail_.size())
+        return Error{kMsgCannotWrite.arg(file_->fileName(), file_->errorString())};
+    fileSize_ += tail_.size();
+    tail_.clear();
+    return std::nullopt;
+}
+
+std::optional<Error> Spill::read(qint64 at, qint64 length, QByteArray& out)
+{
+    out.clear();
+    if (at < fileSize_) {
+        const qint64 n = std::min(length, fileSize_ - at);
+        out.resize(qsizetype(n));
+        if (!file_->seek(at) || file_->read(out.data(), n) != n)
+            return Error{QStringLiteral("Не удается прочитать временный файл «%1»: %2")
+                             .arg(file_->fileName(), file_->errorString())};
+        at += n;
+        length -= n;
+    }
+    if (length > 0)
+        out += tail_.mid(qsizetype(at - fileSize_), qsizetype(length));
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------ the table
+
+std::optional<Error> SummaryTable::add(int district, const QByteArray& bytes, const std::vector<double>& amounts)
+{
+    auto at = groups_.find(district);
+    if (at == groups_.end()) {
+        at = groups_.try_emplace(district, folder_).first;
+        at->second.sums.assign(amounts.size(), 0.0);
+    }
+    SummaryGroup& g = at->second;
+    if (g.count % kChunkRows == 0)
+        g.chunkStarts.push_back(g.rows.size());
+    ++g.count;
+    ++profiles_;
+    for (size_t c = 0; c < amounts.size(); ++c)
+        g.sums[c] += amounts[c];
+    return g.rows.append(bytes);
+}
+
+namespace {
+
+SummaryRow TotalRow(const QString& label, const std::vector<double>& sums)
+{
+    const std::vector<Column>& cols = Columns();
+    SummaryRow row;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        if (c == 0)
+            row.add(label);
+        else if (cols[c].kind == Int)
+            row.add(qint64(sums[c]));
+        else if (cols[c].kind == Money)
+            row.add(MoneyText(sums[c]));
+        else
+            row.add(QString());
+    }
+    return row;
+}
+
+}  // namespace
+
+SummaryRow SummaryTable::groupTotal(int district) const
+{
+    const SummaryGroup& g = groups_.at(district);
+    const QString name = district == kUnknownDistrict ? QStringLiteral("район не указан") : Districts().at(district);
+    return TotalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(name).arg(g.count), g.sums);
+}
+
+SummaryRow SummaryTable::overallTotal() const
+{
+    // Summed group by group, in the order they are written.
+    std::vector<double> overall(Columns().size(), 0.0);
+    for (const auto& [key, g] : groups_)
+        for (size_t c = 0; c < overall.size(); ++c)
+            overall[c] += g.sums[c];
+    return TotalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(profiles_), overall);
 }
 
 namespace {
@@ -270,21 +339,33 @@ void AppendCsvLine(QByteArray& out, const SummaryRow& row)
 
 }  // namespace
 
-bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByteArray&)>& write)
+QByteArray SummaryCsvLine(const SummaryRow& row)
 {
-    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray line;
+    AppendCsvLine(line, row);
+    return line;
+}
+
+bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&)>& write,
+                     std::optional<Error>& readError)
+{
+    constexpr qint64 kPiece = 1 << 20;
     QByteArray out("\xEF\xBB\xBF");
     SummaryRow header;
-    for (const QString& h : t.headers)
+    for (const QString& h : SummaryColumnList().headers)
         header.add(h);
     AppendCsvLine(out, header);
-    for (const SummaryRow& row : t.rows) {
-        AppendCsvLine(out, row);
-        if (out.size() >= kPiece) {
-            if (!write(out))
+    for (auto& [key, g] : t.groups()) {
+        QByteArray piece;
+        for (qint64 at = 0; at < g.rows.size(); at += kPiece) {
+            if ((readError = g.rows.read(at, kPiece, piece)))
+                return false;
+            if (!write(out) || !write(piece))
                 return false;
             out.clear();
         }
+        AppendCsvLine(out, t.groupTotal(key));
     }
+    AppendCsvLine(out, t.overallTotal());
     return write(out);
 }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -288,6 +289,80 @@ TEST_F(Batch, SummaryAsWorkbook)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// Enough rows that a district's rows go through a temporary file and the workbook's
+// sheet is made of many pieces: every row back in its place, whatever the threads.
+TEST_F(Batch, SummaryOfManyRowsKeepsTheirOrder)
+{
+    constexpr int kProfiles = 1500;
+    auto nameOf = [](int i) { return QStringLiteral("Предприятие %1").arg(i, 4, 10, QLatin1Char('0')); };
+    auto districtOf = [](int i) { return i % 15 == 0 ? 1 : 4; };  // Салехард, then Ноябрьск
+    for (int i = 0; i < kProfiles; ++i)
+        put(QStringLiteral("in/%1.pf").arg(i, 4, 10, QLatin1Char('0')), goodProfile(districtOf(i), nameOf(i), i).bytes);
+    std::vector<int> order;  // the input as the summary groups it
+    for (int district : {1, 4})
+        for (int i = 0; i < kProfiles; ++i)
+            if (districtOf(i) == district)
+                order.push_back(i);
+
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const Ran r = pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("1"), in});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("7"), in}).out, r.out);
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + kProfiles + 2 + 1);
+    const int name = int(lines[0].split(u';').indexOf(QStringLiteral("Предприятие")));
+    ASSERT_GE(name, 0);
+    const int salekhard = kProfiles / 15;
+    for (int k = 0, line = 1; k < kProfiles; ++k, ++line) {
+        if (k == salekhard) {
+            EXPECT_TRUE(lines[line++].startsWith(QStringLiteral("Итого: Г. САЛЕХАРД (профилей: 100)")));
+        }
+        ASSERT_EQ(lines[line].split(u';')[name], nameOf(order[size_t(k)])) << line;
+    }
+    EXPECT_TRUE(lines[kProfiles + 2].startsWith(QStringLiteral("Итого: Г. НОЯБРЬСК (профилей: 1400)")));
+
+    // The workbook: the same rows in the same places, the totals in bold.
+    const QString out = dir.filePath(QStringLiteral("svod.xlsx"));
+    for (const char* jobs : {"1", "7"}) {
+        ASSERT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QLatin1String(jobs), QStringLiteral("-o"), out, in})
+                      .status,
+                  0);
+        auto opened = xlsx::Workbook::open(out);
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+        const xlsx::Sheet& sh = (*opened)->sheets()[0];
+        auto text = [&](int row, int col) {
+            const xlsx::Cell* c = sh.cell(row, col);
+            return c ? c->value.text : QString();
+        };
+        for (int line = 1; line < lines.size(); ++line)
+            ASSERT_EQ(text(line + 1, name + 1), lines[line].split(u';')[name].remove(u'"')) << jobs << " " << line;
+        EXPECT_TRUE(text(salekhard + 2, 1).startsWith(QStringLiteral("Итого: Г. САЛЕХАРД")));
+        EXPECT_TRUE(text(kProfiles + 4, 1).startsWith(QStringLiteral("Итого по всем районам (профилей: 1500)")));
+        EXPECT_EQ(text(kProfiles + 5, 1), QString());
+    }
+    // Nothing of the temporary files stays beside the summary.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("svod.xlsx")});
+
+    // LibreOffice reads the same rows out of it.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        GTEST_SKIP() << "soffice is not installed";
+    }
+    QProcess lo;
+    lo.setWorkingDirectory(dir.path());
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://%1/lo-profile").arg(dir.path()),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76"), QStringLiteral("--outdir"),
+                       dir.filePath(QStringLiteral("lo")), out});
+    ASSERT_TRUE(lo.waitForFinished(120000));
+    QFile converted(dir.filePath(QStringLiteral("lo/svod.csv")));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly)) << lo.readAllStandardError().constData();
+    const QStringList theirs = QString::fromUtf8(converted.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(theirs.size(), lines.size());
+    for (int line = 0; line < lines.size(); ++line)
+        ASSERT_EQ(theirs[line].split(u';')[name].remove(u'"'), lines[line].split(u';')[name].remove(u'"')) << line;
 }
 
 // A stored text that is no finite amount stays as it is and out of the totals.

@@ -60,6 +60,9 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.first().toStdString());
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        AllowUnderStrace(env);
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                                       QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                                       QStringLiteral("inject=fdatasync:error=ENOSPC"),
