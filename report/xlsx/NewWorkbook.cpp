@@ -87,6 +87,11 @@ void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r,
         if (const QString* t = std::get_if<QString>(&row[c])) {
             if (!t->isEmpty())
                 AppendTextCell(x, r, c + 1, *t, style);
+        } else if (const SimpleFormula* f = std::get_if<SimpleFormula>(&row[c])) {
+            // Two decimals (styles 3 and 4); an empty result is an empty text.
+            x += "<c r=\"" + ColumnLetters(c + 1) + number + "\" s=\"" + QByteArray::number(bold ? 4 : 3) + "\"" +
+                 (f->value ? "" : " t=\"str\"") + "><f>" + Escape(QString(f->expr).replace(u'#', QString::fromLatin1(number))) +
+                 "</f><v>" + (f->value ? WriteNumber(*f->value) : QByteArray()) + "</v></c>";
         } else {
             const double v = std::get<double>(row[c]);
             if (std::isfinite(v)) {
@@ -216,9 +221,11 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
         "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
         "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
         "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+        "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyNumberFormat=\"1\"/></cellXfs>"
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
         "</styleSheet>";
     parts.insert(parts.begin(),

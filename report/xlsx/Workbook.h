@@ -306,8 +306,14 @@ QString EncodeEscapes(const QString& text);
 QString DecodeEscapes(const QString& text);
 
 // Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
+// A formula cell of a simple sheet and the value computed for it, so that a reader
+// sees the value without recalculating; '#' in `expr` stands for the cell's row.
+struct SimpleFormula {
+    QString expr;
+    std::optional<double> value;  // none: the formula gives an empty text
+};
 struct SimpleSheet {
-    using Value = std::variant<QString, double>;
+    using Value = std::variant<QString, double, SimpleFormula>;
     QString name;
     QStringList header;
     QList<QList<Value>> rows;

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kFirstHarmfulClass = 2;  // 3.1; then 3.2, 3.3, 3.4 and 4
-
 std::optional<double> Ratio(double a, double b, double scale = 1)
 {
     if (b == 0)

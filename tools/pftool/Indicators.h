@@ -7,6 +7,9 @@
 #include <array>
 #include <optional>
 
+// The harmful and dangerous classes: 3.1 (the third block), 3.2, 3.3, 3.4 and 4.
+inline constexpr int kFirstHarmfulClass = 2;
+
 // What the indicators are computed from; a total adds these up.
 struct IndicatorCounts {
     enum Row { Places, Workers, Women, Minors, Disabled, RowCount };  // a class block's rows

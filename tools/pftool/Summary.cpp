@@ -7,6 +7,7 @@
 #include "Win1251.h"
 #include "WholeFile.h"
 #include "xlsx/Numbers.h"
+#include "xlsx/Workbook.h"
 
 using xlsx::ReadNumber;
 
@@ -25,11 +26,18 @@ struct SummaryInput {
     const TProfileRec& rec;
 };
 
+// What a column gives the indicators: a count of the record, or a class block's total.
+struct Feeds {
+    enum Role { Nothing, Headcount, Injured, Fatal, ManDays, Money, ClassTotal } role = Nothing;
+    int cls = 0, row = 0;  // ClassTotal: the class block and its row
+};
+
 struct Column {
     QString header;
     Kind kind;
     int width;
     std::function<QVariant(const SummaryInput&)> value;
+    Feeds feeds = {};
 };
 
 QString U8(const char* s) { return QString::fromUtf8(s); }
@@ -50,7 +58,7 @@ std::vector<Column> MakeColumns()
 {
     std::vector<Column> c;
     auto text = [&](const char* h, int w, auto f) { c.push_back(Column{U8(h), Text, w, f}); };
-    auto num = [&](const QString& h, int w, auto f) { c.push_back(Column{h, Int, w, f}); };
+    auto num = [&](const QString& h, int w, auto f, Feeds feeds = {}) { c.push_back(Column{h, Int, w, f, feeds}); };
     auto yn = [&](const char* h, auto f) { c.push_back(Column{U8(h), YesNo, 10, f}); };
 
     text("Файл", 40, [](const SummaryInput& p) { return QVariant(p.file); });
@@ -64,10 +72,12 @@ std::vector<Column> MakeColumns()
                     num(QStringLiteral("Класс %1, %2: %3")
                             .arg(QLatin1String(kWorkClasses[b].label),
                                  col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), U8(rowNames[r])),
-                        10, [b, col, r](const SummaryInput& p) {
+                        10,
+                        [b, col, r](const SummaryInput& p) {
                             const TClassCounts& k = p.rec.Classes[b];
                             return QVariant(qint64(col == ColTotal ? k.Total[r] : k.InPeriod[r]));
-                        });
+                        },
+                        col == ColTotal ? Feeds{Feeds::ClassTotal, b, r} : Feeds{});
     };
     auto flagColumns = [&] {
         static const char* flags[] = {"Физкультура и спорт: мероприятия включены",
@@ -129,7 +139,16 @@ std::vector<Column> MakeColumns()
             };
         else if (d->kind == FieldKind::Rows)  // the staff of the service: how many
             value = [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); };
-        c.push_back(Column{U8(d->summaryHeader), kind, d->summaryWidth, value});
+        static const std::pair<std::ptrdiff_t, Feeds::Role> roles[] = {
+            {offsetof(TProfileRec, Srsp), Feeds::Headcount}, {offsetof(TProfileRec, Den1), Feeds::Injured},
+            {offsetof(TProfileRec, Den1Dead), Feeds::Fatal},  {offsetof(TProfileRec, Dney), Feeds::ManDays},
+            {offsetof(TProfileRec, Sredstv), Feeds::Money},
+        };
+        Feeds feeds;
+        for (const auto& [offset, role] : roles)
+            if (d->offset == offset)
+                feeds.role = role;
+        c.push_back(Column{U8(d->summaryHeader), kind, d->summaryWidth, value, feeds});
     }
 
     return c;
@@ -180,6 +199,11 @@ const SummaryColumns& SummaryColumnList()
             l.widths << c.width;
             l.numeric << (c.kind == Int || c.kind == Money);
         }
+        for (const IndicatorDef& d : kIndicators) {
+            l.headers << U8(d.header);
+            l.widths << 12;
+            l.numeric << false;  // computed from the row's own cells, not summed
+        }
         return l;
     }();
     return list;
@@ -199,6 +223,64 @@ std::vector<double> SummaryAmounts(const SummaryRow& row)
         ++c;
     });
     return amounts;
+}
+
+IndicatorCounts SummaryIndicatorCounts(const std::vector<double>& amounts)
+{
+    IndicatorCounts k;
+    const std::vector<Column>& cols = Columns();
+    for (size_t c = 0; c < cols.size() && c < amounts.size(); ++c) {
+        const Feeds& f = cols[c].feeds;
+        const double v = amounts[c];
+        switch (f.role) {
+        case Feeds::Nothing: break;
+        case Feeds::Headcount: k.headcount += v; break;
+        case Feeds::Injured: k.injured += v; break;
+        case Feeds::Fatal: k.fatal += v; break;
+        case Feeds::ManDays: k.manDays += v; break;
+        case Feeds::Money: k.money += v; break;
+        case Feeds::ClassTotal:
+            k.assessed[size_t(f.row)] += v;
+            if (f.cls >= kFirstHarmfulClass)
+                k.harmful[size_t(f.row)] += v;
+            break;
+        }
+    }
+    return k;
+}
+
+QString SummaryIndicatorFormula(Indicator i)
+{
+    static const std::vector<QString> formulas = [] {
+        const std::vector<Column>& cols = Columns();
+        auto cells = [&](auto pick) {
+            QStringList refs;
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (pick(cols[c].feeds))
+                    refs << xlsx::ColumnName(int(c) + 1) + u'#';
+            return refs.join(u',');
+        };
+        auto one = [&](Feeds::Role role) { return cells([role](const Feeds& f) { return f.role == role; }); };
+        const QString headcount = one(Feeds::Headcount), injured = one(Feeds::Injured);
+        auto ratio = [](const QString& a, const QString& b, const char* scale) {
+            return QStringLiteral("IF(%2=0,\"\",%1%3/%2)").arg(a, b, QLatin1String(scale));
+        };
+        std::vector<QString> out(IndicatorCount);
+        out[Kch] = ratio(one(Feeds::Injured), headcount, "*1000");
+        out[Ks] = ratio(one(Feeds::Fatal), headcount, "*1000");
+        out[Kt] = ratio(one(Feeds::ManDays), injured, "");
+        for (int r = 0; r < IndicatorCounts::RowCount; ++r) {
+            const QString all = QStringLiteral("SUM(%1)").arg(
+                cells([r](const Feeds& f) { return f.role == Feeds::ClassTotal && f.row == r; }));
+            const QString harmful = QStringLiteral("SUM(%1)").arg(cells([r](const Feeds& f) {
+                return f.role == Feeds::ClassTotal && f.row == r && f.cls >= kFirstHarmfulClass;
+            }));
+            out[size_t(HarmfulPlaces + r)] = ratio(harmful, all, "*100");
+        }
+        out[MoneyPerWorker] = ratio(QStringLiteral("N(%1)").arg(one(Feeds::Money)), headcount, "");
+        return out;
+    }();
+    return formulas[size_t(i)];
 }
 
 // ------------------------------------------------------------ spilling rows
@@ -325,7 +407,7 @@ void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
         out += '"';
 }
 
-void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+void AppendCsvCells(QByteArray& out, const SummaryRow& row)
 {
     bool first = true;
     row.forEach([&](const SummaryCell& cell) {
@@ -334,6 +416,19 @@ void AppendCsvLine(QByteArray& out, const SummaryRow& row)
         first = false;
         AppendCsvCell(out, cell);
     });
+}
+
+// A profile's or a total's line: its cells, then the indicators computed from them;
+// nothing where one would divide by zero.
+void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+{
+    AppendCsvCells(out, row);
+    const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+    for (int i = 0; i < IndicatorCount; ++i) {
+        out += ';';
+        if (const auto v = IndicatorValue(Indicator(i), counts))
+            out += QByteArray::number(*v, 'f', kIndicators[size_t(i)].decimals).replace('.', ',');
+    }
     out += "\r\n";
 }
 
@@ -354,7 +449,8 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
     SummaryRow header;
     for (const QString& h : SummaryColumnList().headers)
         header.add(h);
-    AppendCsvLine(out, header);
+    AppendCsvCells(out, header);
+    out += "\r\n";
     for (auto& [key, g] : t.groups()) {
         QByteArray piece;
         for (qint64 at = 0; at < g.rows.size(); at += kPiece) {

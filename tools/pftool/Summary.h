@@ -2,6 +2,7 @@
 // The table of `pftool summary`: one row per profile, totals per district and overall.
 
 #include "Error.h"
+#include "Indicators.h"
 #include "ProfileRec.h"
 
 #include <QList>
@@ -68,6 +69,13 @@ SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec);
 
 // What a row adds to its totals: one value per column, 0 where nothing is summed.
 std::vector<double> SummaryAmounts(const SummaryRow& row);
+
+// The counts a row's indicators are computed from, out of its amounts; for a total
+// row, of its sums, so that a total's indicators come from the summed counts.
+IndicatorCounts SummaryIndicatorCounts(const std::vector<double>& amounts);
+
+// The indicator as a spreadsheet formula over its row's own cells ('#' for the row).
+QString SummaryIndicatorFormula(Indicator i);
 
 // An amount as the profile stores it, "15,6" → 15.6; nothing for a text that is no
 // finite amount.

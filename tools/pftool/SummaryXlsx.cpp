@@ -35,6 +35,11 @@ QList<xlsx::SimpleSheet::Value> SheetRow(const SummaryRow& row)
         const int c = int(out.size());
         out << SheetValue(cell, c < numeric.size() && numeric[c]);
     });
+    // The indicators as formulas over the row's cells, their values computed, so that
+    // an analyst can check them.
+    const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+    for (int i = 0; i < IndicatorCount; ++i)
+        out << xlsx::SimpleFormula{SummaryIndicatorFormula(Indicator(i)), IndicatorValue(Indicator(i), counts)};
     return out;
 }
 

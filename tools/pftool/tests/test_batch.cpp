@@ -1,5 +1,6 @@
 // pftool check and summary over folders of generated profiles.
 #include "BatchFixture.h"
+#include "xlsx/Formula.h"
 #include "xlsx/Workbook.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     const int money = header.indexOf(QStringLiteral("Израсходовано, тыс. руб"));
     ASSERT_GE(srsp, 0);
     ASSERT_GE(money, 0);
-    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8);  // identity, figures, service, answers, counts, training, flags
+    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8 + 9);  // identity, figures, service, answers, counts, training, flags, indicators
 
     // Салехард first, then Ноябрьск (its two rows in input order), then Губкинский.
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Север")));
@@ -158,6 +159,20 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     EXPECT_TRUE(overall[0].startsWith(QStringLiteral("Итого по всем районам (профилей: 4)")));
     EXPECT_EQ(overall[srsp], QStringLiteral("100"));
     EXPECT_EQ(overall[money], QStringLiteral("48,2"));
+
+    // The indicators, by hand: 2 injured in each new profile, none in the old one;
+    // 5 workplaces of each class in all, 25 of 35 in harmful classes. A total's come
+    // from its summed counts: Ноябрьск's Кч is 4 × 1000 / 40, not the rows' mean.
+    const int kch = header.indexOf(QStringLiteral("Кч")), kt = header.indexOf(QStringLiteral("Кт"));
+    const int harmful = header.indexOf(QStringLiteral("Вредные РМ, %"));
+    ASSERT_GE(kch, 0);
+    auto cell = [&](int line, int col) { return lines[line].split(u';')[col]; };
+    EXPECT_EQ(cell(3, kch), QStringLiteral("200,00"));  // Ромашка: 2 × 1000 / 10
+    EXPECT_EQ(cell(5, kch), QStringLiteral("100,00"));
+    EXPECT_EQ(cell(8, kch), QStringLiteral("60,00"));   // 6 × 1000 / 100
+    EXPECT_EQ(cell(3, harmful), QStringLiteral("71,4"));
+    EXPECT_EQ(cell(6, kt), QString()) << "no injured: nothing to divide by";
+    EXPECT_EQ(cell(6, harmful), QString()) << "no workplaces assessed";
 
     // The same bytes whatever the number of threads; and -o writes only there.
     const QString out = dir.filePath(QStringLiteral("out/s.csv"));
@@ -275,6 +290,35 @@ TEST_F(Batch, SummaryAsWorkbook)
     EXPECT_EQ(cell(7, srsp).number, 60);
     EXPECT_DOUBLE_EQ(cell(7, money).number, 31.2);
     EXPECT_EQ(cell(8, 1).kind, xlsx::CellValue::Empty);
+
+    // The indicators are formulas over the row's own cells with their values stored;
+    // a total's are over its sums. Computing the formulas again gives the same values.
+    const int kch = column(QStringLiteral("Кч")), harmful = column(QStringLiteral("Вредные РМ, %"));
+    const int perWorker = column(QStringLiteral("Затраты на работника, тыс. руб."));
+    ASSERT_TRUE(kch && harmful && perWorker);
+    const struct {
+        int row, col;
+        double value;
+    } indicators[] = {
+        {2, kch, 100}, {4, kch, 200}, {6, kch, 100}, {7, kch, 100}, {2, harmful, 2500.0 / 35},
+        {4, perWorker, 1.56}, {5, perWorker, 0}, {6, perWorker, 0.39},
+    };
+    for (const auto& k : indicators) {
+        SCOPED_TRACE(k.row);
+        EXPECT_NEAR(cell(k.row, k.col).number, k.value, 1e-9);
+        const auto f = sh.formulas.find({k.row, k.col});
+        ASSERT_TRUE(f != sh.formulas.end());
+        EXPECT_TRUE(f->second.text.startsWith(QStringLiteral("IF("))) << qPrintable(f->second.text);
+    }
+    auto again = xlsx::Workbook::open(out);
+    ASSERT_TRUE(again.ok());
+    (void)xlsx::Recalculate(**again, QDate(2019, 12, 20));
+    for (const auto& k : indicators) {
+        const xlsx::Cell* c = (*again)->sheets()[0].cell(k.row, k.col);
+        if (k.col != perWorker || c->value.kind == xlsx::CellValue::Number) {  // N() may not be computed here
+            EXPECT_NEAR(c->value.number, k.value, 1e-9) << k.row;
+        }
+    }
 
     // A folder that is not there: a message, and the summary written before stays.
     const QByteArray before = [&] {
