@@ -43,13 +43,14 @@ void PaperSize(const PageSetup& p, double& w, double& h)
 
 // ------------------------------------------------------------ sheet geometry
 
-// Column widths follow the spreadsheet: characters of the default font's widest
-// digit plus padding, rounded to whole pixels at 96 dpi.
+// Column widths are characters of the default font's widest digit, as wide as the
+// font draws it: whole twips, not whole pixels, as LibreOffice measures it. In pixels
+// of 96 dpi, fractional.
 double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
 {
     const Owned<PangoLayout> owned(pango_layout_new(ctx));
     PangoLayout* layout = owned.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base, 96.0 / 72.0)).get());
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
     int best = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         pango_layout_set_text(layout, &digit, 1);
@@ -57,24 +58,24 @@ double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
         pango_layout_get_size(layout, &w, &h);
         best = std::max(best, w);
     }
-    const double px = double(best) / PANGO_SCALE;
-    return px > 0 ? std::round(px) : 7;
+    const double twips = std::round(20.0 * best / PANGO_SCALE);
+    return twips > 0 ? twips / 20 / 0.75 : 7;
 }
+
+// Points rounded to whole twips, as the widths are kept.
+double Twips(double pt) { return std::round(pt * 20) / 20; }
 
 double ColumnPt(const Sheet& sh, const ColInfo& info, double mdw)
 {
     if (info.hidden)
         return 0;
-    double px;
-    if (info.width >= 0) {
-        px = std::trunc(((256 * info.width + std::trunc(128 / mdw)) / 256) * mdw);
-    } else if (sh.defaultColWidth >= 0) {
-        px = std::trunc(((256 * sh.defaultColWidth + std::trunc(128 / mdw)) / 256) * mdw);
-    } else {
-        // Base width in digits plus 5 pixels, rounded up to a multiple of 8.
-        px = std::ceil((sh.baseColWidth * mdw + 5) / 8) * 8;
-    }
-    return px * 0.75;
+    const double digit = mdw * 0.75;
+    if (info.width >= 0)
+        return Twips(info.width * digit);
+    if (sh.defaultColWidth >= 0)
+        return Twips(sh.defaultColWidth * digit);
+    // The base width in digits, and 5 pixels of padding.
+    return Twips(sh.baseColWidth * digit + 5 * 0.75);
 }
 
 // The height a row needs for its wrapped text. Larger fonts and turned text keep
