@@ -127,27 +127,49 @@ QString Painter::displayText(const Cell& cell, double width, std::optional<uint3
     }
 }
 
+namespace {
+
+// Each line style as LibreOffice prints it: width and dashes in points.
+struct LineLook {
+    BorderStyle style;
+    double width;
+    std::vector<double> dashes;
+};
+const LineLook kLineLooks[] = {
+    {BorderStyle::Hair, 0.1, {}},
+    {BorderStyle::Thin, 0.75, {}},
+    {BorderStyle::Medium, 1.75, {}},
+    {BorderStyle::Thick, 2.5, {}},
+    {BorderStyle::Double, 0.5, {}},  // two lines, kDoubleGap apart
+    {BorderStyle::Dashed, 0.737, {3, 1}},
+    {BorderStyle::Dotted, 0.737, {0.5, 1}},
+    {BorderStyle::MediumDashed, 1.757, {8, 2.5}},
+    {BorderStyle::DashDot, 0.737, {8, 2.5, 2.5, 2.5}},
+    {BorderStyle::MediumDashDot, 1.757, {8, 2.5, 2.5, 2.5}},
+    {BorderStyle::DashDotDot, 0.737, {8, 2.5, 2.5, 2.5, 2.5, 2.5}},
+    {BorderStyle::MediumDashDotDot, 1.757, {8, 2.5, 2.5, 2.5, 2.5, 2.5}},
+    {BorderStyle::SlantDashDot, 1.757, {3, 1}},
+};
+constexpr double kDoubleGap = 1.25;
+
+const LineLook& LookOf(BorderStyle s)
+{
+    for (const LineLook& look : kLineLooks)
+        if (look.style == s)
+            return look;
+    return kLineLooks[1];
+}
+
+}  // namespace
+
 void Painter::setLine(cairo_t* cr, const BorderSide& side)
 {
-    double w = 0.5;
-    std::vector<double> dash;
-    switch (side.style) {
-    case BorderStyle::Hair: w = 0.25; break;
-    case BorderStyle::Medium: w = 1.0; break;
-    case BorderStyle::Thick: w = 1.5; break;
-    case BorderStyle::Dashed: dash = {2, 1}; break;
-    case BorderStyle::Dotted: dash = {0.5, 0.75}; break;
-    case BorderStyle::MediumDashed: w = 1.0; dash = {3, 1.5}; break;
-    case BorderStyle::DashDot: dash = {3, 1, 1, 1}; break;
-    case BorderStyle::MediumDashDot: w = 1.0; dash = {3, 1, 1, 1}; break;
-    case BorderStyle::DashDotDot: dash = {3, 1, 1, 1, 1, 1}; break;
-    case BorderStyle::MediumDashDotDot: w = 1.0; dash = {3, 1, 1, 1, 1, 1}; break;
-    case BorderStyle::SlantDashDot: w = 1.0; dash = {3, 1, 1, 1}; break;
-    default: break;
-    }
+    const LineLook& look = LookOf(side.style);
     SetRgb(cr, side.color.set ? side.color.argb : 0xFF000000u);
-    cairo_set_line_width(cr, side.style == BorderStyle::Double ? 0.5 : w);
-    cairo_set_dash(cr, dash.data(), int(dash.size()), 0);
+    cairo_set_line_width(cr, look.width);
+    cairo_set_dash(cr, look.dashes.data(), int(look.dashes.size()), 0);
+    // Square ends close the corners of solid lines; dashes keep their length.
+    cairo_set_line_cap(cr, look.dashes.empty() ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
 }
 
 // One page: the band of cells, with the title rows above it and the title
@@ -258,7 +280,18 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
             text(sh, g, conditions, *cell, m->r1, m->r2, m->c1, m->c2, ox, oy, c1, c2);
     }
 
+    // Lines on the band's edges are whole, not halved by its clip.
+    cairo_restore(cr);
+    cairo_save(cr);
+    constexpr double kHalfLine = 1.5;
+    cairo_rectangle(cr, atX - kHalfLine, atY - kHalfLine, bandW + 2 * kHalfLine, bandH + 2 * kHalfLine);
+    cairo_clip(cr);
     borders(sh, g, r1, r2, c1, c2, ox, oy);
+    cairo_restore(cr);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, atX, atY, bandW, bandH);
+    cairo_clip(cr);
     pictures(sh, g, ox, oy, atX, atY, bandW, bandH);
     cairo_restore(cr);
 }
@@ -286,7 +319,6 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
         if (!m || c == m->c1) put(vertical, c, r, b.left);
         if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
     });
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     auto stroke = [&](const std::map<std::pair<int, int>, BorderSide>& edges, bool isHorizontal) {
         // Group by look, then join neighbours on one line into one segment.
         std::map<std::tuple<int, uint32_t, bool>, std::vector<std::pair<int, int>>> byLook;
@@ -308,7 +340,8 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
                 const double pos = across[keys[i].first] - o1;
                 const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
                 const std::vector<double> offsets =
-                    side.style == BorderStyle::Double ? std::vector<double>{-0.75, 0.75} : std::vector<double>{0};
+                    side.style == BorderStyle::Double ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                      : std::vector<double>{0};
                 for (double off : offsets) {
                     if (isHorizontal) {
                         cairo_move_to(cr, from, pos + off);
@@ -326,6 +359,50 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
     };
     stroke(horizontal, true);
     stroke(vertical, false);
+    diagonals(sh, g, r1, r2, c1, c2, ox, oy);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+// Corner to corner over the cell, or over the whole of a merged range from its first cell.
+void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy)
+{
+    auto draw = [&](const Border& b, int top, int bottom, int left, int right) {
+        if (b.diagonal.style == BorderStyle::None || (!b.diagonalUp && !b.diagonalDown))
+            return;
+        const double x1 = g.colX[left] - ox, x2 = g.colX[right + 1] - ox;
+        const double y1 = g.rowY[top] - oy, y2 = g.rowY[bottom + 1] - oy;
+        if (x2 <= x1 || y2 <= y1)
+            return;
+        setLine(cr, b.diagonal);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        const std::vector<double> offsets = b.diagonal.style == BorderStyle::Double
+                                                ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                : std::vector<double>{0};
+        // The second line of a double one stands beside the first, across the diagonal.
+        const double len = std::hypot(x2 - x1, y2 - y1);
+        const double nx = (y2 - y1) / len, ny = (x2 - x1) / len;
+        for (double off : offsets) {
+            if (b.diagonalUp) {
+                cairo_move_to(cr, x1 + off * nx, y2 + off * ny);
+                cairo_line_to(cr, x2 + off * nx, y1 + off * ny);
+            }
+            if (b.diagonalDown) {
+                cairo_move_to(cr, x1 + off * nx, y1 - off * ny);
+                cairo_line_to(cr, x2 + off * nx, y2 - off * ny);
+            }
+        }
+        cairo_stroke(cr);
+    };
+    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+        const Border& b = styles.border(styles.cellStyle(cell.style).border);
+        if (const Range* m = sh.mergeAt(r, c)) {
+            if (r == m->r1 && c == m->c1 && m->r2 <= g.lastRow && m->c2 <= g.lastCol)
+                draw(b, m->r1, m->r2, m->c1, m->c2);
+        } else if (g.colWidth(c) > 0) {
+            draw(b, r, r, c, c);
+        }
+    });
+    cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,

@@ -134,6 +134,7 @@ struct Painter {
     // Every edge once, with the heavier of the two cells' lines on it; inside a
     // merged range only its outline. Runs of one line style are stroked as one.
     void borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
+    void diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
 
     void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
                   double bandH);

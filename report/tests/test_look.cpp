@@ -97,3 +97,135 @@ TEST_F(LookTest, ColumnEdgesStandWhereLibreOfficePrintsThem)
         }
     }
 }
+
+namespace {
+
+// Default geometry with Arial 10: margins 0.7" and 0.75", columns of 48.15 pt, rows of 15 pt.
+constexpr double kLeft = 50.4, kTop = 54, kCol = 48.15, kRow = 15;
+double CellX(int col, double within = 0.5) { return kLeft + kCol * (col - 1 + within); }
+double CellY(int row, double within = 0.5) { return kTop + kRow * (row - 1 + within); }
+
+const QByteArray kArial10 = "<font><sz val=\"10\"/><name val=\"Arial\"/></font>";
+
+bool Near(uint32_t rgb, uint32_t want, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((rgb >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+bool Dark(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 128 && ((rgb >> 8) & 0xFF) < 128 && (rgb & 0xFF) < 128; }
+
+// One empty cell in column 2 of every other row, in the cell format of that index.
+QByteArray OneCellPerRow(int count)
+{
+    QByteArray rows;
+    for (int i = 0; i < count; ++i)
+        rows += "<row r=\"" + QByteArray::number(2 * i + 2) + "\"><c r=\"B" + QByteArray::number(2 * i + 2) +
+                "\" s=\"" + QByteArray::number(i + 1) + "\"/></row>";
+    return "<sheetData>" + rows + "</sheetData>";
+}
+
+}  // namespace
+
+TEST_F(LookTest, PatternsAndGradientsPrintTheirColoursMixedAsLibreOfficeDoes)
+{
+    // LibreOffice's colour of each fill, red on blue unless the fill names no colours.
+    struct Case {
+        QByteArray fill;
+        uint32_t libreOffice;
+    };
+    const QByteArray redOnBlue = "><fgColor rgb=\"FFFF0000\"/><bgColor rgb=\"FF0000FF\"/></patternFill>";
+    const Case cases[] = {
+        {"<patternFill patternType=\"solid\"" + redOnBlue, 0xFF0000},
+        {"<patternFill patternType=\"darkGray\"" + redOnBlue, 0xBF0040},
+        {"<patternFill patternType=\"mediumGray\"" + redOnBlue, 0x7F0080},
+        {"<patternFill patternType=\"gray0625\"" + redOnBlue, 0x0F00F0},
+        {"<patternFill patternType=\"darkTrellis\"" + redOnBlue, 0xBF0040},
+        {"<patternFill patternType=\"lightGrid\"" + redOnBlue, 0x6F0090},
+        {"<patternFill patternType=\"lightTrellis\"" + redOnBlue, 0x5F00A0},
+        {"<patternFill patternType=\"gray125\"/>", 0xE0E0E0},
+        {"<patternFill patternType=\"lightDown\"><fgColor rgb=\"FF000000\"/></patternFill>", 0xC0C0C0},
+        {"<patternFill patternType=\"darkHorizontal\"><fgColor rgb=\"FF000000\"/><bgColor indexed=\"64\"/>"
+         "</patternFill>",
+         0x808080},
+        {"<gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFFFFFF\"/></stop>"
+         "<stop position=\"1\"><color rgb=\"FF00FF00\"/></stop></gradientFill>",
+         0x7FFF7F},
+    };
+    QByteArray fills, xfs = "<xf/>";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        fills += "<fill>" + cases[i].fill + "</fill>";
+        xfs += "<xf fillId=\"" + QByteArray::number(qulonglong(i + 2)) + "\" applyFill=\"1\"/>";
+    }
+    auto wb = Book(StylesWith(kArial10, fills, {}, xfs), OneCellPerRow(int(std::size(cases))));
+    ASSERT_TRUE(wb);
+    const auto page = RasterPage(Print(*wb));
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const uint32_t got = page->at(CellX(2), CellY(int(2 * i + 2)));
+        EXPECT_TRUE(Near(got, cases[i].libreOffice, 3))
+            << cases[i].fill.constData() << ": " << std::hex << got << " for " << cases[i].libreOffice;
+    }
+}
+
+TEST_F(LookTest, BordersHaveLibreOfficesWidthsDashesAndDiagonals)
+{
+    // Bottom borders of B2, B4 …; each line's thickness and how much of it is ink, at 288 dpi.
+    struct Case {
+        const char* style;
+        double widthPt;  // LibreOffice's
+        double inked;    // share of the line's length
+    };
+    const Case cases[] = {
+        {"thin", 0.75, 1},           {"medium", 1.75, 1},       {"thick", 2.5, 1},
+        {"dashed", 0.737, 0.75},     {"dashDot", 0.737, 10.5 / 15.5}, {"dashDotDot", 0.737, 13.0 / 20.5},
+        {"mediumDashed", 1.757, 8 / 10.5}, {"slantDashDot", 1.757, 0.75},
+    };
+    QByteArray borders, xfs = "<xf/>";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        borders += QByteArray("<border><bottom style=\"") + cases[i].style + "\"/></border>";
+        xfs += "<xf borderId=\"" + QByteArray::number(qulonglong(i + 1)) + "\" applyBorder=\"1\"/>";
+    }
+    // Then one cell crossed both ways in red, one only up.
+    borders += "<border diagonalUp=\"1\" diagonalDown=\"1\"><diagonal style=\"medium\"><color rgb=\"FFFF0000\"/>"
+               "</diagonal></border><border diagonalUp=\"1\"><diagonal style=\"thin\"/></border>";
+    const int crossed = int(std::size(cases)) + 1;
+    xfs += "<xf borderId=\"" + QByteArray::number(crossed) + "\"/><xf borderId=\"" +
+           QByteArray::number(crossed + 1) + "\"/>";
+    auto wb = Book(StylesWith(kArial10, {}, borders, xfs), OneCellPerRow(int(std::size(cases)) + 2));
+    ASSERT_TRUE(wb);
+    const QByteArray pdf = Print(*wb);
+    constexpr double kDpi = 288;
+    const auto page = RasterPage(pdf, 1, kDpi);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const double px = 72 / kDpi;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const double edge = CellY(int(2 * i + 2), 1);
+        // The thickest run of ink across the line, over a few places along it.
+        int thickest = 0, inked = 0, along = 0;
+        for (double x = CellX(2, 0.05); x < CellX(2, 0.95); x += px) {
+            int run = 0;
+            for (double y = edge - 3; y < edge + 3; y += px)
+                run += Dark(page->at(x, y));
+            thickest = std::max(thickest, run);
+            inked += run > 0;
+            ++along;
+        }
+        EXPECT_NEAR(thickest * px, cases[i].widthPt, 0.35) << cases[i].style;
+        EXPECT_NEAR(double(inked) / along, cases[i].inked, 0.12) << cases[i].style;
+    }
+    // The crossed cell: red on both diagonals, at a quarter of the way in; paper in the middle of a side.
+    const int row = 2 * crossed;
+    for (double t : {0.25, 0.75}) {
+        EXPECT_TRUE(Near(page->at(CellX(2, t), CellY(row, t)), 0xFF0000, 90)) << "down at " << t;
+        EXPECT_TRUE(Near(page->at(CellX(2, t), CellY(row, 1 - t)), 0xFF0000, 90)) << "up at " << t;
+    }
+    EXPECT_TRUE(Near(page->at(CellX(2, 0.5), CellY(row, 0.15)), 0xFFFFFF, 10));
+    // Only up: the way down stays paper.
+    EXPECT_TRUE(Dark(page->at(CellX(2, 0.25), CellY(row + 2, 0.75))));
+    EXPECT_TRUE(Near(page->at(CellX(2, 0.25), CellY(row + 2, 0.25)), 0xFFFFFF, 10));
+}

@@ -445,8 +445,9 @@ TEST_F(PrintTest, SharedEdgesTakeTheHeavierLine)
             dark += Near(page.at(CellX(col), y), 0x000000, 100);
         return dark * 72.0 / 288;  // points
     };
-    EXPECT_NEAR(thickness(1), 1.5, 0.3);
-    EXPECT_NEAR(thickness(3), 1.5, 0.3);
+    // The thick line, as wide as LibreOffice prints it.
+    EXPECT_NEAR(thickness(1), 2.5, 0.3);
+    EXPECT_NEAR(thickness(3), 2.5, 0.3);
 }
 
 TEST_F(PrintTest, NumbersInTheirColoursAndWidths)

@@ -44,7 +44,7 @@ struct Font {
 };
 
 struct Fill {
-    bool solid = false;  // other patterns print as their foreground colour
+    bool solid = false;  // patterns and gradients too, as their colours mixed
     Color color;
 };
 
@@ -60,6 +60,8 @@ struct BorderSide {
 
 struct Border {
     BorderSide left, right, top, bottom;
+    BorderSide diagonal;  // corner to corner: up from the bottom left, down from the top left
+    bool diagonalUp = false, diagonalDown = false;
 };
 
 enum class HAlign { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };

@@ -239,6 +239,63 @@ struct Reader {
         return named(s, names, BorderStyle::None);
     }
 
+    // A pattern prints as its two colours mixed by how much of the cell the pattern
+    // covers, as LibreOffice prints it: the foreground black and the background
+    // white unless the fill names them.
+    Fill patternFill(pugi::xml_node p) const
+    {
+        static const std::pair<const char*, double> covers[] = {
+            {"solid", 1},          {"darkGray", 0.75},      {"mediumGray", 0.5},    {"lightGray", 0.25},
+            {"gray125", 0.125},    {"gray0625", 0.0625},    {"darkHorizontal", 0.5}, {"darkVertical", 0.5},
+            {"darkDown", 0.5},     {"darkUp", 0.5},         {"darkGrid", 0.5},       {"darkTrellis", 0.75},
+            {"lightHorizontal", 0.25}, {"lightVertical", 0.25}, {"lightDown", 0.25}, {"lightUp", 0.25},
+            {"lightGrid", 0.4375}, {"lightTrellis", 0.375}};
+        const double cover = named(AttrText(p, "patternType"), covers, 0.0);
+        Fill f;
+        if (cover <= 0)
+            return f;
+        const pugi::xml_node fgNode = Child(p, "fgColor"), bgNode = Child(p, "bgColor");
+        const Color fg = d.color(fgNode);
+        Color bg = d.color(bgNode);
+        // The automatic background is the paper's.
+        if (!bg.set || AttrInt(bgNode, "indexed", -1) == 64)
+            bg = Color{true, 0xFFFFFFFFu};
+        f.solid = true;
+        f.color = Color{true, MixRgb(fg.set ? fg.argb : 0xFF000000u, bg.argb, cover)};
+        return f;
+    }
+
+    // A gradient prints as the mean of its first and last colours, as LibreOffice prints it.
+    Fill gradientFill(pugi::xml_node g) const
+    {
+        Color first, last;
+        ForChildren(g, "stop", [&](pugi::xml_node stop) {
+            const Color c = d.color(Child(stop, "color"));
+            if (!c.set)
+                return;
+            if (!first.set)
+                first = c;
+            last = c;
+        });
+        Fill f;
+        if (first.set) {
+            f.solid = true;
+            f.color = Color{true, MixRgb(first.argb, last.argb, 0.5)};
+        }
+        return f;
+    }
+
+    // `a` over `b` at the share `cover`, opaque.
+    static uint32_t MixRgb(uint32_t a, uint32_t b, double cover)
+    {
+        uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            const double v = ((a >> shift) & 0xFF) * cover + ((b >> shift) & 0xFF) * (1 - cover);
+            out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+        }
+        return out;
+    }
+
     std::optional<Error> readStyles(const QString& part)
     {
         pugi::xml_document* doc = nullptr;
@@ -258,26 +315,10 @@ struct Reader {
             styles.fills.clear();
             ForChildren(fills, "fill", [&](pugi::xml_node n) {
                 Fill f;
-                if (pugi::xml_node p = Child(n, "patternFill")) {
-                    const QString type = AttrText(p, "patternType");
-                    if (!type.isEmpty() && type != QLatin1String("none")) {
-                        f.color = d.color(Child(p, "fgColor"));
-                        f.solid = f.color.set;
-                        // "gray125" and the like without a colour print as light grey.
-                        if (!f.solid && type != QLatin1String("solid") && type != QLatin1String("gray125")) {
-                            f.solid = true;
-                            f.color = Color{true, 0xFFC0C0C0};
-                        }
-                        if (type == QLatin1String("gray125"))
-                            f.solid = false;
-                        if (f.solid && (f.color.argb & 0xFF000000u) == 0)
-                            f.color.argb |= 0xFF000000u;
-                    }
-                } else if (pugi::xml_node g = Child(n, "gradientFill")) {
-                    pugi::xml_node stop = Child(g, "stop");
-                    f.color = d.color(Child(stop, "color"));
-                    f.solid = f.color.set;
-                }
+                if (pugi::xml_node p = Child(n, "patternFill"))
+                    f = patternFill(p);
+                else if (pugi::xml_node g = Child(n, "gradientFill"))
+                    f = gradientFill(g);
                 styles.fills.push_back(f);
             });
             if (styles.fills.empty())
@@ -298,6 +339,9 @@ struct Reader {
                 side("right", "end", b.right);
                 side("top", "top", b.top);
                 side("bottom", "bottom", b.bottom);
+                side("diagonal", "diagonal", b.diagonal);
+                b.diagonalUp = AttrBool(n, "diagonalUp", false);
+                b.diagonalDown = AttrBool(n, "diagonalDown", false);
                 styles.borders.push_back(b);
             });
             if (styles.borders.empty())
