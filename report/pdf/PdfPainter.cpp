@@ -559,6 +559,9 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
     const HAlign h = ShownAlignment(st, cell.value.kind);
 
     QByteArray utf8;
+    const bool fill = st.h == HAlign::Fill && !wrap && !stacked && angle == 0;
+    if (fill)
+        s = FillRepeat(cell, font, s, x2 - x1 - kPad - indent, h);
     PangoLayout* layout = texts.get(cell, font, s, wrap, stacked, h, inner, utf8);
     // This cell's own copy, where it shows less or other text than laid out.
     Owned<PangoLayout> own;
@@ -601,7 +604,7 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
 
     // Text that does not fit runs on into empty neighbours, as the sheet shows it.
     double clipL = x1, clipR = x2;
-    if (!wrap && !merged && cell.value.kind == CellValue::Text && tw > inner) {
+    if (!wrap && !merged && !fill && cell.value.kind == CellValue::Text && tw > inner) {
         auto free = [&](int c) {
             return c >= 1 && c <= g.lastCol && !hasValue(sh, r1, c) && !sh.mergeAt(r1, c);
         };
@@ -674,6 +677,20 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
         cairo_restore(cr);
 }
 
+// A cell aligned to fill shows its text over and over, as many whole times as fit in
+// `room` points, and at least once.
+QString Painter::FillRepeat(const Cell& cell, const Font& font, const QString& s, double room, HAlign h)
+{
+    QByteArray utf8;
+    PangoLayout* once = texts.get(cell, font, s, false, false, h, room, utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(once, nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE;
+    if (w <= 0.01)
+        return s;
+    return s.repeated(std::clamp(int(std::floor(room / w)), 1, 4096 / std::max(1, int(s.size()))));
+}
+
 // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
 void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
              double y1, double y2)
@@ -700,12 +717,16 @@ void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, H
 }
 
 void Painter::headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                  const HfContext& hctx)
+                  const HfContext& hctx, double fontScale)
 {
     if (code.isEmpty())
         return;
-    const Font& base = styles.font(0);
-    const auto sections = ParseHeaderFooter(code, base, hctx);
+    Font base = styles.font(0);
+    auto sections = ParseHeaderFooter(code, base, hctx);
+    base.size *= fontScale;
+    for (auto& section : sections)
+        for (HfRun& run : section)
+            run.font.size *= fontScale;
     const double left = p.left * kPtPerInch, right = pw - p.right * kPtPerInch;
     for (int s = 0; s < 3; ++s) {
         QString text;

@@ -128,10 +128,11 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
             const bool first = k == 0 && p.differentFirst;
             const bool even = p.differentOddEven && pageNo % 2 == 0;
             const HfContext hctx{pageNo, total, sh.name, wb.fileName(), options.now};
+            const double hfScale = p.headerFooterScaled ? sp.scale : 1;
             painter.headerFooter(first ? p.firstHeader : even ? p.evenHeader : p.oddHeader, true, p, sp.paperW,
-                                 sp.paperH, hctx);
+                                 sp.paperH, hctx, hfScale);
             painter.headerFooter(first ? p.firstFooter : even ? p.evenFooter : p.oddFooter, false, p, sp.paperW,
-                                 sp.paperH, hctx);
+                                 sp.paperH, hctx, hfScale);
             cairo_show_page(cr);
         }
     }

@@ -142,12 +142,15 @@ struct Painter {
     void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
               int c1, int c2, double ox, double oy, int pageC1, int pageC2);
 
+    QString FillRepeat(const Cell& cell, const Font& font, const QString& s, double room, HAlign h);
+
     // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
     void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
                  double y1, double y2);
 
+    // Its text at `fontScale` of its fonts' sizes.
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                      const HfContext& hctx);
+                      const HfContext& hctx, double fontScale = 1);
 };
 
 }  // namespace pdf

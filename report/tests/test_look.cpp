@@ -229,3 +229,38 @@ TEST_F(LookTest, BordersHaveLibreOfficesWidthsDashesAndDiagonals)
     EXPECT_TRUE(Dark(page->at(CellX(2, 0.25), CellY(row + 2, 0.75))));
     EXPECT_TRUE(Near(page->at(CellX(2, 0.25), CellY(row + 2, 0.25)), 0xFFFFFF, 10));
 }
+
+TEST_F(LookTest, HeadersShrinkWithThePageAndFillRepeatsAcrossTheCell)
+{
+    // At 50 % LibreOffice sets a header of 20 pt at 10 pt, and repeats a filled cell's
+    // text as many whole times as fit: 12 stars, "ab-" three times.
+    const QByteArray styles = StylesWith(kArial10, {}, {}, "<xf/><xf><alignment horizontal=\"fill\"/></xf>");
+    auto body = [](int scale, const char* scaleWithDoc) {
+        return "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Строка")) + "</row><row r=\"2\">" +
+               InlineCell(2, 2, QStringLiteral("*"), 1) + "</row><row r=\"3\">" +
+               InlineCell(3, 2, QStringLiteral("ab-"), 1) +
+               "</row></sheetData><pageSetup paperSize=\"9\" scale=\"" + QByteArray::number(scale) +
+               "\"/><headerFooter" + scaleWithDoc +
+               "><oddHeader>&amp;C&amp;20Заголовок</oddHeader></headerFooter>";
+    };
+    struct Case {
+        int scale;
+        const char* scaleWithDoc;
+        double headerPt;  // the header word's height over the font size it is set in
+    };
+    for (const Case& c : {Case{100, "", 20}, Case{50, "", 10}, Case{50, " scaleWithDoc=\"0\"", 20}}) {
+        auto wb = Book(styles, body(c.scale, c.scaleWithDoc));
+        ASSERT_TRUE(wb);
+        const auto words = PdfWords(Print(*wb));
+        REQUIRE_WORDS(words);
+        const auto header = FindWord(*words, QStringLiteral("Заголовок"));
+        const auto cell = FindWord(*words, QStringLiteral("Строка"));
+        ASSERT_TRUE(header && cell) << c.scale;
+        const double cellFont = 10.0 * c.scale / 100;
+        EXPECT_NEAR((header->y1 - header->y0) / (cell->y1 - cell->y0), c.headerPt / cellFont, 0.1)
+            << c.scale << c.scaleWithDoc;
+        EXPECT_TRUE(FindWord(*words, QStringLiteral("************"))) << PageText(*words).toStdString();
+        EXPECT_FALSE(FindWord(*words, QStringLiteral("*************"))) << c.scale;
+        EXPECT_TRUE(FindWord(*words, QStringLiteral("ab-ab-ab-"))) << PageText(*words).toStdString();
+    }
+}

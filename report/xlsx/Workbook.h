@@ -152,6 +152,7 @@ struct PageSetup {
     bool hCentered = false, vCentered = false, gridLines = false;
     QString oddHeader, oddFooter, evenHeader, evenFooter, firstHeader, firstFooter;
     bool differentOddEven = false, differentFirst = false;
+    bool headerFooterScaled = true;  // their text grows and shrinks with the page's scale
     std::vector<int> rowBreaks, colBreaks;  // last row / column before each manual break
 };
 

@@ -538,6 +538,7 @@ struct Reader {
         if (pugi::xml_node hf = Child(ws, "headerFooter")) {
             p.differentOddEven = AttrBool(hf, "differentOddEven", false);
             p.differentFirst = AttrBool(hf, "differentFirst", false);
+            p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
             p.oddHeader = NodeText(Child(hf, "oddHeader"));
             p.oddFooter = NodeText(Child(hf, "oddFooter"));
             p.evenHeader = NodeText(Child(hf, "evenHeader"));
