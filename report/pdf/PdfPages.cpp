@@ -172,6 +172,54 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
     return g;
 }
 
+// The last column that text running on past the used cells reaches: a row's last
+// text, not wrapped, flows over the empty cells to its right and prints whole, as
+// LibreOffice prints it, with the columns and pages it needs.
+int OverflowEnd(const Sheet& sh, const Styles& styles, const Range& area, double mdw, TextLayouts& texts)
+{
+    int end = area.c2;
+    for (auto row = sh.rows.lower_bound(area.r1); row != sh.rows.end() && row->first <= area.r2; ++row) {
+        // The row's last cell that shows something.
+        auto it = row->second.upper_bound(area.c2);
+        while (it != row->second.begin()) {
+            --it;
+            const CellValue& v = it->second.value;
+            if (v.kind != CellValue::Empty && !(v.kind == CellValue::Text && v.text.isEmpty()))
+                break;
+            if (it == row->second.begin()) {
+                it = row->second.end();
+                break;
+            }
+        }
+        if (it == row->second.end() || it->first < area.c1)
+            continue;
+        const int c = it->first;
+        const Cell& cell = it->second;
+        if (cell.value.kind != CellValue::Text || sh.row(row->first).hidden || sh.mergeAt(row->first, c))
+            continue;
+        const CellStyle& st = styles.cellStyle(cell.style);
+        const HAlign h = ShownAlignment(st, cell.value.kind);
+        if (st.wrap || st.shrink || st.h == HAlign::Fill || st.h == HAlign::Justify || TextAngle(st) != 0 ||
+            Stacked(st) || (h != HAlign::Left && h != HAlign::Center))
+            continue;
+        QString text = cell.value.text;
+        text.replace(u'\n', u' ');
+        QByteArray utf8;
+        PangoLayout* layout = texts.get(cell, styles.font(st.font), text, false, false, h, 0, utf8);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double need = double(logical.width) / PANGO_SCALE + 2 * kPad + st.indent * 1.5 * mdw * 0.75;
+        const double own = ColumnPt(sh, sh.col(c), mdw);
+        // Centred text runs on over half of what it lacks on each side.
+        double beyond = h == HAlign::Center ? (need - own) / 2 : need - own;
+        int last = c;
+        for (; beyond > 0.01 && last < xlsx::kMaxCol && last < c + 256; ++last)
+            beyond -= ColumnPt(sh, sh.col(last + 1), mdw);
+        end = std::max(end, last);
+    }
+    return end;
+}
+
 // ------------------------------------------------------------ bands
 
 // Bands of rows or columns that fit one page each; a band after the title rows
@@ -265,6 +313,8 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
     }
     if (!area)
         return sp;
+    if (!sh.printArea)
+        area->c2 = OverflowEnd(sh, styles, *area, mdw, texts);
     sp.geo = Measure(sh, styles, *area, mdw, texts);
     const Geometry& g = sp.geo;
     // Titles beyond the measured cells are dropped.

@@ -264,3 +264,27 @@ TEST_F(LookTest, HeadersShrinkWithThePageAndFillRepeatsAcrossTheCell)
         EXPECT_TRUE(FindWord(*words, QStringLiteral("ab-ab-ab-"))) << PageText(*words).toStdString();
     }
 }
+
+TEST_F(LookTest, TextPastTheLastUsedColumnPrintsWholeOnThePagesItNeeds)
+{
+    // Words of about 50 pt each; portrait A4 holds some 10 columns of 48 pt.
+    struct Case {
+        int words;
+        int pages;
+    };
+    for (const Case& c : {Case{3, 1}, Case{16, 2}}) {
+        QStringList words;
+        for (int i = 0; i < c.words; ++i)
+            words << QStringLiteral("Книга%1").arg(i, 2, 10, QLatin1Char('0'));
+        auto wb = Book(StylesWith(kArial10), "<sheetData><row r=\"1\">" +
+                                                 InlineCell(1, 1, QStringLiteral("Заглавие")) + "</row><row r=\"2\">" +
+                                                 InlineCell(2, 2, words.join(u' ')) + "</row></sheetData>");
+        ASSERT_TRUE(wb);
+        const QByteArray pdf = Print(*wb);
+        EXPECT_EQ(ProbePdf(pdf).pages, c.pages) << c.words;
+        const auto shown = PdfWords(pdf);
+        REQUIRE_WORDS(shown);
+        for (const QString& w : words)
+            EXPECT_TRUE(FindWord(*shown, w)) << w.toStdString() << " of " << c.words;
+    }
+}
