@@ -220,6 +220,46 @@ int OverflowEnd(const Sheet& sh, const Styles& styles, const Range& area, double
     return end;
 }
 
+// The last column and row that the sheet's drawing objects cover: they print with
+// the cells, as LibreOffice prints them, also beyond the last used cell.
+std::pair<int, int> DrawingsEnd(const Sheet& sh, double mdw)
+{
+    // From a cell, how many columns (rows) `span` points reach over.
+    auto reach = [](int from, double span, int limit, auto&& size) {
+        int last = from;
+        for (span -= size(from); span > 0.01 && last < limit && last < from + 1024; ++last)
+            span -= size(last + 1);
+        return last;
+    };
+    auto colPt = [&](int c) { return ColumnPt(sh, sh.col(c), mdw); };
+    auto rowPt = [&](int r) {
+        const RowInfo ri = sh.row(r);
+        return ri.hidden ? 0.0 : ri.height >= 0 ? ri.height : sh.defaultRowHeight;
+    };
+    int lastCol = 0, lastRow = 0;
+    for (const Picture& f : sh.frames) {
+        int c = 0, r = 0;
+        switch (f.kind) {
+        case Picture::TwoCell:
+            // An object that ends on a cell's edge does not take that cell.
+            c = std::max(f.from.col, f.to.dx > 0 ? f.to.col : f.to.col - 1);
+            r = std::max(f.from.row, f.to.dy > 0 ? f.to.row : f.to.row - 1);
+            break;
+        case Picture::OneCell:
+            c = reach(f.from.col, f.from.dx + f.width, xlsx::kMaxCol, colPt);
+            r = reach(f.from.row, f.from.dy + f.height, xlsx::kMaxRow, rowPt);
+            break;
+        case Picture::Absolute:
+            c = reach(1, f.x + f.width, xlsx::kMaxCol, colPt);
+            r = reach(1, f.y + f.height, xlsx::kMaxRow, rowPt);
+            break;
+        }
+        lastCol = std::max(lastCol, c);
+        lastRow = std::max(lastRow, r);
+    }
+    return {lastCol, lastRow};
+}
+
 // ------------------------------------------------------------ bands
 
 // Bands of rows or columns that fit one page each; a band after the title rows
@@ -306,10 +346,19 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
             if (area->c2 == xlsx::kMaxCol) area->c2 = std::max(area->c1, used->c2);
             if (area->r2 == xlsx::kMaxRow) area->r2 = std::max(area->r1, used->r2);
         }
-    } else if ((area = sh.usedRange(styles))) {
+    } else {
+        area = sh.usedRange(styles);
+        if (const auto [col, row] = DrawingsEnd(sh, mdw); col > 0 && row > 0) {
+            if (!area)
+                area = Range{1, 1, row, col};
+            area->c2 = std::max(area->c2, col);
+            area->r2 = std::max(area->r2, row);
+        }
         // Without a print area the sheet prints from A1, as spreadsheets do.
-        area->r1 = 1;
-        area->c1 = 1;
+        if (area) {
+            area->r1 = 1;
+            area->c1 = 1;
+        }
     }
     if (!area)
         return sp;

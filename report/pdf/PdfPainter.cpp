@@ -417,10 +417,13 @@ void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy,
         if (x >= atX + bandW || y >= atY + bandH || x + w <= atX || y + h <= atY)
             continue;
         auto it = images.find(&pic);
-        if (it == images.end())
+        if (it == images.end()) {
             it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+            if (!it->second)
+                ++unreadablePictures[int(&sh - wb.sheets().data())];
+        }
         if (it->second)
-            DrawPicture(cr, it->second.get(), x, y, w, h);
+            DrawPicture(cr, it->second.get(), pic, x, y, w, h);
     }
 }
 

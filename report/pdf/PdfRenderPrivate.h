@@ -113,6 +113,7 @@ struct Painter {
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
+    std::map<int, int> unreadablePictures;  // by sheet: broken, too big or of a kind not drawn
 
     bool hasValue(const Sheet& sh, int r, int c) const;
 

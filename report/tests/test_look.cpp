@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 
 using namespace xlsx;
@@ -286,5 +288,138 @@ TEST_F(LookTest, TextPastTheLastUsedColumnPrintsWholeOnThePagesItNeeds)
         REQUIRE_WORDS(shown);
         for (const QString& w : words)
             EXPECT_TRUE(FindWord(*shown, w)) << w.toStdString() << " of " << c.words;
+    }
+}
+
+namespace {
+
+// A PNG of `w` × `h` pixels, red on the left half and blue on the right.
+QByteArray HalvesPng(int w = 8, int h = 4)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, w / 2.0, h);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    QByteArray out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// A sheet whose drawing holds one picture per anchor, each of the same image.
+std::unique_ptr<Workbook> WithPictures(const QByteArray& cells, const QList<QByteArray>& anchors,
+                                       const QByteArray& image)
+{
+    std::vector<Part> parts = BookParts(
+        {{QStringLiteral("Лист1"),
+          cells + "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                  "r:id=\"d1\"/>"}});
+    for (Part& p : parts)
+        if (p.name == QLatin1String("xl/styles.xml"))
+            p.data = StylesWith(kArial10);
+    QByteArray drawing;
+    for (const QByteArray& a : anchors)
+        drawing += a;
+    parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/drawings/drawing1.xml"),
+                     "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+                         drawing + "</xdr:wsDr>"});
+    parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"m0\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/image\" Target=\"../media/image1.png\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/media/image1.png"), image});
+    return OpenParts(parts);
+}
+
+// A picture from one cell corner to another (0-based, as the drawing counts), with
+// what goes into its blipFill and its shape properties.
+QByteArray TwoCellPicture(int col1, int row1, int col2, int row2, const QByteArray& crop = {},
+                          const QByteArray& xfrm = {})
+{
+    auto corner = [](const char* tag, int col, int row) {
+        return QByteArray("<xdr:") + tag + "><xdr:col>" + QByteArray::number(col) + "</xdr:col><xdr:colOff>0" +
+               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" +
+               tag + ">";
+    };
+    return "<xdr:twoCellAnchor>" + corner("from", col1, row1) + corner("to", col2, row2) +
+           "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"1\" name=\"Рисунок\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
+           "<xdr:blipFill><a:blip r:embed=\"m0\"/>" +
+           crop + "</xdr:blipFill><xdr:spPr>" + xfrm + "</xdr:spPr></xdr:pic><xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+}  // namespace
+
+TEST_F(LookTest, PicturesPrintBeyondTheUsedCellsCroppedTurnedAndMirrored)
+{
+    // One used cell, A1; pictures of two columns by two rows far to its right and below.
+    const QByteArray cells = "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+                             "</row></sheetData>";
+    struct Case {
+        const char* what;
+        QByteArray crop, xfrm;
+        uint32_t left, right;  // at a quarter and three quarters of the way across
+    };
+    const Case cases[] = {
+        {"as it is", {}, {}, 0xFF0000, 0x0000FF},
+        {"mirrored", {}, "<a:xfrm flipH=\"1\"/>", 0x0000FF, 0xFF0000},
+        {"turned half round", {}, "<a:xfrm rot=\"10800000\"/>", 0x0000FF, 0xFF0000},
+        {"its left half cut off", "<a:srcRect l=\"50000\"/>", {}, 0x0000FF, 0x0000FF},
+        {"its right half cut off", "<a:srcRect r=\"50000\"/>", {}, 0xFF0000, 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        // F20:G21, past the last used column and row.
+        auto wb = WithPictures(cells, {TwoCellPicture(5, 19, 7, 21, c.crop, c.xfrm)}, HalvesPng());
+        ASSERT_TRUE(wb);
+        QStringList warnings;
+        const QByteArray pdf = Print(*wb, &warnings);
+        EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+        EXPECT_EQ(ProbePdf(pdf).pages, 1) << c.what;
+        const auto page = RasterPage(pdf);
+        if (!page)
+            GTEST_SKIP() << "pdftoppm is not installed";
+        EXPECT_TRUE(Near(page->at(CellX(6, 0.5), CellY(21)), c.left, 60))
+            << c.what << ": " << std::hex << page->at(CellX(6, 0.5), CellY(21));
+        EXPECT_TRUE(Near(page->at(CellX(7, 0.5), CellY(21)), c.right, 60))
+            << c.what << ": " << std::hex << page->at(CellX(7, 0.5), CellY(21));
+    }
+    // A sheet of nothing but a picture prints it.
+    auto only = WithPictures("<sheetData/>", {TwoCellPicture(1, 1, 3, 3)}, HalvesPng());
+    ASSERT_TRUE(only);
+    EXPECT_EQ(ProbePdf(Print(*only)).pages, 1);
+}
+
+TEST_F(LookTest, PicturesThatCannotBeReadAreNamedInAWarning)
+{
+    // A PNG cut short; a PNG that says it is 30,000 pixels square.
+    QByteArray huge = HalvesPng();
+    for (int at : {16, 20}) {
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(0x75), huge[at + 3] = char(0x30);
+    }
+    for (const QByteArray& image : {HalvesPng().left(40), huge}) {
+        auto wb = WithPictures("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+                                   "</row></sheetData>",
+                               {TwoCellPicture(1, 1, 3, 3)}, image);
+        ASSERT_TRUE(wb);
+        QStringList warnings;
+        Print(*wb, &warnings);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("не удалось прочитать"))) << qPrintable(warnings[0]);
     }
 }

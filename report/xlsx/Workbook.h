@@ -193,6 +193,11 @@ struct Picture {
     double width = 0, height = 0;   // OneCell, Absolute
     QByteArray data;                // the media as stored
     bool jpeg = false;              // else PNG
+    // Shares of the image cut off each side (below zero: room added), its turn
+    // clockwise in degrees about its centre, and its mirrorings.
+    double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
+    double rotation = 0;
+    bool flipH = false, flipV = false;
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
@@ -230,6 +235,7 @@ struct Sheet {
     std::map<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
     std::map<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
+    std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
     std::vector<CondRule> condRules;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
 

@@ -625,6 +625,21 @@ struct Reader {
         return a;
     }
 
+    // Crop, turn and mirroring of a picture, as its drawing gives them.
+    static void pictureLook(const pugi::xml_node& p, Picture& pic)
+    {
+        const pugi::xml_node crop = Child(Child(p, "blipFill"), "srcRect");
+        auto share = [&](const char* side) { return std::clamp(AttrDouble(crop, side, 0) / 100000, -10.0, 1.0); };
+        pic.cropLeft = share("l");
+        pic.cropTop = share("t");
+        pic.cropRight = share("r");
+        pic.cropBottom = share("b");
+        const pugi::xml_node xfrm = Child(Child(p, "spPr"), "xfrm");
+        pic.rotation = std::fmod(AttrDouble(xfrm, "rot", 0) / 60000, 360);
+        pic.flipH = AttrBool(xfrm, "flipH", false);
+        pic.flipV = AttrBool(xfrm, "flipV", false);
+    }
+
     std::optional<Error> readDrawings(const pugi::xml_node& ws, Sheet& sh)
     {
         pugi::xml_node drawing = Child(ws, "drawing");
@@ -668,6 +683,7 @@ struct Reader {
                 pic.width = std::max(0.0, Emu(ext, "cx"));
                 pic.height = std::max(0.0, Emu(ext, "cy"));
             }
+            sh.frames.push_back(pic);
             pugi::xml_node p = Child(a, "pic");
             if (!p) {
                 // Charts, shapes, text boxes, groups and controls are not drawn.
@@ -684,6 +700,7 @@ struct Reader {
                 continue;
             }
             pic.data = data->data;
+            pictureLook(p, pic);
             pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
             const bool png = pic.data.startsWith("\x89PNG");
             if (!pic.jpeg && !png) {
