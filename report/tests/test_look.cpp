@@ -423,3 +423,34 @@ TEST_F(LookTest, PicturesThatCannotBeReadAreNamedInAWarning)
         EXPECT_TRUE(warnings[0].contains(QStringLiteral("не удалось прочитать"))) << qPrintable(warnings[0]);
     }
 }
+
+TEST_F(LookTest, FitToPagesWideWithAnAutomaticHeightGivesLibreOfficesPages)
+{
+    // Numbers in every cell, on Letter; LibreOffice's page counts of the same sheets.
+    struct Case {
+        int cols, rows;
+        const char* setup;
+        int libreOffice;
+    };
+    const Case cases[] = {
+        {30, 200, "fitToWidth=\"1\"", 1},
+        {3, 200, "fitToWidth=\"1\" fitToHeight=\"0\"", 5},
+        {14, 120, "fitToWidth=\"1\" fitToHeight=\"0\"", 3},
+        {30, 60, "fitToWidth=\"2\" fitToHeight=\"0\"", 2},
+    };
+    for (const Case& c : cases) {
+        QByteArray rows;
+        for (int r = 1; r <= c.rows; ++r) {
+            rows += "<row r=\"" + QByteArray::number(r) + "\">";
+            for (int col = 1; col <= c.cols; ++col)
+                rows += "<c r=\"" + CellRef(r, col).toUtf8() + "\"><v>" + QByteArray::number(r * col) + "</v></c>";
+            rows += "</row>";
+        }
+        auto wb = Book(StylesWith(kArial10), "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>" + rows +
+                                                 "</sheetData><pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" "
+                                                 "header=\"0.5\" footer=\"0.5\"/><pageSetup " +
+                                                 c.setup + "/>");
+        ASSERT_TRUE(wb);
+        EXPECT_EQ(ProbePdf(Print(*wb)).pages, c.libreOffice) << c.cols << "×" << c.rows << " " << c.setup;
+    }
+}
