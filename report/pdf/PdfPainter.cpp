@@ -720,18 +720,29 @@ void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, H
 }
 
 void Painter::headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                  const HfContext& hctx, double fontScale)
+                  const HfContext& hctx, const HfPage& hfPage)
 {
     if (code.isEmpty())
         return;
+    const double fontScale = hfPage.scale;
     Font base = styles.font(0);
     auto sections = ParseHeaderFooter(code, base, hctx);
     base.size *= fontScale;
     for (auto& section : sections)
         for (HfRun& run : section)
             run.font.size *= fontScale;
+    const std::array<bool, 3> withPicture = PictureSections(code);
     const double left = p.left * kPtPerInch, right = pw - p.right * kPtPerInch;
     for (int s = 0; s < 3; ++s) {
+        // The section's picture comes first, its text after it on the same line.
+        const Picture* pic = nullptr;
+        if (withPicture[s] && hfPage.sheet) {
+            const QString place = QString(QLatin1String("LCR")[s]) + (header ? u'H' : u'F') + hfPage.variant;
+            for (const auto& [at, picture] : hfPage.sheet->headerPictures)
+                if (at == place)
+                    pic = &picture;
+        }
+        const double picW = pic ? pic->width * fontScale : 0, picH = pic ? pic->height * fontScale : 0;
         QString text;
         const Owned<PangoAttrList> attrs(pango_attr_list_new());
         for (const HfRun& run : sections[s]) {
@@ -740,25 +751,44 @@ void Painter::headerFooter(const QString& code, bool header, const PageSetup& p,
             AddRunAttributes(attrs.get(), run.font, base, start, guint(text.toUtf8().size()));
         }
         const QByteArray utf8 = text.toUtf8();
+        if (utf8.isEmpty() && !pic)
+            continue;
+        const Owned<PangoLayout> owned(pango_layout_new(ctx));
+        PangoLayout* layout = owned.get();
+        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+        pango_layout_set_attributes(layout, attrs.get());
+        pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double tw = utf8.isEmpty() ? 0 : double(logical.width) / PANGO_SCALE;
+        const double th = utf8.isEmpty() ? 0 : double(logical.height) / PANGO_SCALE;
+        const double w = picW + tw, h = std::max(picH, th);
+        // Sections line up with the page margins.
+        const double x = s == 0 ? left : s == 1 ? (left + right - w) / 2 : right - w;
+        const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
+        if (pic)
+            headerPicture(*pic, hfPage.sheet, x, y + (h - picH) / 2, picW, picH);
         if (!utf8.isEmpty()) {
-            const Owned<PangoLayout> owned(pango_layout_new(ctx));
-            PangoLayout* layout = owned.get();
-            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
-            pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-            pango_layout_set_attributes(layout, attrs.get());
-            pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER
-                                                                                  : PANGO_ALIGN_RIGHT);
-            PangoRectangle logical;
-            pango_layout_get_extents(layout, nullptr, &logical);
-            const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
-            // Sections line up with the page margins.
-            const double x = s == 0 ? left : s == 1 ? (left + right - w) / 2 : right - w;
-            const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
             UseFontOf(cr, layout);
-            cairo_move_to(cr, x, y);
+            cairo_move_to(cr, x + picW, y + (h - th) / 2);
             pango_cairo_show_layout(cr, layout);
         }
     }
+}
+
+void Painter::headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    auto it = images.find(&pic);
+    if (it == images.end()) {
+        it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+        if (!it->second && sheet)
+            ++unreadablePictures[int(sheet - wb.sheets().data())];
+    }
+    if (it->second)
+        DrawPicture(cr, it->second.get(), pic, x, y, w, h);
 }
 
 }  // namespace pdf

@@ -129,10 +129,12 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
             const bool even = p.differentOddEven && pageNo % 2 == 0;
             const HfContext hctx{pageNo, total, sh.name, wb.fileName(), options.now};
             const double hfScale = p.headerFooterScaled ? sp.scale : 1;
+            const HfPage hfPage{&sh, first ? QStringLiteral("FIRST") : even ? QStringLiteral("EVEN") : QString(),
+                                hfScale};
             painter.headerFooter(first ? p.firstHeader : even ? p.evenHeader : p.oddHeader, true, p, sp.paperW,
-                                 sp.paperH, hctx, hfScale);
+                                 sp.paperH, hctx, hfPage);
             painter.headerFooter(first ? p.firstFooter : even ? p.evenFooter : p.oddFooter, false, p, sp.paperW,
-                                 sp.paperH, hctx, hfScale);
+                                 sp.paperH, hctx, hfPage);
             cairo_show_page(cr);
         }
     }

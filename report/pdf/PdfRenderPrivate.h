@@ -103,6 +103,14 @@ Plan PlanAll(const Workbook& wb, TextLayouts& texts);
 
 // ------------------------------------------------------------ painter
 
+// What a page's header and footer draw from besides their codes: the sheet's pictures
+// for the page ("" odd, "FIRST", "EVEN") and the scale of their text and pictures.
+struct HfPage {
+    const Sheet* sheet = nullptr;
+    QString variant;
+    double scale = 1;
+};
+
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
@@ -149,9 +157,9 @@ struct Painter {
     void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
                  double y1, double y2);
 
-    // Its text at `fontScale` of its fonts' sizes.
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                      const HfContext& hctx, double fontScale = 1);
+                      const HfContext& hctx, const HfPage& hfPage);
+    void headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h);
 };
 
 }  // namespace pdf

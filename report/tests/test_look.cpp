@@ -454,3 +454,57 @@ TEST_F(LookTest, FitToPagesWideWithAnAutomaticHeightGivesLibreOfficesPages)
         EXPECT_EQ(ProbePdf(Print(*wb)).pages, c.libreOffice) << c.cols << "×" << c.rows << " " << c.setup;
     }
 }
+
+TEST_F(LookTest, HeaderAndFooterPicturesStandInTheirSections)
+{
+    // A red picture of 60 × 30 pt in the header's centre, a blue one of 40 × 20 pt left
+    // in the footer with text after it.
+    std::vector<Part> parts = BookParts(
+        {{QStringLiteral("Лист1"),
+          "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+              "</row></sheetData><headerFooter><oddHeader>&amp;C&amp;G</oddHeader>"
+              "<oddFooter>&amp;L&amp;GПодвал</oddFooter></headerFooter>"
+              "<legacyDrawingHF xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+              "r:id=\"h1\"/>"}});
+    for (Part& p : parts)
+        if (p.name == QLatin1String("xl/styles.xml"))
+            p.data = StylesWith(kArial10);
+    parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"h1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/vmlDrawing\" Target=\"../drawings/vmlDrawingHF1.vml\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/drawings/vmlDrawingHF1.vml"),
+                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+                     "<v:shape id=\"CH\" type=\"#_x0000_t75\" style=\"position:absolute;margin-left:0;margin-top:0;"
+                     "width:60pt;height:30pt;z-index:1\"><v:imagedata o:relid=\"i1\" o:title=\"красный\"/></v:shape>"
+                     "<v:shape id=\"LF\" type=\"#_x0000_t75\" style=\"position:absolute;width:40pt;height:20pt\">"
+                     "<v:imagedata o:relid=\"i2\"/></v:shape></xml>"});
+    parts.push_back({QStringLiteral("xl/drawings/_rels/vmlDrawingHF1.vml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"i1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/image\" Target=\"../media/image1.png\"/>"
+                     "<Relationship Id=\"i2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/image\" Target=\"../media/image2.png\"/></Relationships>"});
+    const QByteArray red = HalvesPng(), blue = HalvesPng();
+    parts.push_back({QStringLiteral("xl/media/image1.png"), red});
+    parts.push_back({QStringLiteral("xl/media/image2.png"), blue});
+    auto wb = OpenParts(parts);
+    ASSERT_TRUE(wb);
+    ASSERT_EQ(wb->sheets()[0].headerPictures.size(), 2u);
+    QStringList warnings;
+    const QByteArray pdf = Print(*wb, &warnings);
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+    const auto page = RasterPage(pdf);
+    const auto words = PdfWords(pdf);
+    if (!page || !words)
+        GTEST_SKIP() << "poppler is not installed";
+    // A4; header and footer 0.3" from the edges, margins 0.7".
+    const double mid = 595.28 / 2, headerTop = 0.3 * 72, footerBottom = 841.89 - 0.3 * 72;
+    EXPECT_TRUE(Near(page->at(mid - 15, headerTop + 15), 0xFF0000, 60)) << std::hex << page->at(mid - 15, headerTop + 15);
+    EXPECT_TRUE(Near(page->at(mid + 15, headerTop + 15), 0x0000FF, 60));
+    EXPECT_TRUE(Near(page->at(mid, headerTop + 35), 0xFFFFFF, 10));
+    EXPECT_TRUE(Near(page->at(50.4 + 10, footerBottom - 10), 0xFF0000, 60));
+    const auto footer = FindWord(*words, QStringLiteral("Подвал"));
+    ASSERT_TRUE(footer);
+    EXPECT_NEAR(footer->x0, 50.4 + 40, 1);
+}

@@ -236,6 +236,8 @@ struct Sheet {
     std::map<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
     std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
+    // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
+    std::vector<std::pair<QString, Picture>> headerPictures;
     std::vector<CondRule> condRules;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
 

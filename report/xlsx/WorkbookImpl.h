@@ -296,4 +296,7 @@ struct Workbook::Impl {
     }
 };
 
+// The pictures of a sheet's headers and footers, from its legacyDrawingHF.
+void ReadHeaderPictures(Workbook::Impl& d, const pugi::xml_node& ws, Sheet& sh);
+
 }  // namespace xlsx

@@ -559,6 +559,7 @@ struct Reader {
         breaks("rowBreaks", p.rowBreaks);
         breaks("colBreaks", p.colBreaks);
         readConditions(ws, sh);
+        ReadHeaderPictures(d, ws, sh);
         return readDrawings(ws, sh);
     }
 
