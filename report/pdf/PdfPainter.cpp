@@ -408,6 +408,19 @@ void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int 
 void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
               double bandH)
 {
+    for (const Shape& s : sh.shapes) {
+        double x = 0, y = 0, w = 0, h = 0;
+        // A line may be flat: its frame has no area.
+        Picture frame = s.frame;
+        if (!PicturePlace(frame, g.colX, g.rowY, x, y, w, h) && !(w >= 0 && h >= 0 && w + h > 0))
+            continue;
+        x -= ox;
+        y -= oy;
+        const double margin = 2 * std::max(w, h) + 10;  // turned shapes reach past their frame
+        if (x >= atX + bandW + margin || y >= atY + bandH + margin || x + w + margin <= atX || y + h + margin <= atY)
+            continue;
+        shape(s, x, y, w, h);
+    }
     for (const Picture& pic : sh.pictures) {
         double x = 0, y = 0, w = 0, h = 0;
         if (!PicturePlace(pic, g.colX, g.rowY, x, y, w, h))

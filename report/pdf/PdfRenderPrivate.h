@@ -159,6 +159,9 @@ struct Painter {
 
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
                       const HfContext& hctx, const HfPage& hfPage);
+    // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
+    void shape(const Shape& s, double x, double y, double w, double h);
+
     void headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h);
 };
 

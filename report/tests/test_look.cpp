@@ -508,3 +508,106 @@ TEST_F(LookTest, HeaderAndFooterPicturesStandInTheirSections)
     ASSERT_TRUE(footer);
     EXPECT_NEAR(footer->x0, 50.4 + 40, 1);
 }
+
+namespace {
+
+QByteArray Anchored(int col1, int row1, int col2, int row2, const QByteArray& element)
+{
+    auto corner = [](const char* tag, int col, int row) {
+        return QByteArray("<xdr:") + tag + "><xdr:col>" + QByteArray::number(col) + "</xdr:col><xdr:colOff>0" +
+               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" +
+               tag + ">";
+    };
+    return "<xdr:twoCellAnchor>" + corner("from", col1, row1) + corner("to", col2, row2) + element +
+           "<xdr:clientData/></xdr:twoCellAnchor>";
+}
+
+QByteArray Sp(const char* geometry, const QByteArray& props, const QByteArray& text = {}, const QByteArray& xfrm = {})
+{
+    return "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"Фигура\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + xfrm +
+           "<a:prstGeom prst=\"" + geometry + "\"><a:avLst/></a:prstGeom>" + props + "</xdr:spPr>" +
+           (text.isEmpty() ? QByteArray()
+                           : "<xdr:txBody><a:bodyPr anchor=\"ctr\"/><a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr sz=\"1000\"/>"
+                             "<a:t>" + text + "</a:t></a:r></a:p></xdr:txBody>") +
+           "</xdr:sp>";
+}
+
+QByteArray Solid(const char* rgb) { return QByteArray("<a:solidFill><a:srgbClr val=\"") + rgb + "\"/></a:solidFill>"; }
+
+}  // namespace
+
+TEST_F(LookTest, ShapesStandInTheirFramesWithFillOutlineAndText)
+{
+    const QByteArray cells = "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+                             "</row></sheetData>";
+    // B3:D7 a red rectangle with centred text; F3:H7 a blue ellipse; B10:D12 a group
+    // of a green box on its left half and a theme-coloured one on its right.
+    const QByteArray group =
+        "<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id=\"5\" name=\"Группа\"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr>"
+        "<xdr:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"200\" cy=\"100\"/><a:chOff x=\"1000\" y=\"0\"/>"
+        "<a:chExt cx=\"200\" cy=\"100\"/></a:xfrm></xdr:grpSpPr>" +
+        Sp("rect", Solid("00FF00"), {}, "<a:xfrm><a:off x=\"1000\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm>") +
+        Sp("rect", "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>", {},
+           "<a:xfrm><a:off x=\"1100\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm>") +
+        "</xdr:grpSp>";
+    auto wb = WithPictures(cells,
+                           {Anchored(1, 2, 4, 7, Sp("rect", Solid("FF0000") + "<a:ln w=\"12700\">" + Solid("000000") +
+                                                                 "</a:ln>",
+                                                    "Внутри")),
+                            Anchored(5, 2, 8, 7, Sp("ellipse", Solid("0000FF"))), Anchored(1, 9, 4, 12, group)},
+                           HalvesPng());
+    ASSERT_TRUE(wb);
+    ASSERT_EQ(wb->sheets()[0].shapes.size(), 4u);
+    QStringList warnings;
+    const QByteArray pdf = Print(*wb, &warnings);
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+    const auto page = RasterPage(pdf, 1, 144);
+    const auto words = PdfWords(pdf);
+    if (!page || !words)
+        GTEST_SKIP() << "poppler is not installed";
+    struct Probe {
+        const char* what;
+        double x, y;
+        uint32_t want;
+    } probes[] = {
+        {"the rectangle", CellX(2, 0.2), CellY(3, 0.5), 0xFF0000},
+        {"its outline", CellX(2, 0), CellY(5), 0x000000},
+        {"left of it", CellX(1, 0.8), CellY(5), 0xFFFFFF},
+        {"the ellipse's middle", CellX(7, 0.5), CellY(5, 0.5), 0x0000FF},
+        {"outside the ellipse, in its frame's corner", CellX(6, 0.1), CellY(3, 0.1), 0xFFFFFF},
+        {"the group's left box", CellX(2, 0.5), CellY(11, 0.5), 0x00FF00},
+        {"the group's right box, in the theme's first accent", CellX(4, 0.5), CellY(11, 0.5), 0x4472C4},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(page->at(p.x, p.y), p.want, 60)) << p.what << ": " << std::hex << page->at(p.x, p.y);
+    // The text is inside its shape, about its centre.
+    const auto inside = FindWord(*words, QStringLiteral("Внутри"));
+    ASSERT_TRUE(inside);
+    EXPECT_GT(inside->x0, CellX(2, 0));
+    EXPECT_LT(inside->x1, CellX(5, 0));
+    EXPECT_NEAR((inside->x0 + inside->x1) / 2, CellX(3, 0.5), 3);
+    EXPECT_NEAR((inside->y0 + inside->y1) / 2, CellY(5, 0.5), 3);
+}
+
+TEST_F(LookTest, DrawingsTooDeepOrOfKindsNotDrawnAreWarnedOfInBoundedTime)
+{
+    // A group nested 1,000 deep and a free-form path of 100,000 segments.
+    QByteArray nested = Sp("rect", Solid("FF0000"));
+    for (int i = 0; i < 1000; ++i)
+        nested = "<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id=\"5\" name=\"г\"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr>"
+                 "<xdr:grpSpPr/>" + nested + "</xdr:grpSp>";
+    QByteArray path = "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"п\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
+                      "<a:custGeom><a:pathLst><a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
+    for (int i = 0; i < 100000; ++i)
+        path += "<a:lnTo><a:pt x=\"" + QByteArray::number(i % 100) + "\" y=\"50\"/></a:lnTo>";
+    path += "</a:path></a:pathLst></a:custGeom></xdr:spPr></xdr:sp>";
+    auto wb = WithPictures("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+                               "</row></sheetData>",
+                           {Anchored(1, 1, 3, 3, nested), Anchored(4, 1, 6, 3, path)}, HalvesPng());
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->sheets()[0].unprintedDrawings, 2);
+    QStringList warnings;
+    Print(*wb, &warnings);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("(2)"))) << qPrintable(warnings[0]);
+}

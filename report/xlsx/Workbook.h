@@ -200,6 +200,27 @@ struct Picture {
     bool flipH = false, flipV = false;
 };
 
+// A shape drawn over the cells: rectangle, rounded rectangle, ellipse or line, with
+// its fill, outline and text. Shapes of a group share the group's anchor.
+struct ShapeParagraph {
+    QList<TextRun> runs;  // each with its font
+    HAlign align = HAlign::Left;
+};
+
+struct Shape {
+    enum Geometry { Rect, RoundRect, Ellipse, Line } geometry = Rect;
+    Picture frame;                          // the anchor's place; no data
+    double fx = 0, fy = 0, fw = 1, fh = 1;  // the shape's box as shares of the frame
+    std::optional<uint32_t> fill, line;     // 0xAARRGGBB; none: not painted
+    double lineWidth = 0.75;                // points
+    bool dashed = false;
+    bool arrowAtStart = false, arrowAtEnd = false;
+    double rotation = 0;  // degrees clockwise about the box's centre
+    bool flipH = false, flipV = false;
+    std::vector<ShapeParagraph> text;
+    VAlign textAnchor = VAlign::Top;
+};
+
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
 struct CondRule {
     enum Type { CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Other } type = Other;
@@ -236,6 +257,7 @@ struct Sheet {
     std::map<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
     std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
+    std::vector<Shape> shapes;
     // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
     std::vector<std::pair<QString, Picture>> headerPictures;
     std::vector<CondRule> condRules;  // sorted by priority

@@ -299,4 +299,7 @@ struct Workbook::Impl {
 // The pictures of a sheet's headers and footers, from its legacyDrawingHF.
 void ReadHeaderPictures(Workbook::Impl& d, const pugi::xml_node& ws, Sheet& sh);
 
+// A shape, connector or group of a drawing's anchor, put at the anchor's place.
+void ReadShape(const Workbook::Impl& d, const pugi::xml_node& element, const Picture& frame, Sheet& sh);
+
 }  // namespace xlsx

@@ -687,8 +687,14 @@ struct Reader {
             sh.frames.push_back(pic);
             pugi::xml_node p = Child(a, "pic");
             if (!p) {
-                // Charts, shapes, text boxes, groups and controls are not drawn.
-                ++sh.unprintedDrawings;
+                // Shapes and groups are drawn; charts and controls are not.
+                pugi::xml_node shape = Child(a, "sp");
+                if (!shape) shape = Child(a, "cxnSp");
+                if (!shape) shape = Child(a, "grpSp");
+                if (shape)
+                    ReadShape(d, shape, pic, sh);
+                else
+                    ++sh.unprintedDrawings;
                 continue;
             }
             const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
