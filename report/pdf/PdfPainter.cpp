@@ -83,6 +83,14 @@ void EachCell(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2
 
 }  // namespace
 
+const RuleLooks& Painter::looksOf(const Sheet& sh)
+{
+    std::unique_ptr<RuleLooks>& looks = ruleLooks[int(&sh - wb.sheets().data())];
+    if (!looks)
+        looks = std::make_unique<RuleLooks>(sh);
+    return *looks;
+}
+
 bool Painter::hasValue(const Sheet& sh, int r, int c) const
 {
     const Cell* cell = sh.cell(r, c);
@@ -217,12 +225,16 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
         if (m.r1 <= r2 && m.r2 >= r1 && m.c1 <= c2 && m.c2 >= c1 && m.r2 <= g.lastRow && m.c2 <= g.lastCol)
             merges.push_back(&m);
 
+    const RuleLooks& looks = looksOf(sh);
     auto fillOf = [&](const Cell* cell, int r, int c) -> std::optional<uint32_t> {
         if (!conditions.empty()) {
             const CellLook look = conditions.look(r, c);
             if (look.fill)
                 return look.fill->set ? std::optional<uint32_t>(look.fill->argb) : std::nullopt;
         }
+        if (!looks.empty())
+            if (auto scaled = looks.fill(r, c))
+                return scaled;
         const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
         return f.solid ? std::optional<uint32_t>(f.color.argb) : std::nullopt;
     };
@@ -259,9 +271,16 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
         cairo_stroke(cr);
     }
 
+    // Data bars and icons under the texts.
+    if (!looks.empty())
+        EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell&) {
+            if (!sh.mergeAt(r, c))
+                looks.draw(cr, r, c, X(c), Y(r), X(c + 1), Y(r + 1));
+        });
+
     // Texts, also of cells a little off the page whose text runs on into it.
     EachCell(sh, g, r1, r2, c1 - 64, c2 + 64, [&](int r, int c, const Cell& cell) {
-        if (sh.mergeAt(r, c) || !hasValue(sh, r, c))
+        if (sh.mergeAt(r, c) || !hasValue(sh, r, c) || (!looks.empty() && looks.hidesValue(r, c)))
             return;
         if (c > g.lastCol || g.colWidth(c) <= 0)
             return;

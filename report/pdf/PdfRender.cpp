@@ -89,7 +89,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
-    Painter painter{cr, ctx, texts, wb, wb.styles(), mdw, evaluate, {}, {}, {}};
+    Painter painter{cr, ctx, texts, wb, wb.styles(), mdw, evaluate, {}, {}, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;

@@ -6,11 +6,13 @@
 #include "HeaderFooter.h"
 #include "Owned.h"
 #include "PdfRender.h"
+#include "RuleLooks.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -122,6 +124,9 @@ struct Painter {
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
     std::map<int, int> unreadablePictures;  // by sheet: broken, too big or of a kind not drawn
+    std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
+
+    const RuleLooks& looksOf(const Sheet& sh);
 
     bool hasValue(const Sheet& sh, int r, int c) const;
 

@@ -611,3 +611,53 @@ TEST_F(LookTest, DrawingsTooDeepOrOfKindsNotDrawnAreWarnedOfInBoundedTime)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("(2)"))) << qPrintable(warnings[0]);
 }
+
+TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
+{
+    // A: 1..10 on a red-to-green scale; B: 1..10 with bars; C: 1..10 with traffic
+    // lights and without their values.
+    QByteArray rows;
+    for (int r = 1; r <= 10; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c><c r=\"B" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c><c r=\"C" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r * 111) + "</v></c></row>";
+    const QByteArray rules =
+        "<conditionalFormatting sqref=\"A1:A10\"><cfRule type=\"colorScale\" priority=\"1\"><colorScale>"
+        "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></colorScale>"
+        "</cfRule></conditionalFormatting>"
+        "<conditionalFormatting sqref=\"B1:B10\"><cfRule type=\"dataBar\" priority=\"2\"><dataBar>"
+        "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF0000FF\"/></dataBar></cfRule></conditionalFormatting>"
+        "<conditionalFormatting sqref=\"C1:C10\"><cfRule type=\"iconSet\" priority=\"3\"><iconSet showValue=\"0\">"
+        "<cfvo type=\"percent\" val=\"0\"/><cfvo type=\"percent\" val=\"33\"/><cfvo type=\"percent\" val=\"67\"/>"
+        "</iconSet></cfRule></conditionalFormatting>";
+    auto wb = Book(StylesWith(kArial10), "<sheetData>" + rows + "</sheetData>" + rules);
+    ASSERT_TRUE(wb);
+    ASSERT_EQ(wb->sheets()[0].ruleLooks.size(), 3u);
+    const QByteArray pdf = Print(*wb);
+    const auto page = RasterPage(pdf, 1, 144);
+    const auto words = PdfWords(pdf);
+    if (!page || !words)
+        GTEST_SKIP() << "poppler is not installed";
+    // The scale: red at the lowest, green at the highest, their mix half way.
+    EXPECT_TRUE(Near(page->at(CellX(1, 0.1), CellY(1)), 0xFF0000, 20)) << std::hex << page->at(CellX(1, 0.1), CellY(1));
+    EXPECT_TRUE(Near(page->at(CellX(1, 0.1), CellY(10)), 0x00FF00, 20));
+    EXPECT_TRUE(Near(page->at(CellX(1, 0.1), CellY(5)), 0x8E7100, 30)) << std::hex << page->at(CellX(1, 0.1), CellY(5));
+    // The bars: each longer than the one above it.
+    auto barEnd = [&](int row) {
+        double x = CellX(2, 0.02);
+        while (x < CellX(3, 0) && !Near(page->at(x, CellY(row)), 0xFFFFFF, 12))
+            x += 0.5;
+        return x;
+    };
+    for (int r = 2; r <= 10; ++r)
+        EXPECT_GT(barEnd(r), barEnd(r - 1) + 2) << r;
+    EXPECT_NEAR(barEnd(10) - CellX(2, 0), 0.9 * kCol, 4);
+    // The lights: red, yellow, green by thirds; no values in C.
+    const double light = CellX(3, 0) + 1.5 + 5;
+    EXPECT_TRUE(Near(page->at(light, CellY(1)), 0xF8696B, 40)) << std::hex << page->at(light, CellY(1));
+    EXPECT_TRUE(Near(page->at(light, CellY(5)), 0xFFEB84, 40)) << std::hex << page->at(light, CellY(5));
+    EXPECT_TRUE(Near(page->at(light, CellY(10)), 0x63BE7B, 40)) << std::hex << page->at(light, CellY(10));
+    EXPECT_FALSE(FindWord(*words, QStringLiteral("1110")));
+    EXPECT_TRUE(FindWord(*words, QStringLiteral("10")));
+}

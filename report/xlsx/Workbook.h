@@ -233,6 +233,24 @@ struct CondRule {
     bool stopIfTrue = false;
 };
 
+// A rule format drawn from the values of its cells: a colour scale, a data bar or an
+// icon set. Its points on the values' scale, as the rule gives them.
+struct ValueMark {
+    enum Kind { Min, Max, Number, Percent, Percentile } kind = Min;
+    double value = 0;
+    bool orEqual = true;  // icons: a value on the point takes its icon
+};
+
+struct RuleLook {
+    enum Type { ColorScale, DataBar, IconSet } type = ColorScale;
+    std::vector<Range> ranges;
+    std::vector<ValueMark> marks;  // 2 or 3 for a scale, 2 for a bar, 3 to 5 for icons
+    std::vector<uint32_t> colors;  // the scale's, one per mark; the bar's one; 0xFFRRGGBB
+    QString iconSet = QStringLiteral("3TrafficLights1");
+    bool reverse = false, showValue = true;
+    int priority = 0;
+};
+
 struct Sheet {
     QString name;
     SheetState state = SheetState::Visible;
@@ -261,6 +279,7 @@ struct Sheet {
     // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
     std::vector<std::pair<QString, Picture>> headerPictures;
     std::vector<CondRule> condRules;  // sorted by priority
+    std::vector<RuleLook> ruleLooks;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
 
     const Cell* cell(int r, int c) const;

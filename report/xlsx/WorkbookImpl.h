@@ -302,4 +302,7 @@ void ReadHeaderPictures(Workbook::Impl& d, const pugi::xml_node& ws, Sheet& sh);
 // A shape, connector or group of a drawing's anchor, put at the anchor's place.
 void ReadShape(const Workbook::Impl& d, const pugi::xml_node& element, const Picture& frame, Sheet& sh);
 
+// A colour scale, data bar or icon set rule; false for the other kinds of rule.
+bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std::vector<Range>& ranges, Sheet& sh);
+
 }  // namespace xlsx

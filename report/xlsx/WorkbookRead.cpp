@@ -584,6 +584,8 @@ struct Reader {
             if (ranges.empty())
                 return;
             ForChildren(cf, "cfRule", [&](pugi::xml_node rule) {
+                if (ReadRuleLook(d, rule, ranges, sh))
+                    return;
                 CondRule r;
                 r.ranges = ranges;
                 const QString type = AttrText(rule, "type"), op = AttrText(rule, "operator");
@@ -604,6 +606,8 @@ struct Reader {
         });
         std::stable_sort(sh.condRules.begin(), sh.condRules.end(),
                          [](const CondRule& a, const CondRule& b) { return a.priority < b.priority; });
+        std::stable_sort(sh.ruleLooks.begin(), sh.ruleLooks.end(),
+                         [](const RuleLook& a, const RuleLook& b) { return a.priority < b.priority; });
     }
 
     // ------------------------------------------------------------ drawings
