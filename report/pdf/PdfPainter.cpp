@@ -427,6 +427,16 @@ void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int 
 void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
               double bandH)
 {
+    for (const Chart& c : sh.charts) {
+        double x = 0, y = 0, w = 0, h = 0;
+        if (!PicturePlace(c.frame, g.colX, g.rowY, x, y, w, h))
+            continue;
+        x -= ox;
+        y -= oy;
+        if (x >= atX + bandW || y >= atY + bandH || x + w <= atX || y + h <= atY)
+            continue;
+        chart(c, x, y, w, h);
+    }
     for (const Shape& s : sh.shapes) {
         double x = 0, y = 0, w = 0, h = 0;
         // A line may be flat: its frame has no area.

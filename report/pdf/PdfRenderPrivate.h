@@ -164,6 +164,13 @@ struct Painter {
 
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
                       const HfContext& hctx, const HfPage& hfPage);
+    // A chart in the frame its anchor gives.
+    void chart(const Chart& c, double x, double y, double w, double h);
+    // Chart text centred vertically on y: right of x (align 1), centred (0), left of it (−1),
+    // or only measured (9); its width.
+    double chartText(const QString& s, double size, double x, double y, int align, bool bold,
+                     double* height = nullptr);
+
     // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
     void shape(const Shape& s, double x, double y, double w, double h);
 

@@ -661,3 +661,120 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
     EXPECT_FALSE(FindWord(*words, QStringLiteral("1110")));
     EXPECT_TRUE(FindWord(*words, QStringLiteral("10")));
 }
+
+namespace {
+
+// A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its part as given.
+std::unique_ptr<Workbook> WithChart(const QByteArray& plot)
+{
+    std::vector<Part> parts = BookParts(
+        {{QStringLiteral("Лист1"),
+          "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+              "</row></sheetData><drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships\" r:id=\"d1\"/>"}});
+    for (Part& p : parts)
+        if (p.name == QLatin1String("xl/styles.xml"))
+            p.data = StylesWith(kArial10);
+    const QByteArray frame =
+        "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
+        "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"c1\"/></a:graphicData>"
+        "</a:graphic></xdr:graphicFrame>";
+    parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/drawings/drawing1.xml"),
+                     "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+                         Anchored(1, 1, 9, 21, frame) + "</xdr:wsDr>"});
+    parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"c1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                     "relationships/chart\" Target=\"../charts/chart1.xml\"/></Relationships>"});
+    parts.push_back({QStringLiteral("xl/charts/chart1.xml"),
+                     "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
+                         plot + "</c:plotArea></c:chart></c:chartSpace>"});
+    return OpenParts(parts);
+}
+
+QByteArray Series(const QList<double>& values, const char* colour = nullptr)
+{
+    QByteArray pts;
+    for (int i = 0; i < values.size(); ++i)
+        pts += "<c:pt idx=\"" + QByteArray::number(i) + "\"><c:v>" + QByteArray::number(values[i]) + "</c:v></c:pt>";
+    return "<c:ser><c:idx val=\"0\"/>" +
+           (colour ? QByteArray("<c:spPr><a:solidFill><a:srgbClr val=\"") + colour + "\"/></a:solidFill></c:spPr>"
+                   : QByteArray()) +
+           "<c:val><c:numRef><c:f>Лист1!$A$1:$A$3</c:f><c:numCache><c:ptCount val=\"" +
+           QByteArray::number(values.size()) + "\"/>" + pts + "</c:numCache></c:numRef></c:val></c:ser>";
+}
+
+}  // namespace
+
+TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
+{
+    // Columns of 10, 20 and 40 on an axis from 0 to 40: heights of a quarter, a half and the whole.
+    auto wb = WithChart("<c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>" +
+                        Series({10, 20, 40}, "FF0000") + "</c:barChart>");
+    ASSERT_TRUE(wb);
+    ASSERT_EQ(wb->sheets()[0].charts.size(), 1u);
+    QStringList warnings;
+    const QByteArray pdf = Print(*wb, &warnings);
+    EXPECT_TRUE(warnings.isEmpty()) << qPrintable(warnings.join(u'\n'));
+    const auto page = RasterPage(pdf, 1, 144);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    // Each column's red height, scanning up its middle column of pixels.
+    std::vector<double> heights;
+    bool inColumn = false;
+    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+        double top = 0, bottom = 0;
+        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+            if (Near(page->at(x, y), 0xFF0000, 40)) {
+                if (!top) top = y;
+                bottom = y;
+            }
+        if (top && !inColumn)
+            heights.push_back(bottom - top);
+        inColumn = top > 0;
+    }
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
+    EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
+
+    // A kind not drawn is one warning, its frame empty.
+    auto radar = WithChart("<c:radarChart>" + Series({1, 2, 3}, "FF0000") + "</c:radarChart>");
+    ASSERT_TRUE(radar);
+    EXPECT_TRUE(radar->sheets()[0].charts.empty());
+    warnings.clear();
+    Print(*radar, &warnings);
+    EXPECT_EQ(warnings.size(), 1);
+    // So is a chart of more points than are drawn.
+    QList<double> many;
+    for (int i = 0; i < 5000; ++i)
+        many << i;
+    auto huge = WithChart("<c:lineChart>" + Series(many) + "</c:lineChart>");
+    ASSERT_TRUE(huge);
+    EXPECT_TRUE(huge->sheets()[0].charts.empty());
+}
+
+TEST_F(LookTest, PieSlicesFollowTheirShares)
+{
+    // 75 % and 25 %, from twelve o'clock clockwise: the right, bottom and left-bottom are
+    // the first slice's, the upper left the second's.
+    auto wb = WithChart("<c:pieChart><c:varyColors val=\"1\"/>" + Series({75, 25}) + "</c:pieChart>");
+    ASSERT_TRUE(wb);
+    const auto page = RasterPage(Print(*wb), 1, 144);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    // The frame's middle, less the legend at the right.
+    const double cx = (CellX(2, 0) + CellX(10, 0)) / 2 - 20, cy = (CellY(2, 0) + CellY(22, 0)) / 2, r = 40;
+    const uint32_t first = 0x4472C4, second = 0xED7D31;  // the theme's first two accents
+    EXPECT_TRUE(Near(page->at(cx + r, cy), first, 40)) << std::hex << page->at(cx + r, cy);
+    EXPECT_TRUE(Near(page->at(cx, cy + r), first, 40)) << std::hex << page->at(cx, cy + r);
+    EXPECT_TRUE(Near(page->at(cx - r * 0.7, cy - r * 0.7), second, 40)) << std::hex << page->at(cx - r * 0.7, cy - r * 0.7);
+}

@@ -221,6 +221,30 @@ struct Shape {
     VAlign textAnchor = VAlign::Top;
 };
 
+// A chart over the cells, from the values cached in its part (or computed since).
+struct ChartSeries {
+    QString name;
+    QStringList categories;
+    std::vector<double> values, xValues;  // NaN for a point without a value; x for scatter
+    std::optional<uint32_t> color;        // 0xFFRRGGBB; none: the theme's accent by order
+    std::map<int, uint32_t> pointColors;  // of single points, as a pie's slices
+};
+
+struct ChartPlot {
+    enum Kind { Column, Bar, Line, Area, Pie, Doughnut, Scatter } kind = Column;
+    enum Grouping { Clustered, Stacked, Percent } grouping = Clustered;
+    double firstSliceAngle = 0;  // degrees clockwise from twelve o'clock
+    std::vector<ChartSeries> series;
+};
+
+struct Chart {
+    Picture frame;  // the anchor's place; no data
+    std::vector<ChartPlot> plots;
+    QString title;
+    enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
+    std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
+};
+
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
 struct CondRule {
     enum Type { CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Other } type = Other;
@@ -276,6 +300,7 @@ struct Sheet {
     std::vector<Picture> pictures;
     std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
     std::vector<Shape> shapes;
+    std::vector<Chart> charts;
     // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
     std::vector<std::pair<QString, Picture>> headerPictures;
     std::vector<CondRule> condRules;  // sorted by priority

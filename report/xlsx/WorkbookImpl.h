@@ -305,4 +305,7 @@ void ReadShape(const Workbook::Impl& d, const pugi::xml_node& element, const Pic
 // A colour scale, data bar or icon set rule; false for the other kinds of rule.
 bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std::vector<Range>& ranges, Sheet& sh);
 
+// A chart part of a drawing's frame; a chart that cannot be drawn is counted in the warning.
+void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& frame, Sheet& sh);
+
 }  // namespace xlsx

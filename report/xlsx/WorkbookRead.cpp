@@ -695,10 +695,19 @@ struct Reader {
                 pugi::xml_node shape = Child(a, "sp");
                 if (!shape) shape = Child(a, "cxnSp");
                 if (!shape) shape = Child(a, "grpSp");
-                if (shape)
+                const pugi::xml_node chart =
+                    Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
+                if (shape) {
                     ReadShape(d, shape, pic, sh);
-                else
+                } else if (chart) {
+                    QString target;
+                    for (const Relationship& r : media)
+                        if (r.id == AttrText(chart, "id") && !r.external)
+                            target = r.target;
+                    ReadChart(d, target, pic, sh);
+                } else {
                     ++sh.unprintedDrawings;
+                }
                 continue;
             }
             const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
