@@ -21,14 +21,15 @@ uint32_t SeriesColor(const Chart& c, const ChartSeries& s, size_t index)
     return s.color ? *s.color : c.accents[index % c.accents.size()];
 }
 
-// A step of 1, 2 or 5 times a power of ten that cuts the span into about five.
+// The smallest step of 1, 2 or 5 times a power of ten that cuts the span into at most ten.
 double NiceStep(double span)
 {
     if (!(span > 0) || !std::isfinite(span))
         return 1;
-    const double raw = span / 5, power = std::pow(10, std::floor(std::log10(raw)));
-    const double f = raw / power;
-    return (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * power;
+    double step = std::pow(10, std::floor(std::log10(span / 10)));
+    for (int i = 0; span / step > 10 + 1e-9 && i < 8; ++i)
+        step *= i % 3 == 1 ? 2.5 : 2;  // 1, 2, 5, 10, 20, 50 …
+    return step;
 }
 
 uint32_t PointColor(const Chart& c, const ChartSeries& s, size_t i)
@@ -47,7 +48,7 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     f.name = QStringLiteral("Calibri");
     f.size = size;
     f.bold = bold;
-    f.color = Color{true, 0xFF595959u};
+    f.color = Color{true, 0xFF000000u};
     const QByteArray utf8 = s.toUtf8();
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
     pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(f)).get());
@@ -216,7 +217,13 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         hi = std::max(hi, 1.0);
         if (lo < 0) lo = -1;
     }
-    const double step = percent ? 0.1 * (hi - lo > 1 ? 2 : 1) * 1 : NiceStep(hi - lo);
+    // A twentieth of the span more room past the highest (and lowest) value, as spreadsheets leave.
+    const double span = hi - lo;
+    if (!percent) {
+        if (hi > 0) hi += span / 20;
+        if (lo < 0) lo -= span / 20;
+    }
+    const double step = percent ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
     hi = std::ceil(hi / step - 1e-9) * step;
     lo = std::floor(lo / step + 1e-9) * step;
     if (hi <= lo)
@@ -235,9 +242,33 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
     };
     double labelH = 0, numbersW = 0;
     for (double v = lo; v <= hi + step / 2; v += step)
-        numbersW = std::max(numbersW, chartText(label(v), 9, 0, 0, 9, false, &labelH));
+        numbersW = std::max(numbersW, chartText(label(v), 10, 0, 0, 9, false, &labelH));
+    // Axis titles, bold: the values' turned along the left, the categories' under the labels.
+    double titleH = 0;
+    chartText(QStringLiteral("0"), 10, 0, 0, 9, true, &titleH);
+    const QString& leftTitle = horizontal ? c.categoryTitle : c.valueTitle;
+    const QString& underTitle = horizontal ? c.valueTitle : c.categoryTitle;
+    if (!underTitle.isEmpty()) {
+        chartText(underTitle, 10, 0, 0, 9, true);
+        bottom -= titleH + 2;
+    }
+    if (!leftTitle.isEmpty())
+        left += titleH + 2;
     const double plotL = left + (horizontal ? 40 : numbersW + 4), plotR = right - 4;
     const double plotT = top + labelH / 2, plotB = bottom - labelH - 4;
+    if (!underTitle.isEmpty())
+        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
+    if (!leftTitle.isEmpty()) {
+        cairo_save(cr);
+        cairo_translate(cr, left - titleH / 2 - 2, (plotT + plotB) / 2);
+        cairo_rotate(cr, -std::numbers::pi / 2);
+        const PangoMatrix* now = pango_context_get_matrix(ctx);
+        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
+        pango_cairo_update_context(cr, ctx);
+        chartText(leftTitle, 10, 0, 0, 0, true);
+        pango_context_set_matrix(ctx, &page);
+        cairo_restore(cr);
+    }
     if (plotR - plotL < 10 || plotB - plotT < 10) {
         cairo_restore(cr);
         return;
@@ -260,9 +291,9 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         }
         cairo_stroke(cr);
         if (horizontal)
-            chartText(label(v), 9, at, plotB + 3 + labelH / 2, 0, false);
+            chartText(label(v), 10, at, plotB + 3 + labelH / 2, 0, false);
         else
-            chartText(label(v), 9, plotL - 3, at, -1, false);
+            chartText(label(v), 10, plotL - 3, at, -1, false);
     }
     // Categories.
     const double slot = (horizontal ? plotB - plotT : plotR - plotL) / double(categories);
@@ -273,9 +304,9 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         for (size_t i = 0; i < categories && slot >= 6; ++i) {
             const QString name = i < size_t(names.size()) ? names[int(i)] : QString::number(i + 1);
             if (horizontal)
-                chartText(name, 9, plotL - 3, slotMid(i), -1, false);
+                chartText(name, 10, plotL - 3, slotMid(i), -1, false);
             else
-                chartText(name, 9, slotMid(i), plotB + 3 + labelH / 2, 0, false);
+                chartText(name, 10, slotMid(i), plotB + 3 + labelH / 2, 0, false);
         }
 
     size_t seriesIndex = 0;
@@ -310,8 +341,8 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
             };
             if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar) {
                 // A gap of 150 % of a bar's width between categories.
-                const double group = slot / 2.5 * (p.grouping == ChartPlot::Clustered ? 1 : 1);
-                const double barW = p.grouping == ChartPlot::Clustered ? slot / (double(n) + 1.5) : group * 1.0;
+                const double barW = p.grouping == ChartPlot::Clustered ? slot / (double(n) + p.gapWidth)
+                                                                       : slot / (1 + p.gapWidth);
                 for (size_t i = 0; i < categories; ++i) {
                     double from = 0, to = 0;
                     if (!shown(i, from, to))

@@ -61,7 +61,7 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents.push_back(0xFF000000u | d.theme[i]);
     if (c.accents.empty())
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
-    if (pugi::xml_node title = Child(chart, "title")) {
+    auto titleOf = [](const pugi::xml_node& title) {
         QString text;
         for (pugi::xml_node p : Child(Child(title, "tx"), "rich").children())
             if (Is(p, "p")) {
@@ -73,8 +73,15 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         if (text.isEmpty())
             ForChildren(Child(Child(Child(Child(title, "tx"), "strRef"), "strCache"), "pt"), "v",
                         [&](pugi::xml_node v) { text += NodeText(v); });
-        c.title = text;
-    }
+        return text;
+    };
+    if (pugi::xml_node title = Child(chart, "title"))
+        c.title = titleOf(title);
+    const pugi::xml_node area = Child(chart, "plotArea");
+    c.categoryTitle = titleOf(Child(Child(area, "catAx"), "title"));
+    if (c.categoryTitle.isEmpty())
+        c.categoryTitle = titleOf(Child(Child(area, "dateAx"), "title"));
+    c.valueTitle = titleOf(Child(Child(area, "valAx"), "title"));
     if (pugi::xml_node legend = Child(chart, "legend")) {
         const QString pos = AttrText(Child(legend, "legendPos"), "val");
         c.legend = pos == QLatin1String("l")   ? Chart::Left
@@ -105,6 +112,7 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         p.kind = kinds[found].second;
         if (p.kind == ChartPlot::Column && AttrText(Child(plot, "barDir"), "val") == QLatin1String("bar"))
             p.kind = ChartPlot::Bar;
+        p.gapWidth = std::clamp(AttrDouble(Child(plot, "gapWidth"), "val", 150), 0.0, 500.0) / 100;
         p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
         const QString grouping = AttrText(Child(plot, "grouping"), "val");
         p.grouping = grouping == QLatin1String("stacked")         ? ChartPlot::Stacked

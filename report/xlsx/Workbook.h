@@ -234,13 +234,14 @@ struct ChartPlot {
     enum Kind { Column, Bar, Line, Area, Pie, Doughnut, Scatter } kind = Column;
     enum Grouping { Clustered, Stacked, Percent } grouping = Clustered;
     double firstSliceAngle = 0;  // degrees clockwise from twelve o'clock
+    double gapWidth = 1.5;       // between categories, in bar widths
     std::vector<ChartSeries> series;
 };
 
 struct Chart {
     Picture frame;  // the anchor's place; no data
     std::vector<ChartPlot> plots;
-    QString title;
+    QString title, categoryTitle, valueTitle;
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
     std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
 };
