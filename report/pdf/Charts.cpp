@@ -223,11 +223,22 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         if (hi > 0) hi += span / 20;
         if (lo < 0) lo -= span / 20;
     }
-    const double step = percent ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
+    double step = percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
     hi = std::ceil(hi / step - 1e-9) * step;
     lo = std::floor(lo / step + 1e-9) * step;
     if (hi <= lo)
         hi = lo + step;
+    // Values too far apart for their steps to add up leave the frame empty.
+    const double steps = std::round((hi - lo) / step);
+    if (!std::isfinite(hi - lo) || !(steps >= 1 && steps <= 40) || lo + step == lo || hi - step == hi) {
+        cairo_restore(cr);
+        return;
+    }
+    const int gridLines = int(steps);
+    if (!std::isfinite(xHi - xLo)) {
+        cairo_restore(cr);
+        return;
+    }
     const double xStep = NiceStep(xHi - xLo);
     xHi = std::ceil(xHi / xStep - 1e-9) * xStep;
     xLo = std::floor(xLo / xStep + 1e-9) * xStep;
@@ -241,8 +252,8 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         return percent ? locale.toString(std::lround(v * 100)) + u'%' : locale.toString(v, 'g', 10);
     };
     double labelH = 0, numbersW = 0;
-    for (double v = lo; v <= hi + step / 2; v += step)
-        numbersW = std::max(numbersW, chartText(label(v), 10, 0, 0, 9, false, &labelH));
+    for (int i = 0; i <= gridLines; ++i)
+        numbersW = std::max(numbersW, chartText(label(lo + i * step), 10, 0, 0, 9, false, &labelH));
     // Axis titles, bold: the values' turned along the left, the categories' under the labels.
     double titleH = 0;
     chartText(QStringLiteral("0"), 10, 0, 0, 9, true, &titleH);
@@ -279,7 +290,8 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
     };
     // Gridlines and numbers.
     cairo_set_line_width(cr, 0.75);
-    for (double v = lo; v <= hi + step / 2; v += step) {
+    for (int i = 0; i <= gridLines; ++i) {
+        const double v = lo + i * step;
         SetRgb(cr, 0xD9D9D9);
         const double at = valueAt(v);
         if (horizontal) {

@@ -760,6 +760,11 @@ TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
     auto huge = WithChart("<c:lineChart>" + Series(many) + "</c:lineChart>");
     ASSERT_TRUE(huge);
     EXPECT_TRUE(huge->sheets()[0].charts.empty());
+    // Values too far apart for any steps between them print, without the chart.
+    auto far = WithChart("<c:barChart><c:grouping val=\"percentStacked\"/>" + Series({1, 2}) +
+                         "</c:barChart><c:lineChart>" + Series({1e300, 1}) + "</c:lineChart>");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(ProbePdf(Print(*far)).pages, 1);
 }
 
 TEST_F(LookTest, PieSlicesFollowTheirShares)
