@@ -12,41 +12,6 @@ constexpr int kMaxGroupDepth = 32;
 constexpr size_t kMaxShapes = 20000;  // per sheet
 constexpr double kEmuPerPt = 12700;
 
-double Hue(double p, double q, double t)
-{
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
-// The luminance of a colour times `mod` plus `off`, in HSL.
-uint32_t Luminance(uint32_t rgb, double mod, double off)
-{
-    double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
-    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    double h = 0, s = 0, l = (mx + mn) / 2;
-    if (mx != mn) {
-        const double dd = mx - mn;
-        s = l > 0.5 ? dd / (2 - mx - mn) : dd / (mx + mn);
-        h = mx == r ? (g - b) / dd + (g < b ? 6 : 0) : mx == g ? (b - r) / dd + 2 : (r - g) / dd + 4;
-        h /= 6;
-    }
-    l = std::clamp(l * mod + off, 0.0, 1.0);
-    if (s == 0) {
-        r = g = b = l;
-    } else {
-        const double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
-        r = Hue(p, q, h + 1.0 / 3);
-        g = Hue(p, q, h);
-        b = Hue(p, q, h - 1.0 / 3);
-    }
-    auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    return (byte(r) << 16) | (byte(g) << 8) | byte(b);
-}
-
 struct ShapeReader {
     const Workbook::Impl& d;
     Sheet& sh;
@@ -99,7 +64,7 @@ struct ShapeReader {
                 }
             }
             if (mod != 1 || off != 0)
-                rgb = Luminance(rgb, mod, off);
+                rgb = AdjustLuminance(rgb, mod, off);
             return (alpha << 24) | rgb;
         }
         return std::nullopt;

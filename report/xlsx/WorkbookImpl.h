@@ -129,10 +129,9 @@ inline const uint32_t kPalette[64] = {
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
-inline uint32_t ApplyTint(uint32_t rgb, double tint)
+// A colour's luminance times `mod` plus `off`, in HSL, as DrawingML and tints change it.
+inline uint32_t AdjustLuminance(uint32_t rgb, double mod, double off)
 {
-    if (tint == 0)
-        return rgb;
     double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     double h = 0, s = 0, l = (mx + mn) / 2;
@@ -147,7 +146,7 @@ inline uint32_t ApplyTint(uint32_t rgb, double tint)
             h = (r - g) / d + 4;
         h /= 6;
     }
-    l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
+    l = std::clamp(l * mod + off, 0.0, 1.0);
     auto hue = [](double p, double q, double t) {
         if (t < 0) t += 1;
         if (t > 1) t -= 1;
@@ -166,6 +165,13 @@ inline uint32_t ApplyTint(uint32_t rgb, double tint)
     }
     auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
+}
+
+inline uint32_t ApplyTint(uint32_t rgb, double tint)
+{
+    if (tint == 0)
+        return rgb;
+    return tint < 0 ? AdjustLuminance(rgb, 1 + tint, 0) : AdjustLuminance(rgb, 1 - tint, tint);
 }
 
 struct Workbook::Impl {
