@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace xlsx;
 
@@ -317,9 +318,9 @@ QByteArray HalvesPng(int w = 8, int h = 4)
     return out;
 }
 
-// A sheet whose drawing holds one picture per anchor, each of the same image.
-std::unique_ptr<Workbook> WithPictures(const QByteArray& cells, const QList<QByteArray>& anchors,
-                                       const QByteArray& image)
+// A sheet whose drawing holds the anchors, its drawing's relationships to the parts given.
+std::unique_ptr<Workbook> WithDrawingParts(const QByteArray& cells, const QByteArray& anchors,
+                                           const std::vector<std::tuple<QByteArray, QByteArray, Part>>& related)
 {
     std::vector<Part> parts = BookParts(
         {{QStringLiteral("Лист1"),
@@ -328,9 +329,6 @@ std::unique_ptr<Workbook> WithPictures(const QByteArray& cells, const QList<QByt
     for (Part& p : parts)
         if (p.name == QLatin1String("xl/styles.xml"))
             p.data = StylesWith(kArial10);
-    QByteArray drawing;
-    for (const QByteArray& a : anchors)
-        drawing += a;
     parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -339,13 +337,25 @@ std::unique_ptr<Workbook> WithPictures(const QByteArray& cells, const QList<QByt
                      "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
-                         drawing + "</xdr:wsDr>"});
-    parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"m0\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/image\" Target=\"../media/image1.png\"/></Relationships>"});
-    parts.push_back({QStringLiteral("xl/media/image1.png"), image});
+                         anchors + "</xdr:wsDr>"});
+    QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const auto& [id, type, part] : related) {
+        rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/" + type + "\" Target=\"../" + part.name.section(u'/', 1).toUtf8() + "\"/>";
+        parts.push_back(part);
+    }
+    parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels + "</Relationships>"});
     return OpenParts(parts);
+}
+
+// A sheet whose drawing holds one picture per anchor, each of the same image.
+std::unique_ptr<Workbook> WithPictures(const QByteArray& cells, const QList<QByteArray>& anchors,
+                                       const QByteArray& image)
+{
+    QByteArray drawing;
+    for (const QByteArray& a : anchors)
+        drawing += a;
+    return WithDrawingParts(cells, drawing, {{"m0", "image", Part{QStringLiteral("xl/media/image1.png"), image}}});
 }
 
 // A picture from one cell corner to another (0-based, as the drawing counts), with
@@ -664,41 +674,22 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
 
 namespace {
 
-// A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its part as given.
+// A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its plot area as given.
 std::unique_ptr<Workbook> WithChart(const QByteArray& plot)
 {
-    std::vector<Part> parts = BookParts(
-        {{QStringLiteral("Лист1"),
-          "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
-              "</row></sheetData><drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-              "relationships\" r:id=\"d1\"/>"}});
-    for (Part& p : parts)
-        if (p.name == QLatin1String("xl/styles.xml"))
-            p.data = StylesWith(kArial10);
     const QByteArray frame =
         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm/><a:graphic><a:graphicData "
         "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"c1\"/></a:graphicData>"
         "</a:graphic></xdr:graphicFrame>";
-    parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"});
-    parts.push_back({QStringLiteral("xl/drawings/drawing1.xml"),
-                     "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
-                         Anchored(1, 1, 9, 21, frame) + "</xdr:wsDr>"});
-    parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"),
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"c1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                     "relationships/chart\" Target=\"../charts/chart1.xml\"/></Relationships>"});
-    parts.push_back({QStringLiteral("xl/charts/chart1.xml"),
+    const Part chart{QStringLiteral("xl/charts/chart1.xml"),
                      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
-                         plot + "</c:plotArea></c:chart></c:chartSpace>"});
-    return OpenParts(parts);
+                         plot + "</c:plotArea></c:chart></c:chartSpace>"};
+    return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
+                                "</row></sheetData>",
+                            Anchored(1, 1, 9, 21, frame), {{"c1", "chart", chart}});
 }
 
 QByteArray Series(const QList<double>& values, const char* colour = nullptr)
