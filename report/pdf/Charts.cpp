@@ -309,8 +309,9 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
     }
     // Categories.
     const double slot = (horizontal ? plotB - plotT : plotR - plotL) / double(categories);
+    // Bars run up from the first category at the bottom.
     auto slotMid = [&](size_t i) {
-        return horizontal ? plotT + slot * (double(i) + 0.5) : plotL + slot * (double(i) + 0.5);
+        return horizontal ? plotB - slot * (double(i) + 0.5) : plotL + slot * (double(i) + 0.5);
     };
     if (!scatter)
         for (size_t i = 0; i < categories && slot >= 6; ++i) {

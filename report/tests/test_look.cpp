@@ -320,15 +320,21 @@ QByteArray HalvesPng(int w = 8, int h = 4)
 
 // A sheet whose drawing holds the anchors, its drawing's relationships to the parts given.
 std::unique_ptr<Workbook> WithDrawingParts(const QByteArray& cells, const QByteArray& anchors,
-                                           const std::vector<std::tuple<QByteArray, QByteArray, Part>>& related)
+                                           const std::vector<std::tuple<QByteArray, QByteArray, Part>>& related,
+                                           bool chartSheet = false)
 {
     std::vector<Part> parts = BookParts(
         {{QStringLiteral("Лист1"),
           cells + "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                   "r:id=\"d1\"/>"}});
-    for (Part& p : parts)
+    for (Part& p : parts) {
         if (p.name == QLatin1String("xl/styles.xml"))
             p.data = StylesWith(kArial10);
+        if (chartSheet && p.name == QLatin1String("xl/worksheets/sheet1.xml"))
+            p.data = "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                     "<drawing r:id=\"d1\"/></chartsheet>";
+    }
     parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -675,7 +681,7 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
 namespace {
 
 // A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its plot area as given.
-std::unique_ptr<Workbook> WithChart(const QByteArray& plot)
+std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = false)
 {
     const QByteArray frame =
         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
@@ -689,7 +695,10 @@ std::unique_ptr<Workbook> WithChart(const QByteArray& plot)
                          plot + "</c:plotArea></c:chart></c:chartSpace>"};
     return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
                                 "</row></sheetData>",
-                            Anchored(1, 1, 9, 21, frame), {{"c1", "chart", chart}});
+                            chartSheet ? "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"9308969\" "
+                                         "cy=\"6078325\"/>" + frame + "<xdr:clientData/></xdr:absoluteAnchor>"
+                                       : Anchored(1, 1, 9, 21, frame),
+                            {{"c1", "chart", chart}}, chartSheet);
 }
 
 QByteArray Series(const QList<double>& values, const char* colour = nullptr)
@@ -736,6 +745,14 @@ TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
     ASSERT_EQ(heights.size(), 3u);
     EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
     EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
+
+    // A sheet of one chart 733 pt wide prints it on one page.
+    auto sheet = WithChart("<c:barChart><c:barDir val=\"bar\"/>" + Series({10, 20, 40}, "FF0000") + "</c:barChart>",
+                           true);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->sheets()[0].charts.size(), 1u);
+    const QByteArray sheetPdf = Print(*sheet);
+    EXPECT_EQ(ProbePdf(sheetPdf).pages, 1);
 
     // A kind not drawn is one warning, its frame empty.
     auto radar = WithChart("<c:radarChart>" + Series({1, 2, 3}, "FF0000") + "</c:radarChart>");

@@ -441,8 +441,14 @@ struct Reader {
         if (auto e = d.load(sh.partName, doc))
             return e;
         pugi::xml_node ws = doc->document_element();
-        if (Is(ws, "chartsheet") || Is(ws, "dialogsheet")) {
-            ++sh.unprintedDrawings;  // a sheet of one chart: nothing of it is drawn
+        if (Is(ws, "chartsheet")) {
+            // A sheet of one chart prints it on one page.
+            sh.page.fitToPage = true;
+            sh.page.landscape = AttrText(Child(ws, "pageSetup"), "orientation") == QLatin1String("landscape");
+            return readDrawings(ws, sh);
+        }
+        if (Is(ws, "dialogsheet")) {
+            ++sh.unprintedDrawings;
             return std::nullopt;
         }
         if (!Is(ws, "worksheet"))
