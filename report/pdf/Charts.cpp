@@ -164,6 +164,11 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                 SetRgb(cr, 0xFFFFFF);
                 cairo_set_line_width(cr, 0.75);
                 cairo_stroke(cr);
+                if (s.valueLabels) {
+                    const double mid = angle + sweep / 2, at = p.kind == ChartPlot::Doughnut ? 0.75 : 0.65;
+                    chartText(FormatNumber(v, c.valueFormat), 9, cx + std::cos(mid) * r * at,
+                              cy + std::sin(mid) * r * at, 0, false);
+                }
                 angle += sweep;
             }
             if (p.kind == ChartPlot::Doughnut) {
@@ -249,7 +254,9 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
     // Axis labels take their room: numbers left of (or under) the plot, categories under (or left of) it.
     const QLocale locale;
     auto label = [&](double v) {
-        return percent ? locale.toString(std::lround(v * 100)) + u'%' : locale.toString(v, 'g', 10);
+        if (percent)
+            return locale.toString(std::lround(v * 100)) + u'%';
+        return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, c.valueFormat);
     };
     double labelH = 0, numbersW = 0;
     for (int i = 0; i <= gridLines; ++i)
@@ -369,6 +376,15 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                     else
                         cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
                     cairo_fill(cr);
+                    if (s.valueLabels) {
+                        const QString text = FormatNumber(s.values[i], c.valueFormat);
+                        if (horizontal)
+                            chartText(text, 9, b + (to >= from ? 3 : -3), start + barW / 2, to >= from ? 1 : -1,
+                                      false);
+                        else
+                            chartText(text, 9, start + barW / 2, b + (to >= from ? -6 : 6), 0, false);
+                        SetRgb(cr, colour);
+                    }
                 }
             } else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter) {
                 std::vector<std::pair<double, double>> pts, base;
@@ -403,6 +419,16 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                     for (const auto& [px, py] : pts) {
                         cairo_arc(cr, px, py, 2.5, 0, 2 * std::numbers::pi);
                         cairo_fill(cr);
+                    }
+                    if (s.valueLabels) {
+                        size_t shownAt = 0;
+                        for (size_t i = 0; i < categories && shownAt < pts.size(); ++i)
+                            if (i < s.values.size() && std::isfinite(s.values[i])) {
+                                chartText(FormatNumber(s.values[i], c.valueFormat), 9, pts[shownAt].first + 4,
+                                          pts[shownAt].second - 6, 1, false);
+                                ++shownAt;
+                            }
+                        SetRgb(cr, colour);
                     }
                 }
             }

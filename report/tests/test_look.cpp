@@ -746,6 +746,21 @@ TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
     EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
     EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
 
+    // Values written at their columns: the higher the value, the higher its label.
+    auto labelled = WithChart("<c:barChart><c:barDir val=\"col\"/><c:dLbls><c:showVal val=\"1\"/></c:dLbls>" +
+                              Series({11, 23, 47}, "FF0000") + "</c:barChart>");
+    ASSERT_TRUE(labelled);
+    const auto words = PdfWords(Print(*labelled));
+    REQUIRE_WORDS(words);
+    // None of them is a step of the axis, which runs from 0 to 50 by 5.
+    const auto ten = FindWord(*words, QStringLiteral("11")), twenty = FindWord(*words, QStringLiteral("23")),
+               forty = FindWord(*words, QStringLiteral("47"));
+    ASSERT_TRUE(ten && twenty && forty);
+    EXPECT_LT(ten->x0, twenty->x0);
+    EXPECT_LT(twenty->x0, forty->x0);
+    EXPECT_GT(ten->y0, twenty->y0 + 20);
+    EXPECT_GT(twenty->y0, forty->y0 + 20);
+
     // A sheet of one chart 733 pt wide prints it on one page.
     auto sheet = WithChart("<c:barChart><c:barDir val=\"bar\"/>" + Series({10, 20, 40}, "FF0000") + "</c:barChart>",
                            true);

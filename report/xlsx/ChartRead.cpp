@@ -82,6 +82,8 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
     if (c.categoryTitle.isEmpty())
         c.categoryTitle = titleOf(Child(Child(area, "dateAx"), "title"));
     c.valueTitle = titleOf(Child(Child(area, "valAx"), "title"));
+    if (const QString code = AttrText(Child(Child(area, "valAx"), "numFmt"), "formatCode"); !code.isEmpty())
+        c.valueFormat = code;
     if (pugi::xml_node legend = Child(chart, "legend")) {
         const QString pos = AttrText(Child(legend, "legendPos"), "val");
         c.legend = pos == QLatin1String("l")   ? Chart::Left
@@ -137,6 +139,11 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
                 if (pugi::xml_node fill = Child(Child(Child(ser, "spPr"), "ln"), "solidFill"))
                     if (pugi::xml_node rgb = Child(fill, "srgbClr"))
                         s.color = 0xFF000000u | (AttrText(rgb, "val").toUInt(nullptr, 16) & 0xFFFFFF);
+            // Labels of the series, or else of the whole plot.
+            pugi::xml_node labels = Child(ser, "dLbls");
+            if (!labels)
+                labels = Child(plot, "dLbls");
+            s.valueLabels = AttrBool(Child(labels, "showVal"), "val", false) && !Child(labels, "delete");
             ForChildren(ser, "dPt", [&](pugi::xml_node pt) {
                 if (pugi::xml_node rgb = Child(Child(Child(pt, "spPr"), "solidFill"), "srgbClr"))
                     s.pointColors[AttrInt(Child(pt, "idx"), "val", -1)] =

@@ -228,6 +228,7 @@ struct ChartSeries {
     std::vector<double> values, xValues;  // NaN for a point without a value; x for scatter
     std::optional<uint32_t> color;        // 0xFFRRGGBB; none: the theme's accent by order
     std::map<int, uint32_t> pointColors;  // of single points, as a pie's slices
+    bool valueLabels = false;             // each point's value written at it
 };
 
 struct ChartPlot {
@@ -242,6 +243,7 @@ struct Chart {
     Picture frame;  // the anchor's place; no data
     std::vector<ChartPlot> plots;
     QString title, categoryTitle, valueTitle;
+    QString valueFormat = QStringLiteral("General");  // of the value axis and the labels
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
     std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
 };
