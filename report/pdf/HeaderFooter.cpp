@@ -97,4 +97,25 @@ std::array<HfSection, 3> ParseHeaderFooter(const QString& code, const Font& base
     return out;
 }
 
+std::array<bool, 3> PictureSections(const QString& code)
+{
+    std::array<bool, 3> out{};
+    int sec = 1;
+    for (qsizetype i = 0; i + 1 < code.size(); ++i) {
+        if (code[i] != u'&')
+            continue;
+        switch (code[++i].toUpper().unicode()) {
+        case 'L': sec = 0; break;
+        case 'C': sec = 1; break;
+        case 'R': sec = 2; break;
+        case 'G': out[sec] = true; break;
+        case '"': i = std::max(i, code.indexOf(u'"', i + 1)); break;
+        default: break;
+        }
+        if (i < 0)
+            break;
+    }
+    return out;
+}
+
 }  // namespace pdf

@@ -29,4 +29,7 @@ using HfSection = std::vector<HfRun>;
 // `base` is the workbook's normal font, which the codes change.
 std::array<HfSection, 3> ParseHeaderFooter(const QString& code, const xlsx::Font& base, const HfContext& ctx);
 
+// Which of the left, centre and right sections show a picture (&G).
+std::array<bool, 3> PictureSections(const QString& code);
+
 }  // namespace pdf

@@ -43,13 +43,14 @@ void PaperSize(const PageSetup& p, double& w, double& h)
 
 // ------------------------------------------------------------ sheet geometry
 
-// Column widths follow the spreadsheet: characters of the default font's widest
-// digit plus padding, rounded to whole pixels at 96 dpi.
+// Column widths are characters of the default font's widest digit, as wide as the
+// font draws it: whole twips, not whole pixels, as LibreOffice measures it. In pixels
+// of 96 dpi, fractional.
 double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
 {
     const Owned<PangoLayout> owned(pango_layout_new(ctx));
     PangoLayout* layout = owned.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base, 96.0 / 72.0)).get());
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
     int best = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         pango_layout_set_text(layout, &digit, 1);
@@ -57,24 +58,24 @@ double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
         pango_layout_get_size(layout, &w, &h);
         best = std::max(best, w);
     }
-    const double px = double(best) / PANGO_SCALE;
-    return px > 0 ? std::round(px) : 7;
+    const double twips = std::round(20.0 * best / PANGO_SCALE);
+    return twips > 0 ? twips / 20 / 0.75 : 7;
 }
+
+// Points rounded to whole twips, as the widths are kept.
+double Twips(double pt) { return std::round(pt * 20) / 20; }
 
 double ColumnPt(const Sheet& sh, const ColInfo& info, double mdw)
 {
     if (info.hidden)
         return 0;
-    double px;
-    if (info.width >= 0) {
-        px = std::trunc(((256 * info.width + std::trunc(128 / mdw)) / 256) * mdw);
-    } else if (sh.defaultColWidth >= 0) {
-        px = std::trunc(((256 * sh.defaultColWidth + std::trunc(128 / mdw)) / 256) * mdw);
-    } else {
-        // Base width in digits plus 5 pixels, rounded up to a multiple of 8.
-        px = std::ceil((sh.baseColWidth * mdw + 5) / 8) * 8;
-    }
-    return px * 0.75;
+    const double digit = mdw * 0.75;
+    if (info.width >= 0)
+        return Twips(info.width * digit);
+    if (sh.defaultColWidth >= 0)
+        return Twips(sh.defaultColWidth * digit);
+    // The base width in digits, and 5 pixels of padding.
+    return Twips(sh.baseColWidth * digit + 5 * 0.75);
 }
 
 // The height a row needs for its wrapped text. Larger fonts and turned text keep
@@ -171,6 +172,94 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
     return g;
 }
 
+// The last column that text running on past the used cells reaches: a row's last
+// text, not wrapped, flows over the empty cells to its right and prints whole, as
+// LibreOffice prints it, with the columns and pages it needs.
+int OverflowEnd(const Sheet& sh, const Styles& styles, const Range& area, double mdw, TextLayouts& texts)
+{
+    int end = area.c2;
+    for (auto row = sh.rows.lower_bound(area.r1); row != sh.rows.end() && row->first <= area.r2; ++row) {
+        // The row's last cell that shows something.
+        auto it = row->second.upper_bound(area.c2);
+        while (it != row->second.begin()) {
+            --it;
+            const CellValue& v = it->second.value;
+            if (v.kind != CellValue::Empty && !(v.kind == CellValue::Text && v.text.isEmpty()))
+                break;
+            if (it == row->second.begin()) {
+                it = row->second.end();
+                break;
+            }
+        }
+        if (it == row->second.end() || it->first < area.c1)
+            continue;
+        const int c = it->first;
+        const Cell& cell = it->second;
+        if (cell.value.kind != CellValue::Text || sh.row(row->first).hidden || sh.mergeAt(row->first, c))
+            continue;
+        const CellStyle& st = styles.cellStyle(cell.style);
+        const HAlign h = ShownAlignment(st, cell.value.kind);
+        if (st.wrap || st.shrink || st.h == HAlign::Fill || st.h == HAlign::Justify || TextAngle(st) != 0 ||
+            Stacked(st) || (h != HAlign::Left && h != HAlign::Center))
+            continue;
+        QString text = cell.value.text;
+        text.replace(u'\n', u' ');
+        QByteArray utf8;
+        PangoLayout* layout = texts.get(cell, styles.font(st.font), text, false, false, h, 0, utf8);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double need = double(logical.width) / PANGO_SCALE + 2 * kPad + st.indent * 1.5 * mdw * 0.75;
+        const double own = ColumnPt(sh, sh.col(c), mdw);
+        // Centred text runs on over half of what it lacks on each side.
+        double beyond = h == HAlign::Center ? (need - own) / 2 : need - own;
+        int last = c;
+        for (; beyond > 0.01 && last < xlsx::kMaxCol && last < c + 256; ++last)
+            beyond -= ColumnPt(sh, sh.col(last + 1), mdw);
+        end = std::max(end, last);
+    }
+    return end;
+}
+
+// The last column and row that the sheet's drawing objects cover: they print with
+// the cells, as LibreOffice prints them, also beyond the last used cell.
+std::pair<int, int> DrawingsEnd(const Sheet& sh, double mdw)
+{
+    // From a cell, how many columns (rows) `span` points reach over.
+    auto reach = [](int from, double span, int limit, auto&& size) {
+        int last = from;
+        for (span -= size(from); span > 0.01 && last < limit && last < from + 1024; ++last)
+            span -= size(last + 1);
+        return last;
+    };
+    auto colPt = [&](int c) { return ColumnPt(sh, sh.col(c), mdw); };
+    auto rowPt = [&](int r) {
+        const RowInfo ri = sh.row(r);
+        return ri.hidden ? 0.0 : ri.height >= 0 ? ri.height : sh.defaultRowHeight;
+    };
+    int lastCol = 0, lastRow = 0;
+    for (const Picture& f : sh.frames) {
+        int c = 0, r = 0;
+        switch (f.kind) {
+        case Picture::TwoCell:
+            // An object that ends on a cell's edge does not take that cell.
+            c = std::max(f.from.col, f.to.dx > 0 ? f.to.col : f.to.col - 1);
+            r = std::max(f.from.row, f.to.dy > 0 ? f.to.row : f.to.row - 1);
+            break;
+        case Picture::OneCell:
+            c = reach(f.from.col, f.from.dx + f.width, xlsx::kMaxCol, colPt);
+            r = reach(f.from.row, f.from.dy + f.height, xlsx::kMaxRow, rowPt);
+            break;
+        case Picture::Absolute:
+            c = reach(1, f.x + f.width, xlsx::kMaxCol, colPt);
+            r = reach(1, f.y + f.height, xlsx::kMaxRow, rowPt);
+            break;
+        }
+        lastCol = std::max(lastCol, c);
+        lastRow = std::max(lastRow, r);
+    }
+    return {lastCol, lastRow};
+}
+
 // ------------------------------------------------------------ bands
 
 // Bands of rows or columns that fit one page each; a band after the title rows
@@ -257,13 +346,24 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
             if (area->c2 == xlsx::kMaxCol) area->c2 = std::max(area->c1, used->c2);
             if (area->r2 == xlsx::kMaxRow) area->r2 = std::max(area->r1, used->r2);
         }
-    } else if ((area = sh.usedRange(styles))) {
+    } else {
+        area = sh.usedRange(styles);
+        if (const auto [col, row] = DrawingsEnd(sh, mdw); col > 0 && row > 0) {
+            if (!area)
+                area = Range{1, 1, row, col};
+            area->c2 = std::max(area->c2, col);
+            area->r2 = std::max(area->r2, row);
+        }
         // Without a print area the sheet prints from A1, as spreadsheets do.
-        area->r1 = 1;
-        area->c1 = 1;
+        if (area) {
+            area->r1 = 1;
+            area->c1 = 1;
+        }
     }
     if (!area)
         return sp;
+    if (!sh.printArea)
+        area->c2 = OverflowEnd(sh, styles, *area, mdw, texts);
     sp.geo = Measure(sh, styles, *area, mdw, texts);
     const Geometry& g = sp.geo;
     // Titles beyond the measured cells are dropped.

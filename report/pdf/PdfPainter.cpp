@@ -83,6 +83,14 @@ void EachCell(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2
 
 }  // namespace
 
+const RuleLooks& Painter::looksOf(const Sheet& sh)
+{
+    std::unique_ptr<RuleLooks>& looks = ruleLooks[int(&sh - wb.sheets().data())];
+    if (!looks)
+        looks = std::make_unique<RuleLooks>(sh);
+    return *looks;
+}
+
 bool Painter::hasValue(const Sheet& sh, int r, int c) const
 {
     const Cell* cell = sh.cell(r, c);
@@ -127,27 +135,49 @@ QString Painter::displayText(const Cell& cell, double width, std::optional<uint3
     }
 }
 
+namespace {
+
+// Each line style as LibreOffice prints it: width and dashes in points.
+struct LineLook {
+    BorderStyle style;
+    double width;
+    std::vector<double> dashes;
+};
+const LineLook kLineLooks[] = {
+    {BorderStyle::Hair, 0.1, {}},
+    {BorderStyle::Thin, 0.75, {}},
+    {BorderStyle::Medium, 1.75, {}},
+    {BorderStyle::Thick, 2.5, {}},
+    {BorderStyle::Double, 0.5, {}},  // two lines, kDoubleGap apart
+    {BorderStyle::Dashed, 0.737, {3, 1}},
+    {BorderStyle::Dotted, 0.737, {0.5, 1}},
+    {BorderStyle::MediumDashed, 1.757, {8, 2.5}},
+    {BorderStyle::DashDot, 0.737, {8, 2.5, 2.5, 2.5}},
+    {BorderStyle::MediumDashDot, 1.757, {8, 2.5, 2.5, 2.5}},
+    {BorderStyle::DashDotDot, 0.737, {8, 2.5, 2.5, 2.5, 2.5, 2.5}},
+    {BorderStyle::MediumDashDotDot, 1.757, {8, 2.5, 2.5, 2.5, 2.5, 2.5}},
+    {BorderStyle::SlantDashDot, 1.757, {3, 1}},
+};
+constexpr double kDoubleGap = 1.25;
+
+const LineLook& LookOf(BorderStyle s)
+{
+    for (const LineLook& look : kLineLooks)
+        if (look.style == s)
+            return look;
+    return kLineLooks[1];
+}
+
+}  // namespace
+
 void Painter::setLine(cairo_t* cr, const BorderSide& side)
 {
-    double w = 0.5;
-    std::vector<double> dash;
-    switch (side.style) {
-    case BorderStyle::Hair: w = 0.25; break;
-    case BorderStyle::Medium: w = 1.0; break;
-    case BorderStyle::Thick: w = 1.5; break;
-    case BorderStyle::Dashed: dash = {2, 1}; break;
-    case BorderStyle::Dotted: dash = {0.5, 0.75}; break;
-    case BorderStyle::MediumDashed: w = 1.0; dash = {3, 1.5}; break;
-    case BorderStyle::DashDot: dash = {3, 1, 1, 1}; break;
-    case BorderStyle::MediumDashDot: w = 1.0; dash = {3, 1, 1, 1}; break;
-    case BorderStyle::DashDotDot: dash = {3, 1, 1, 1, 1, 1}; break;
-    case BorderStyle::MediumDashDotDot: w = 1.0; dash = {3, 1, 1, 1, 1, 1}; break;
-    case BorderStyle::SlantDashDot: w = 1.0; dash = {3, 1, 1, 1}; break;
-    default: break;
-    }
+    const LineLook& look = LookOf(side.style);
     SetRgb(cr, side.color.set ? side.color.argb : 0xFF000000u);
-    cairo_set_line_width(cr, side.style == BorderStyle::Double ? 0.5 : w);
-    cairo_set_dash(cr, dash.data(), int(dash.size()), 0);
+    cairo_set_line_width(cr, look.width);
+    cairo_set_dash(cr, look.dashes.data(), int(look.dashes.size()), 0);
+    // Square ends close the corners of solid lines; dashes keep their length.
+    cairo_set_line_cap(cr, look.dashes.empty() ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
 }
 
 // One page: the band of cells, with the title rows above it and the title
@@ -195,12 +225,16 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
         if (m.r1 <= r2 && m.r2 >= r1 && m.c1 <= c2 && m.c2 >= c1 && m.r2 <= g.lastRow && m.c2 <= g.lastCol)
             merges.push_back(&m);
 
+    const RuleLooks& looks = looksOf(sh);
     auto fillOf = [&](const Cell* cell, int r, int c) -> std::optional<uint32_t> {
         if (!conditions.empty()) {
             const CellLook look = conditions.look(r, c);
             if (look.fill)
                 return look.fill->set ? std::optional<uint32_t>(look.fill->argb) : std::nullopt;
         }
+        if (!looks.empty())
+            if (auto scaled = looks.fill(r, c))
+                return scaled;
         const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
         return f.solid ? std::optional<uint32_t>(f.color.argb) : std::nullopt;
     };
@@ -237,9 +271,16 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
         cairo_stroke(cr);
     }
 
+    // Data bars and icons under the texts.
+    if (!looks.empty())
+        EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell&) {
+            if (!sh.mergeAt(r, c))
+                looks.draw(cr, r, c, X(c), Y(r), X(c + 1), Y(r + 1));
+        });
+
     // Texts, also of cells a little off the page whose text runs on into it.
     EachCell(sh, g, r1, r2, c1 - 64, c2 + 64, [&](int r, int c, const Cell& cell) {
-        if (sh.mergeAt(r, c) || !hasValue(sh, r, c))
+        if (sh.mergeAt(r, c) || !hasValue(sh, r, c) || (!looks.empty() && looks.hidesValue(r, c)))
             return;
         if (c > g.lastCol || g.colWidth(c) <= 0)
             return;
@@ -258,7 +299,18 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
             text(sh, g, conditions, *cell, m->r1, m->r2, m->c1, m->c2, ox, oy, c1, c2);
     }
 
+    // Lines on the band's edges are whole, not halved by its clip.
+    cairo_restore(cr);
+    cairo_save(cr);
+    constexpr double kHalfLine = 1.5;
+    cairo_rectangle(cr, atX - kHalfLine, atY - kHalfLine, bandW + 2 * kHalfLine, bandH + 2 * kHalfLine);
+    cairo_clip(cr);
     borders(sh, g, r1, r2, c1, c2, ox, oy);
+    cairo_restore(cr);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, atX, atY, bandW, bandH);
+    cairo_clip(cr);
     pictures(sh, g, ox, oy, atX, atY, bandW, bandH);
     cairo_restore(cr);
 }
@@ -286,7 +338,6 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
         if (!m || c == m->c1) put(vertical, c, r, b.left);
         if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
     });
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     auto stroke = [&](const std::map<std::pair<int, int>, BorderSide>& edges, bool isHorizontal) {
         // Group by look, then join neighbours on one line into one segment.
         std::map<std::tuple<int, uint32_t, bool>, std::vector<std::pair<int, int>>> byLook;
@@ -308,7 +359,8 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
                 const double pos = across[keys[i].first] - o1;
                 const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
                 const std::vector<double> offsets =
-                    side.style == BorderStyle::Double ? std::vector<double>{-0.75, 0.75} : std::vector<double>{0};
+                    side.style == BorderStyle::Double ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                      : std::vector<double>{0};
                 for (double off : offsets) {
                     if (isHorizontal) {
                         cairo_move_to(cr, from, pos + off);
@@ -326,11 +378,78 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
     };
     stroke(horizontal, true);
     stroke(vertical, false);
+    diagonals(sh, g, r1, r2, c1, c2, ox, oy);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+// Corner to corner over the cell, or over the whole of a merged range from its first cell.
+void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy)
+{
+    auto draw = [&](const Border& b, int top, int bottom, int left, int right) {
+        if (b.diagonal.style == BorderStyle::None || (!b.diagonalUp && !b.diagonalDown))
+            return;
+        const double x1 = g.colX[left] - ox, x2 = g.colX[right + 1] - ox;
+        const double y1 = g.rowY[top] - oy, y2 = g.rowY[bottom + 1] - oy;
+        if (x2 <= x1 || y2 <= y1)
+            return;
+        setLine(cr, b.diagonal);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        const std::vector<double> offsets = b.diagonal.style == BorderStyle::Double
+                                                ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                : std::vector<double>{0};
+        // The second line of a double one stands beside the first, across the diagonal.
+        const double len = std::hypot(x2 - x1, y2 - y1);
+        const double nx = (y2 - y1) / len, ny = (x2 - x1) / len;
+        for (double off : offsets) {
+            if (b.diagonalUp) {
+                cairo_move_to(cr, x1 + off * nx, y2 + off * ny);
+                cairo_line_to(cr, x2 + off * nx, y1 + off * ny);
+            }
+            if (b.diagonalDown) {
+                cairo_move_to(cr, x1 + off * nx, y1 - off * ny);
+                cairo_line_to(cr, x2 + off * nx, y2 - off * ny);
+            }
+        }
+        cairo_stroke(cr);
+    };
+    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+        const Border& b = styles.border(styles.cellStyle(cell.style).border);
+        if (const Range* m = sh.mergeAt(r, c)) {
+            if (r == m->r1 && c == m->c1 && m->r2 <= g.lastRow && m->c2 <= g.lastCol)
+                draw(b, m->r1, m->r2, m->c1, m->c2);
+        } else if (g.colWidth(c) > 0) {
+            draw(b, r, r, c, c);
+        }
+    });
+    cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
               double bandH)
 {
+    for (const Chart& c : sh.charts) {
+        double x = 0, y = 0, w = 0, h = 0;
+        if (!PicturePlace(c.frame, g.colX, g.rowY, x, y, w, h))
+            continue;
+        x -= ox;
+        y -= oy;
+        if (x >= atX + bandW || y >= atY + bandH || x + w <= atX || y + h <= atY)
+            continue;
+        chart(c, x, y, w, h);
+    }
+    for (const Shape& s : sh.shapes) {
+        double x = 0, y = 0, w = 0, h = 0;
+        // A line may be flat: its frame has no area.
+        Picture frame = s.frame;
+        if (!PicturePlace(frame, g.colX, g.rowY, x, y, w, h) && !(w >= 0 && h >= 0 && w + h > 0))
+            continue;
+        x -= ox;
+        y -= oy;
+        const double margin = 2 * std::max(w, h) + 10;  // turned shapes reach past their frame
+        if (x >= atX + bandW + margin || y >= atY + bandH + margin || x + w + margin <= atX || y + h + margin <= atY)
+            continue;
+        shape(s, x, y, w, h);
+    }
     for (const Picture& pic : sh.pictures) {
         double x = 0, y = 0, w = 0, h = 0;
         if (!PicturePlace(pic, g.colX, g.rowY, x, y, w, h))
@@ -340,10 +459,13 @@ void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy,
         if (x >= atX + bandW || y >= atY + bandH || x + w <= atX || y + h <= atY)
             continue;
         auto it = images.find(&pic);
-        if (it == images.end())
+        if (it == images.end()) {
             it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+            if (!it->second)
+                ++unreadablePictures[int(&sh - wb.sheets().data())];
+        }
         if (it->second)
-            DrawPicture(cr, it->second.get(), x, y, w, h);
+            DrawPicture(cr, it->second.get(), pic, x, y, w, h);
     }
 }
 
@@ -482,6 +604,9 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
     const HAlign h = ShownAlignment(st, cell.value.kind);
 
     QByteArray utf8;
+    const bool fill = st.h == HAlign::Fill && !wrap && !stacked && angle == 0;
+    if (fill)
+        s = FillRepeat(cell, font, s, x2 - x1 - kPad - indent, h);
     PangoLayout* layout = texts.get(cell, font, s, wrap, stacked, h, inner, utf8);
     // This cell's own copy, where it shows less or other text than laid out.
     Owned<PangoLayout> own;
@@ -524,7 +649,7 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
 
     // Text that does not fit runs on into empty neighbours, as the sheet shows it.
     double clipL = x1, clipR = x2;
-    if (!wrap && !merged && cell.value.kind == CellValue::Text && tw > inner) {
+    if (!wrap && !merged && !fill && cell.value.kind == CellValue::Text && tw > inner) {
         auto free = [&](int c) {
             return c >= 1 && c <= g.lastCol && !hasValue(sh, r1, c) && !sh.mergeAt(r1, c);
         };
@@ -597,6 +722,20 @@ void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditi
         cairo_restore(cr);
 }
 
+// A cell aligned to fill shows its text over and over, as many whole times as fit in
+// `room` points, and at least once.
+QString Painter::FillRepeat(const Cell& cell, const Font& font, const QString& s, double room, HAlign h)
+{
+    QByteArray utf8;
+    PangoLayout* once = texts.get(cell, font, s, false, false, h, room, utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(once, nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE;
+    if (w <= 0.01)
+        return s;
+    return s.repeated(std::clamp(int(std::floor(room / w)), 1, 4096 / std::max(1, int(s.size()))));
+}
+
 // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
 void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
              double y1, double y2)
@@ -623,14 +762,29 @@ void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, H
 }
 
 void Painter::headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                  const HfContext& hctx)
+                  const HfContext& hctx, const HfPage& hfPage)
 {
     if (code.isEmpty())
         return;
-    const Font& base = styles.font(0);
-    const auto sections = ParseHeaderFooter(code, base, hctx);
+    const double fontScale = hfPage.scale;
+    Font base = styles.font(0);
+    auto sections = ParseHeaderFooter(code, base, hctx);
+    base.size *= fontScale;
+    for (auto& section : sections)
+        for (HfRun& run : section)
+            run.font.size *= fontScale;
+    const std::array<bool, 3> withPicture = PictureSections(code);
     const double left = p.left * kPtPerInch, right = pw - p.right * kPtPerInch;
     for (int s = 0; s < 3; ++s) {
+        // The section's picture comes first, its text after it on the same line.
+        const Picture* pic = nullptr;
+        if (withPicture[s] && hfPage.sheet) {
+            const QString place = QString(QLatin1String("LCR")[s]) + (header ? u'H' : u'F') + hfPage.variant;
+            for (const auto& [at, picture] : hfPage.sheet->headerPictures)
+                if (at == place)
+                    pic = &picture;
+        }
+        const double picW = pic ? pic->width * fontScale : 0, picH = pic ? pic->height * fontScale : 0;
         QString text;
         const Owned<PangoAttrList> attrs(pango_attr_list_new());
         for (const HfRun& run : sections[s]) {
@@ -639,25 +793,44 @@ void Painter::headerFooter(const QString& code, bool header, const PageSetup& p,
             AddRunAttributes(attrs.get(), run.font, base, start, guint(text.toUtf8().size()));
         }
         const QByteArray utf8 = text.toUtf8();
+        if (utf8.isEmpty() && !pic)
+            continue;
+        const Owned<PangoLayout> owned(pango_layout_new(ctx));
+        PangoLayout* layout = owned.get();
+        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+        pango_layout_set_attributes(layout, attrs.get());
+        pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double tw = utf8.isEmpty() ? 0 : double(logical.width) / PANGO_SCALE;
+        const double th = utf8.isEmpty() ? 0 : double(logical.height) / PANGO_SCALE;
+        const double w = picW + tw, h = std::max(picH, th);
+        // Sections line up with the page margins.
+        const double x = s == 0 ? left : s == 1 ? (left + right - w) / 2 : right - w;
+        const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
+        if (pic)
+            headerPicture(*pic, hfPage.sheet, x, y + (h - picH) / 2, picW, picH);
         if (!utf8.isEmpty()) {
-            const Owned<PangoLayout> owned(pango_layout_new(ctx));
-            PangoLayout* layout = owned.get();
-            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
-            pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-            pango_layout_set_attributes(layout, attrs.get());
-            pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER
-                                                                                  : PANGO_ALIGN_RIGHT);
-            PangoRectangle logical;
-            pango_layout_get_extents(layout, nullptr, &logical);
-            const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
-            // Sections line up with the page margins.
-            const double x = s == 0 ? left : s == 1 ? (left + right - w) / 2 : right - w;
-            const double y = header ? p.header * kPtPerInch : ph - p.footer * kPtPerInch - h;
             UseFontOf(cr, layout);
-            cairo_move_to(cr, x, y);
+            cairo_move_to(cr, x + picW, y + (h - th) / 2);
             pango_cairo_show_layout(cr, layout);
         }
     }
+}
+
+void Painter::headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    auto it = images.find(&pic);
+    if (it == images.end()) {
+        it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+        if (!it->second && sheet)
+            ++unreadablePictures[int(sheet - wb.sheets().data())];
+    }
+    if (it->second)
+        DrawPicture(cr, it->second.get(), pic, x, y, w, h);
 }
 
 }  // namespace pdf

@@ -89,7 +89,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     const QByteArray stamp = options.now.toUTC().toString(Qt::ISODate).toUtf8();
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, stamp.constData());
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
-    Painter painter{cr, ctx, texts, wb, wb.styles(), mdw, evaluate, {}, {}};
+    Painter painter{cr, ctx, texts, wb, wb.styles(), mdw, evaluate, {}, {}, {}, {}};
 
     int pageNo = 0;
     std::vector<int> firstPages;
@@ -128,13 +128,22 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
             const bool first = k == 0 && p.differentFirst;
             const bool even = p.differentOddEven && pageNo % 2 == 0;
             const HfContext hctx{pageNo, total, sh.name, wb.fileName(), options.now};
+            const double hfScale = p.headerFooterScaled ? sp.scale : 1;
+            const HfPage hfPage{&sh, first ? QStringLiteral("FIRST") : even ? QStringLiteral("EVEN") : QString(),
+                                hfScale};
             painter.headerFooter(first ? p.firstHeader : even ? p.evenHeader : p.oddHeader, true, p, sp.paperW,
-                                 sp.paperH, hctx);
+                                 sp.paperH, hctx, hfPage);
             painter.headerFooter(first ? p.firstFooter : even ? p.evenFooter : p.oddFooter, false, p, sp.paperW,
-                                 sp.paperH, hctx);
+                                 sp.paperH, hctx, hfPage);
             cairo_show_page(cr);
         }
     }
+
+    if (warnings)
+        for (const auto& [sheet, n] : painter.unreadablePictures)
+            warnings->append(QStringLiteral("Лист «%1»: рисунки, которые не удалось прочитать, не печатаются (%2)")
+                                 .arg(wb.sheets()[sheet].name)
+                                 .arg(n));
 
     const int top = cairo_pdf_surface_add_outline(surface, CAIRO_PDF_OUTLINE_ROOT,
                                                   options.outlineTitle.toUtf8().constData(), "page=1",

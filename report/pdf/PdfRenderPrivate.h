@@ -6,11 +6,13 @@
 #include "HeaderFooter.h"
 #include "Owned.h"
 #include "PdfRender.h"
+#include "RuleLooks.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -103,6 +105,14 @@ Plan PlanAll(const Workbook& wb, TextLayouts& texts);
 
 // ------------------------------------------------------------ painter
 
+// What a page's header and footer draw from besides their codes: the sheet's pictures
+// for the page ("" odd, "FIRST", "EVEN") and the scale of their text and pictures.
+struct HfPage {
+    const Sheet* sheet = nullptr;
+    QString variant;
+    double scale = 1;
+};
+
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
@@ -113,6 +123,10 @@ struct Painter {
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const Picture*, Owned<cairo_surface_t>> images;
+    std::map<int, int> unreadablePictures;  // by sheet: broken, too big or of a kind not drawn
+    std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
+
+    const RuleLooks& looksOf(const Sheet& sh);
 
     bool hasValue(const Sheet& sh, int r, int c) const;
 
@@ -134,6 +148,7 @@ struct Painter {
     // Every edge once, with the heavier of the two cells' lines on it; inside a
     // merged range only its outline. Runs of one line style are stroked as one.
     void borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
+    void diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
 
     void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
                   double bandH);
@@ -141,12 +156,25 @@ struct Painter {
     void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
               int c1, int c2, double ox, double oy, int pageC1, int pageC2);
 
+    QString FillRepeat(const Cell& cell, const Font& font, const QString& s, double room, HAlign h);
+
     // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
     void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
                  double y1, double y2);
 
     void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                      const HfContext& hctx);
+                      const HfContext& hctx, const HfPage& hfPage);
+    // A chart in the frame its anchor gives.
+    void chart(const Chart& c, double x, double y, double w, double h);
+    // Chart text centred vertically on y: right of x (align 1), centred (0), left of it (−1),
+    // or only measured (9); its width.
+    double chartText(const QString& s, double size, double x, double y, int align, bool bold,
+                     double* height = nullptr);
+
+    // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
+    void shape(const Shape& s, double x, double y, double w, double h);
+
+    void headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h);
 };
 
 }  // namespace pdf

@@ -3,6 +3,8 @@
 #include "xlsx/PictureSize.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 using namespace xlsx;
@@ -10,9 +12,6 @@ using namespace xlsx;
 namespace pdf {
 
 namespace {
-
-// Decoding a picture takes width × height × 4 bytes: a logo is far below this.
-constexpr double kMaxPixels = 40e6;
 
 struct Reading {
     const QByteArray& data;
@@ -38,7 +37,7 @@ cairo_surface_t* PictureSurface(const Picture& pic)
     const QByteArray& d = pic.data;
     if (pic.jpeg) {
         long long w = 0, h = 0;
-        if (!PictureSize(d, true, w, h) || double(w) * h > kMaxPixels * 8)
+        if (!PictureSize(d, true, w, h) || !PictureDrawable(w, h, true))
             return nullptr;
         // The PDF takes the JPEG's own bytes; the surface only carries its size,
         // one bit a pixel.
@@ -52,7 +51,7 @@ cairo_surface_t* PictureSurface(const Picture& pic)
         }
         return s;
     }
-    if (long long w = 0, h = 0; !PictureSize(d, false, w, h) || double(w) * h > kMaxPixels)
+    if (long long w = 0, h = 0; !PictureSize(d, false, w, h) || !PictureDrawable(w, h, false))
         return nullptr;
     Reading r{d};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);
@@ -106,17 +105,24 @@ bool PicturePlace(const Picture& pic, const std::vector<double>& colX, const std
     return w > 0 && h > 0;
 }
 
-void DrawPicture(cairo_t* cr, cairo_surface_t* image, double x, double y, double w, double h)
+void DrawPicture(cairo_t* cr, cairo_surface_t* image, const Picture& pic, double x, double y, double w, double h)
 {
     const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-    if (iw <= 0 || ih <= 0)
+    // What is left of the image once cropped, in its pixels.
+    const double sx = pic.cropLeft * iw, sy = pic.cropTop * ih;
+    const double sw = (1 - pic.cropLeft - pic.cropRight) * iw, sh = (1 - pic.cropTop - pic.cropBottom) * ih;
+    if (iw <= 0 || ih <= 0 || sw <= 0.01 || sh <= 0.01 || !std::isfinite(sw) || !std::isfinite(sh))
         return;
     cairo_save(cr);
-    cairo_rectangle(cr, x, y, w, h);
+    // Turned and mirrored about the frame's centre; the frame clips.
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    cairo_rotate(cr, pic.rotation * std::numbers::pi / 180);
+    cairo_scale(cr, pic.flipH ? -1 : 1, pic.flipV ? -1 : 1);
+    cairo_rectangle(cr, -w / 2, -h / 2, w, h);
     cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, w / iw, h / ih);
-    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_translate(cr, -w / 2, -h / 2);
+    cairo_scale(cr, w / sw, h / sh);
+    cairo_set_source_surface(cr, image, -sx, -sy);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);

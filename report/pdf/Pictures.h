@@ -18,6 +18,8 @@ cairo_surface_t* PictureSurface(const xlsx::Picture& pic);
 bool PicturePlace(const xlsx::Picture& pic, const std::vector<double>& colX, const std::vector<double>& rowY,
                   double& x, double& y, double& w, double& h);
 
-void DrawPicture(cairo_t* cr, cairo_surface_t* image, double x, double y, double w, double h);
+// The picture in its frame, cropped, turned and mirrored as the drawing says.
+void DrawPicture(cairo_t* cr, cairo_surface_t* image, const xlsx::Picture& pic, double x, double y, double w,
+                 double h);
 
 }  // namespace pdf

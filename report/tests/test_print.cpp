@@ -40,8 +40,8 @@ const QByteArray kStyles =
     "<dxf><fill><patternFill><bgColor rgb=\"FF00FF00\"/></patternFill></fill></dxf></dxfs>"
     "</styleSheet>";
 
-// Default geometry of these books: margins 0.7" and 0.75", columns of 48 pt, rows of 15 pt.
-constexpr double kLeft = 50.4, kTop = 54, kCol = 48, kRow = 15;
+// Default geometry of these books: margins 0.7" and 0.75", columns of 48.15 pt, rows of 15 pt.
+constexpr double kLeft = 50.4, kTop = 54, kCol = 48.15, kRow = 15;
 double CellX(int col, double within = 0.5) { return kLeft + kCol * (col - 1 + within); }
 double CellY(int row, double within = 0.5) { return kTop + kRow * (row - 1 + within); }
 
@@ -445,8 +445,9 @@ TEST_F(PrintTest, SharedEdgesTakeTheHeavierLine)
             dark += Near(page.at(CellX(col), y), 0x000000, 100);
         return dark * 72.0 / 288;  // points
     };
-    EXPECT_NEAR(thickness(1), 1.5, 0.3);
-    EXPECT_NEAR(thickness(3), 1.5, 0.3);
+    // The thick line, as wide as LibreOffice prints it.
+    EXPECT_NEAR(thickness(1), 2.5, 0.3);
+    EXPECT_NEAR(thickness(3), 2.5, 0.3);
 }
 
 TEST_F(PrintTest, NumbersInTheirColoursAndWidths)

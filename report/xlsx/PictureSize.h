@@ -53,13 +53,21 @@ inline bool PictureSize(const QByteArray& d, bool jpeg, long long& w, long long&
     return false;
 }
 
+// Drawing decodes a picture into width × height × 4 bytes (a JPEG's surface takes one
+// bit a pixel): a logo is far below this. A larger one is left out with a warning.
+inline constexpr double kMaxPicturePixels = 40e6;
+inline bool PictureDrawable(long long w, long long h, bool jpeg)
+{
+    return double(w) * double(h) <= kMaxPicturePixels * (jpeg ? 8 : 1);
+}
+
 // What drawing it takes: four bytes a pixel decoded; a JPEG is embedded as it is and
 // only carries a one-bit mask of its size.
 inline long long PictureBytes(const QByteArray& d, bool jpeg)
 {
     long long w = 0, h = 0;
-    if (!PictureSize(d, jpeg, w, h))
-        return 0;
+    if (!PictureSize(d, jpeg, w, h) || !PictureDrawable(w, h, jpeg))
+        return 0;  // not drawn, so it costs nothing
     return jpeg ? w * h / 8 : w * h * 4;
 }
 

@@ -210,7 +210,8 @@ std::optional<Range> Sheet::usedRange(const Styles& styles) const
             const Border& b = styles.border(st.border);
             const bool visible = cell.value.kind != CellValue::Empty || styles.fill(st.fill).solid ||
                                  b.left.style != BorderStyle::None || b.right.style != BorderStyle::None ||
-                                 b.top.style != BorderStyle::None || b.bottom.style != BorderStyle::None;
+                                 b.top.style != BorderStyle::None || b.bottom.style != BorderStyle::None ||
+                                 (b.diagonal.style != BorderStyle::None && (b.diagonalUp || b.diagonalDown));
             if (visible)
                 add(r, c);
         }

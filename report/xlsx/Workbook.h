@@ -49,7 +49,7 @@ struct Font {
 };
 
 struct Fill {
-    bool solid = false;  // other patterns print as their foreground colour
+    bool solid = false;  // patterns and gradients too, as their colours mixed
     Color color;
 };
 
@@ -65,6 +65,8 @@ struct BorderSide {
 
 struct Border {
     BorderSide left, right, top, bottom;
+    BorderSide diagonal;  // corner to corner: up from the bottom left, down from the top left
+    bool diagonalUp = false, diagonalDown = false;
 };
 
 enum class HAlign { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };
@@ -155,6 +157,7 @@ struct PageSetup {
     bool hCentered = false, vCentered = false, gridLines = false;
     QString oddHeader, oddFooter, evenHeader, evenFooter, firstHeader, firstFooter;
     bool differentOddEven = false, differentFirst = false;
+    bool headerFooterScaled = true;  // their text grows and shrinks with the page's scale
     std::vector<int> rowBreaks, colBreaks;  // last row / column before each manual break
 };
 
@@ -195,6 +198,59 @@ struct Picture {
     double width = 0, height = 0;   // OneCell, Absolute
     QByteArray data;                // the media as stored
     bool jpeg = false;              // else PNG
+    // Shares of the image cut off each side (below zero: room added), its turn
+    // clockwise in degrees about its centre, and its mirrorings.
+    double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
+    double rotation = 0;
+    bool flipH = false, flipV = false;
+};
+
+// A shape drawn over the cells: rectangle, rounded rectangle, ellipse or line, with
+// its fill, outline and text. Shapes of a group share the group's anchor.
+struct ShapeParagraph {
+    QList<TextRun> runs;  // each with its font
+    HAlign align = HAlign::Left;
+};
+
+struct Shape {
+    enum Geometry { Rect, RoundRect, Ellipse, Line } geometry = Rect;
+    Picture frame;                          // the anchor's place; no data
+    double fx = 0, fy = 0, fw = 1, fh = 1;  // the shape's box as shares of the frame
+    std::optional<uint32_t> fill, line;     // 0xAARRGGBB; none: not painted
+    double lineWidth = 0.75;                // points
+    bool dashed = false;
+    bool arrowAtStart = false, arrowAtEnd = false;
+    double rotation = 0;  // degrees clockwise about the box's centre
+    bool flipH = false, flipV = false;
+    std::vector<ShapeParagraph> text;
+    VAlign textAnchor = VAlign::Top;
+};
+
+// A chart over the cells, from the values cached in its part (or computed since).
+struct ChartSeries {
+    QString name;
+    QStringList categories;
+    std::vector<double> values, xValues;  // NaN for a point without a value; x for scatter
+    std::optional<uint32_t> color;        // 0xFFRRGGBB; none: the theme's accent by order
+    std::map<int, uint32_t> pointColors;  // of single points, as a pie's slices
+    bool valueLabels = false;             // each point's value written at it
+};
+
+struct ChartPlot {
+    enum Kind { Column, Bar, Line, Area, Pie, Doughnut, Scatter } kind = Column;
+    enum Grouping { Clustered, Stacked, Percent } grouping = Clustered;
+    double firstSliceAngle = 0;  // degrees clockwise from twelve o'clock
+    double gapWidth = 1.5;       // between categories, in bar widths
+    std::vector<ChartSeries> series;
+};
+
+struct Chart {
+    Picture frame;  // the anchor's place; no data
+    std::vector<ChartPlot> plots;
+    QString title, categoryTitle, valueTitle;
+    QString valueFormat = QStringLiteral("General");  // of the value axis and the labels
+    enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
+    std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
@@ -207,6 +263,24 @@ struct CondRule {
     int dxf = -1;
     int priority = 0;
     bool stopIfTrue = false;
+};
+
+// A rule format drawn from the values of its cells: a colour scale, a data bar or an
+// icon set. Its points on the values' scale, as the rule gives them.
+struct ValueMark {
+    enum Kind { Min, Max, Number, Percent, Percentile } kind = Min;
+    double value = 0;
+    bool orEqual = true;  // icons: a value on the point takes its icon
+};
+
+struct RuleLook {
+    enum Type { ColorScale, DataBar, IconSet } type = ColorScale;
+    std::vector<Range> ranges;
+    std::vector<ValueMark> marks;  // 2 or 3 for a scale, 2 for a bar, 3 to 5 for icons
+    std::vector<uint32_t> colors;  // the scale's, one per mark; the bar's one; 0xFFRRGGBB
+    QString iconSet = QStringLiteral("3TrafficLights1");
+    bool reverse = false, showValue = true;
+    int priority = 0;
 };
 
 struct Sheet {
@@ -233,7 +307,13 @@ struct Sheet {
     CowMap<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
     CowMap<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
+    std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
+    std::vector<Shape> shapes;
+    std::vector<Chart> charts;
+    // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
+    std::vector<std::pair<QString, Picture>> headerPictures;
     std::vector<CondRule> condRules;  // sorted by priority
+    std::vector<RuleLook> ruleLooks;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
 
     const Cell* cell(int r, int c) const;

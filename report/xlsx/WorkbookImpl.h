@@ -131,10 +131,9 @@ inline const uint32_t kPalette[64] = {
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
-inline uint32_t ApplyTint(uint32_t rgb, double tint)
+// A colour's luminance times `mod` plus `off`, in HSL, as DrawingML and tints change it.
+inline uint32_t AdjustLuminance(uint32_t rgb, double mod, double off)
 {
-    if (tint == 0)
-        return rgb;
     double r = ((rgb >> 16) & 0xFF) / 255.0, g = ((rgb >> 8) & 0xFF) / 255.0, b = (rgb & 0xFF) / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     double h = 0, s = 0, l = (mx + mn) / 2;
@@ -149,7 +148,7 @@ inline uint32_t ApplyTint(uint32_t rgb, double tint)
             h = (r - g) / d + 4;
         h /= 6;
     }
-    l = tint < 0 ? l * (1 + tint) : l * (1 - tint) + tint;
+    l = std::clamp(l * mod + off, 0.0, 1.0);
     auto hue = [](double p, double q, double t) {
         if (t < 0) t += 1;
         if (t > 1) t -= 1;
@@ -202,6 +201,13 @@ struct SheetStateEdit {
     SheetState state;
 };
 using Edit = std::variant<CellEdit, FormulaValuesEdit, SheetStateEdit>;
+
+inline uint32_t ApplyTint(uint32_t rgb, double tint)
+{
+    if (tint == 0)
+        return rgb;
+    return tint < 0 ? AdjustLuminance(rgb, 1 + tint, 0) : AdjustLuminance(rgb, 1 - tint, tint);
+}
 
 struct Workbook::Impl {
     std::vector<Part> parts;
@@ -332,5 +338,17 @@ struct Workbook::Impl {
 std::optional<Error> ApplyEdits(const Workbook::Impl& d, const std::vector<Sheet>& sheets,
                                 std::map<QString, pugi::xml_document>& docs, std::set<QString>& changed,
                                 bool& formulasOverwritten);
+
+// The pictures of a sheet's headers and footers, from its legacyDrawingHF.
+void ReadHeaderPictures(Workbook::Impl& d, const pugi::xml_node& ws, Sheet& sh);
+
+// A shape, connector or group of a drawing's anchor, put at the anchor's place.
+void ReadShape(const Workbook::Impl& d, const pugi::xml_node& element, const Picture& frame, Sheet& sh);
+
+// A colour scale, data bar or icon set rule; false for the other kinds of rule.
+bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std::vector<Range>& ranges, Sheet& sh);
+
+// A chart part of a drawing's frame; a chart that cannot be drawn is counted in the warning.
+void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& frame, Sheet& sh);
 
 }  // namespace xlsx

@@ -269,6 +269,63 @@ struct Reader {
         return named(s, names, BorderStyle::None);
     }
 
+    // A pattern prints as its two colours mixed by how much of the cell the pattern
+    // covers, as LibreOffice prints it: the foreground black and the background
+    // white unless the fill names them.
+    Fill patternFill(pugi::xml_node p) const
+    {
+        static const std::pair<const char*, double> covers[] = {
+            {"solid", 1},          {"darkGray", 0.75},      {"mediumGray", 0.5},    {"lightGray", 0.25},
+            {"gray125", 0.125},    {"gray0625", 0.0625},    {"darkHorizontal", 0.5}, {"darkVertical", 0.5},
+            {"darkDown", 0.5},     {"darkUp", 0.5},         {"darkGrid", 0.5},       {"darkTrellis", 0.75},
+            {"lightHorizontal", 0.25}, {"lightVertical", 0.25}, {"lightDown", 0.25}, {"lightUp", 0.25},
+            {"lightGrid", 0.4375}, {"lightTrellis", 0.375}};
+        const double cover = named(AttrText(p, "patternType"), covers, 0.0);
+        Fill f;
+        if (cover <= 0)
+            return f;
+        const pugi::xml_node fgNode = Child(p, "fgColor"), bgNode = Child(p, "bgColor");
+        const Color fg = d.color(fgNode);
+        Color bg = d.color(bgNode);
+        // The automatic background is the paper's.
+        if (!bg.set || AttrInt(bgNode, "indexed", -1) == 64)
+            bg = Color{true, 0xFFFFFFFFu};
+        f.solid = true;
+        f.color = Color{true, MixRgb(fg.set ? fg.argb : 0xFF000000u, bg.argb, cover)};
+        return f;
+    }
+
+    // A gradient prints as the mean of its first and last colours, as LibreOffice prints it.
+    Fill gradientFill(pugi::xml_node g) const
+    {
+        Color first, last;
+        ForChildren(g, "stop", [&](pugi::xml_node stop) {
+            const Color c = d.color(Child(stop, "color"));
+            if (!c.set)
+                return;
+            if (!first.set)
+                first = c;
+            last = c;
+        });
+        Fill f;
+        if (first.set) {
+            f.solid = true;
+            f.color = Color{true, MixRgb(first.argb, last.argb, 0.5)};
+        }
+        return f;
+    }
+
+    // `a` over `b` at the share `cover`, opaque.
+    static uint32_t MixRgb(uint32_t a, uint32_t b, double cover)
+    {
+        uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            const double v = ((a >> shift) & 0xFF) * cover + ((b >> shift) & 0xFF) * (1 - cover);
+            out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+        }
+        return out;
+    }
+
     std::optional<Error> readStyles(const QString& part)
     {
         pugi::xml_document* doc = nullptr;
@@ -292,26 +349,10 @@ struct Reader {
             styles.fills.clear();
             ForChildren(fills, "fill", [&](pugi::xml_node n) {
                 Fill f;
-                if (pugi::xml_node p = Child(n, "patternFill")) {
-                    const QString type = AttrText(p, "patternType");
-                    if (!type.isEmpty() && type != QLatin1String("none")) {
-                        f.color = d.color(Child(p, "fgColor"));
-                        f.solid = f.color.set;
-                        // "gray125" and the like without a colour print as light grey.
-                        if (!f.solid && type != QLatin1String("solid") && type != QLatin1String("gray125")) {
-                            f.solid = true;
-                            f.color = Color{true, 0xFFC0C0C0};
-                        }
-                        if (type == QLatin1String("gray125"))
-                            f.solid = false;
-                        if (f.solid && (f.color.argb & 0xFF000000u) == 0)
-                            f.color.argb |= 0xFF000000u;
-                    }
-                } else if (pugi::xml_node g = Child(n, "gradientFill")) {
-                    pugi::xml_node stop = Child(g, "stop");
-                    f.color = d.color(Child(stop, "color"));
-                    f.solid = f.color.set;
-                }
+                if (pugi::xml_node p = Child(n, "patternFill"))
+                    f = patternFill(p);
+                else if (pugi::xml_node g = Child(n, "gradientFill"))
+                    f = gradientFill(g);
                 styles.fills.push_back(f);
             });
             if (styles.fills.empty())
@@ -332,6 +373,9 @@ struct Reader {
                 side("right", "end", b.right);
                 side("top", "top", b.top);
                 side("bottom", "bottom", b.bottom);
+                side("diagonal", "diagonal", b.diagonal);
+                b.diagonalUp = AttrBool(n, "diagonalUp", false);
+                b.diagonalDown = AttrBool(n, "diagonalDown", false);
                 styles.borders.push_back(b);
             });
             if (styles.borders.empty())
@@ -439,9 +483,16 @@ struct Reader {
         if (auto e = d.load(sh.partName, doc))
             return e;
         pugi::xml_node ws = doc->document_element();
-        if (Is(ws, "chartsheet") || Is(ws, "dialogsheet")) {
+        if (Is(ws, "chartsheet")) {
+            // A sheet of one chart prints it on one page.
             d.notCells.insert(sh.partName);
-            ++sh.unprintedDrawings;  // a sheet of one chart: nothing of it is drawn
+            sh.page.fitToPage = true;
+            sh.page.landscape = AttrText(Child(ws, "pageSetup"), "orientation") == QLatin1String("landscape");
+            return readDrawings(ws, sh);
+        }
+        if (Is(ws, "dialogsheet")) {
+            d.notCells.insert(sh.partName);
+            ++sh.unprintedDrawings;
             return std::nullopt;
         }
         if (!Is(ws, "worksheet"))
@@ -560,6 +611,7 @@ struct Reader {
         if (pugi::xml_node hf = Child(ws, "headerFooter")) {
             p.differentOddEven = AttrBool(hf, "differentOddEven", false);
             p.differentFirst = AttrBool(hf, "differentFirst", false);
+            p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
             p.oddHeader = NodeText(Child(hf, "oddHeader"));
             p.oddFooter = NodeText(Child(hf, "oddFooter"));
             p.evenHeader = NodeText(Child(hf, "evenHeader"));
@@ -582,6 +634,7 @@ struct Reader {
         readConditions(ws, sh);
         if (failure)
             return failure;
+        ReadHeaderPictures(d, ws, sh);
         return readDrawings(ws, sh);
     }
 
@@ -620,6 +673,8 @@ struct Reader {
             if (ranges.empty())
                 return;
             ForChildren(cf, "cfRule", [&](pugi::xml_node rule) {
+                if (ReadRuleLook(d, rule, ranges, sh))
+                    return;
                 CondRule r;
                 r.ranges = ranges;
                 const QString type = AttrText(rule, "type"), op = AttrText(rule, "operator");
@@ -640,6 +695,8 @@ struct Reader {
         });
         std::stable_sort(sh.condRules.begin(), sh.condRules.end(),
                          [](const CondRule& a, const CondRule& b) { return a.priority < b.priority; });
+        std::stable_sort(sh.ruleLooks.begin(), sh.ruleLooks.end(),
+                         [](const RuleLook& a, const RuleLook& b) { return a.priority < b.priority; });
     }
 
     // ------------------------------------------------------------ drawings
@@ -660,6 +717,21 @@ struct Reader {
         a.dx = std::max(0.0, Emu(Child(n, "colOff")));
         a.dy = std::max(0.0, Emu(Child(n, "rowOff")));
         return a;
+    }
+
+    // Crop, turn and mirroring of a picture, as its drawing gives them.
+    static void pictureLook(const pugi::xml_node& p, Picture& pic)
+    {
+        const pugi::xml_node crop = Child(Child(p, "blipFill"), "srcRect");
+        auto share = [&](const char* side) { return std::clamp(AttrDouble(crop, side, 0) / 100000, -10.0, 1.0); };
+        pic.cropLeft = share("l");
+        pic.cropTop = share("t");
+        pic.cropRight = share("r");
+        pic.cropBottom = share("b");
+        const pugi::xml_node xfrm = Child(Child(p, "spPr"), "xfrm");
+        pic.rotation = std::fmod(AttrDouble(xfrm, "rot", 0) / 60000, 360);
+        pic.flipH = AttrBool(xfrm, "flipH", false);
+        pic.flipV = AttrBool(xfrm, "flipV", false);
     }
 
     std::optional<Error> readDrawings(const pugi::xml_node& ws, Sheet& sh)
@@ -710,10 +782,26 @@ struct Reader {
                 pic.width = std::max(0.0, Emu(ext, "cx"));
                 pic.height = std::max(0.0, Emu(ext, "cy"));
             }
+            sh.frames.push_back(pic);
             pugi::xml_node p = Child(a, "pic");
             if (!p) {
-                // Charts, shapes, text boxes, groups and controls are not drawn.
-                ++sh.unprintedDrawings;
+                // Shapes and groups are drawn; charts and controls are not.
+                pugi::xml_node shape = Child(a, "sp");
+                if (!shape) shape = Child(a, "cxnSp");
+                if (!shape) shape = Child(a, "grpSp");
+                const pugi::xml_node chart =
+                    Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
+                if (shape) {
+                    ReadShape(d, shape, pic, sh);
+                } else if (chart) {
+                    QString target;
+                    for (const Relationship& r : media)
+                        if (r.id == AttrText(chart, "id") && !r.external)
+                            target = r.target;
+                    ReadChart(d, target, pic, sh);
+                } else {
+                    ++sh.unprintedDrawings;
+                }
                 continue;
             }
             const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
@@ -726,6 +814,7 @@ struct Reader {
                 continue;
             }
             pic.data = data->data;
+            pictureLook(p, pic);
             pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
             const bool png = pic.data.startsWith("\x89PNG");
             if (!pic.jpeg && !png) {

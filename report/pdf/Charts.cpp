@@ -1,0 +1,452 @@
+// Charts drawn as vectors in their frame: title, legend, value axis with automatic
+// bounds and gridlines, categories, and the plots (columns, bars, lines, areas,
+// pies, doughnuts, scatter points) over one another.
+#include "PdfRenderPrivate.h"
+
+#include <QLocale>
+#include <cmath>
+#include <numbers>
+
+namespace pdf {
+
+namespace {
+
+void SetRgb(cairo_t* cr, uint32_t rgb)
+{
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+}
+
+uint32_t SeriesColor(const Chart& c, const ChartSeries& s, size_t index)
+{
+    return s.color ? *s.color : c.accents[index % c.accents.size()];
+}
+
+// The smallest step of 1, 2 or 5 times a power of ten that cuts the span into at most ten.
+double NiceStep(double span)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    double step = std::pow(10, std::floor(std::log10(span / 10)));
+    for (int i = 0; span / step > 10 + 1e-9 && i < 8; ++i)
+        step *= i % 3 == 1 ? 2.5 : 2;  // 1, 2, 5, 10, 20, 50 …
+    return step;
+}
+
+uint32_t PointColor(const Chart& c, const ChartSeries& s, size_t i)
+{
+    const auto it = s.pointColors.find(int(i));
+    return it != s.pointColors.end() ? it->second : c.accents[i % c.accents.size()];
+}
+
+bool Round(ChartPlot::Kind k) { return k == ChartPlot::Pie || k == ChartPlot::Doughnut; }
+
+}  // namespace
+
+double Painter::chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height)
+{
+    Font f = styles.font(0);
+    f.name = QStringLiteral("Calibri");
+    f.size = size;
+    f.bold = bold;
+    f.color = Color{true, 0xFF000000u};
+    const QByteArray utf8 = s.toUtf8();
+    const Owned<PangoLayout> layout(pango_layout_new(ctx));
+    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(f)).get());
+    pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
+    const Owned<PangoAttrList> attrs(pango_attr_list_new());
+    AddRunAttributes(attrs.get(), f, f, 0, guint(utf8.size()));
+    pango_layout_set_attributes(layout.get(), attrs.get());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
+    if (height)
+        *height = h;
+    if (align != 9) {  // 9: measure only
+        const double at = align < 0 ? x - w : align == 0 ? x - w / 2 : x;
+        cairo_move_to(cr, at, y - h / 2);
+        pango_cairo_show_layout(cr, layout.get());
+    }
+    return w;
+}
+
+void Painter::chart(const Chart& c, double x, double y, double w, double h)
+{
+    if (!(w > 20 && h > 20) || !std::isfinite(x + y + w + h))
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip_preserve(cr);
+    SetRgb(cr, 0xFFFFFF);
+    cairo_fill_preserve(cr);
+    SetRgb(cr, 0xD9D9D9);
+    cairo_set_line_width(cr, 0.75);
+    cairo_stroke(cr);
+
+    double top = y + 6, bottom = y + h - 6, left = x + 8, right = x + w - 8;
+    if (!c.title.isEmpty()) {
+        double th = 0;
+        chartText(c.title, 14, x + w / 2, 0, 9, true, &th);
+        chartText(c.title, 14, x + w / 2, top + th / 2, 0, true);
+        top += th + 4;
+    }
+    // The legend's entries: series, or a round plot's points.
+    struct Entry {
+        QString name;
+        uint32_t color;
+    };
+    std::vector<Entry> entries;
+    const bool round = !c.plots.empty() && Round(c.plots.front().kind);
+    if (round && !c.plots.front().series.empty()) {
+        const ChartSeries& s = c.plots.front().series.front();
+        for (size_t i = 0; i < s.values.size() && i < 200; ++i)
+            entries.push_back({i < size_t(s.categories.size()) ? s.categories[int(i)] : QString::number(i + 1),
+                               PointColor(c, s, i)});
+    } else {
+        size_t n = 0;
+        for (const ChartPlot& p : c.plots)
+            for (const ChartSeries& s : p.series)
+                entries.push_back({s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)});
+    }
+    constexpr double kLegendFont = 9, kSwatch = 6;
+    if (c.legend != Chart::NoLegend && !entries.empty()) {
+        double lh = 0, widest = 0;
+        for (const Entry& e : entries)
+            widest = std::max(widest, chartText(e.name, kLegendFont, 0, 0, 9, false, &lh));
+        const double rowH = lh + 2;
+        if (c.legend == Chart::Right || c.legend == Chart::Left) {
+            const double lw = widest + kSwatch + 6;
+            const double lx = c.legend == Chart::Right ? right - lw : left;
+            double ly = (top + bottom) / 2 - rowH * double(entries.size()) / 2 + rowH / 2;
+            for (const Entry& e : entries) {
+                SetRgb(cr, e.color);
+                cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
+                cairo_fill(cr);
+                chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false);
+                ly += rowH;
+            }
+            (c.legend == Chart::Right ? right : left) += c.legend == Chart::Right ? -(lw + 6) : lw + 6;
+        } else {
+            double total = 0;
+            for (const Entry& e : entries)
+                total += chartText(e.name, kLegendFont, 0, 0, 9, false) + kSwatch + 12;
+            double lx = (left + right) / 2 - total / 2;
+            const double ly = c.legend == Chart::Bottom ? bottom - rowH / 2 : top + rowH / 2;
+            for (const Entry& e : entries) {
+                SetRgb(cr, e.color);
+                cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
+                cairo_fill(cr);
+                lx += kSwatch + 3 + chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false) + 9;
+            }
+            (c.legend == Chart::Bottom ? bottom : top) += c.legend == Chart::Bottom ? -rowH - 4 : rowH + 4;
+        }
+    }
+
+    if (round) {
+        const ChartPlot& p = c.plots.front();
+        if (!p.series.empty()) {
+            const ChartSeries& s = p.series.front();
+            double sum = 0;
+            for (double v : s.values)
+                if (std::isfinite(v) && v > 0) sum += v;
+            const double r = std::max(1.0, std::min(right - left, bottom - top) / 2 - 2);
+            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+            double angle = (p.firstSliceAngle - 90) * std::numbers::pi / 180;
+            for (size_t i = 0; i < s.values.size() && sum > 0; ++i) {
+                const double v = s.values[i];
+                if (!std::isfinite(v) || v <= 0)
+                    continue;
+                const double sweep = 2 * std::numbers::pi * v / sum;
+                cairo_move_to(cr, cx, cy);
+                cairo_arc(cr, cx, cy, r, angle, angle + sweep);
+                cairo_close_path(cr);
+                SetRgb(cr, PointColor(c, s, i));
+                cairo_fill_preserve(cr);
+                SetRgb(cr, 0xFFFFFF);
+                cairo_set_line_width(cr, 0.75);
+                cairo_stroke(cr);
+                if (s.valueLabels) {
+                    const double mid = angle + sweep / 2, at = p.kind == ChartPlot::Doughnut ? 0.75 : 0.65;
+                    chartText(FormatNumber(v, c.valueFormat), 9, cx + std::cos(mid) * r * at,
+                              cy + std::sin(mid) * r * at, 0, false);
+                }
+                angle += sweep;
+            }
+            if (p.kind == ChartPlot::Doughnut) {
+                cairo_arc(cr, cx, cy, r / 2, 0, 2 * std::numbers::pi);
+                SetRgb(cr, 0xFFFFFF);
+                cairo_fill(cr);
+            }
+        }
+        cairo_restore(cr);
+        return;
+    }
+
+    // The value axis: bounds over every plot, stacked ones by their sums; zero included.
+    double lo = 0, hi = 0, xLo = 0, xHi = 0;
+    bool percent = false, horizontal = false, scatter = false;
+    size_t categories = 0;
+    QStringList names;
+    for (const ChartPlot& p : c.plots) {
+        percent = percent || p.grouping == ChartPlot::Percent;
+        horizontal = horizontal || p.kind == ChartPlot::Bar;
+        scatter = scatter || p.kind == ChartPlot::Scatter;
+        for (const ChartSeries& s : p.series) {
+            categories = std::max(categories, s.values.size());
+            if (names.isEmpty())
+                names = s.categories;
+            for (size_t i = 0; i < s.values.size(); ++i) {
+                if (!std::isfinite(s.values[i]))
+                    continue;
+                if (p.grouping == ChartPlot::Clustered || p.kind == ChartPlot::Scatter) {
+                    lo = std::min(lo, s.values[i]);
+                    hi = std::max(hi, s.values[i]);
+                }
+                if (i < s.xValues.size() && std::isfinite(s.xValues[i])) {
+                    xLo = std::min(xLo, s.xValues[i]);
+                    xHi = std::max(xHi, s.xValues[i]);
+                }
+            }
+        }
+        if (p.grouping == ChartPlot::Stacked)
+            for (size_t i = 0; i < categories; ++i) {
+                double up = 0, down = 0;
+                for (const ChartSeries& s : p.series)
+                    if (i < s.values.size() && std::isfinite(s.values[i]))
+                        (s.values[i] >= 0 ? up : down) += s.values[i];
+                hi = std::max(hi, up);
+                lo = std::min(lo, down);
+            }
+    }
+    if (percent) {
+        lo = std::min(lo, 0.0);
+        hi = std::max(hi, 1.0);
+        if (lo < 0) lo = -1;
+    }
+    // A twentieth of the span more room past the highest (and lowest) value, as spreadsheets leave.
+    const double span = hi - lo;
+    if (!percent) {
+        if (hi > 0) hi += span / 20;
+        if (lo < 0) lo -= span / 20;
+    }
+    double step = percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
+    hi = std::ceil(hi / step - 1e-9) * step;
+    lo = std::floor(lo / step + 1e-9) * step;
+    if (hi <= lo)
+        hi = lo + step;
+    // Values too far apart for their steps to add up leave the frame empty.
+    const double steps = std::round((hi - lo) / step);
+    if (!std::isfinite(hi - lo) || !(steps >= 1 && steps <= 40) || lo + step == lo || hi - step == hi) {
+        cairo_restore(cr);
+        return;
+    }
+    const int gridLines = int(steps);
+    if (!std::isfinite(xHi - xLo)) {
+        cairo_restore(cr);
+        return;
+    }
+    const double xStep = NiceStep(xHi - xLo);
+    xHi = std::ceil(xHi / xStep - 1e-9) * xStep;
+    xLo = std::floor(xLo / xStep + 1e-9) * xStep;
+    if (xHi <= xLo)
+        xHi = xLo + xStep;
+    categories = std::min<size_t>(std::max<size_t>(categories, 1), 4000);
+
+    // Axis labels take their room: numbers left of (or under) the plot, categories under (or left of) it.
+    const QLocale locale;
+    auto label = [&](double v) {
+        if (percent)
+            return locale.toString(std::lround(v * 100)) + u'%';
+        return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, c.valueFormat);
+    };
+    double labelH = 0, numbersW = 0;
+    for (int i = 0; i <= gridLines; ++i)
+        numbersW = std::max(numbersW, chartText(label(lo + i * step), 10, 0, 0, 9, false, &labelH));
+    // Axis titles, bold: the values' turned along the left, the categories' under the labels.
+    double titleH = 0;
+    chartText(QStringLiteral("0"), 10, 0, 0, 9, true, &titleH);
+    const QString& leftTitle = horizontal ? c.categoryTitle : c.valueTitle;
+    const QString& underTitle = horizontal ? c.valueTitle : c.categoryTitle;
+    if (!underTitle.isEmpty()) {
+        chartText(underTitle, 10, 0, 0, 9, true);
+        bottom -= titleH + 2;
+    }
+    if (!leftTitle.isEmpty())
+        left += titleH + 2;
+    const double plotL = left + (horizontal ? 40 : numbersW + 4), plotR = right - 4;
+    const double plotT = top + labelH / 2, plotB = bottom - labelH - 4;
+    if (!underTitle.isEmpty())
+        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
+    if (!leftTitle.isEmpty()) {
+        cairo_save(cr);
+        cairo_translate(cr, left - titleH / 2 - 2, (plotT + plotB) / 2);
+        cairo_rotate(cr, -std::numbers::pi / 2);
+        const PangoMatrix* now = pango_context_get_matrix(ctx);
+        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
+        pango_cairo_update_context(cr, ctx);
+        chartText(leftTitle, 10, 0, 0, 0, true);
+        pango_context_set_matrix(ctx, &page);
+        cairo_restore(cr);
+    }
+    if (plotR - plotL < 10 || plotB - plotT < 10) {
+        cairo_restore(cr);
+        return;
+    }
+    auto valueAt = [&](double v) {  // along the value axis, in points
+        const double t = (v - lo) / (hi - lo);
+        return horizontal ? plotL + t * (plotR - plotL) : plotB - t * (plotB - plotT);
+    };
+    // Gridlines and numbers.
+    cairo_set_line_width(cr, 0.75);
+    for (int i = 0; i <= gridLines; ++i) {
+        const double v = lo + i * step;
+        SetRgb(cr, 0xD9D9D9);
+        const double at = valueAt(v);
+        if (horizontal) {
+            cairo_move_to(cr, at, plotT);
+            cairo_line_to(cr, at, plotB);
+        } else {
+            cairo_move_to(cr, plotL, at);
+            cairo_line_to(cr, plotR, at);
+        }
+        cairo_stroke(cr);
+        if (horizontal)
+            chartText(label(v), 10, at, plotB + 3 + labelH / 2, 0, false);
+        else
+            chartText(label(v), 10, plotL - 3, at, -1, false);
+    }
+    // Categories.
+    const double slot = (horizontal ? plotB - plotT : plotR - plotL) / double(categories);
+    // Bars run up from the first category at the bottom.
+    auto slotMid = [&](size_t i) {
+        return horizontal ? plotB - slot * (double(i) + 0.5) : plotL + slot * (double(i) + 0.5);
+    };
+    if (!scatter)
+        for (size_t i = 0; i < categories && slot >= 6; ++i) {
+            const QString name = i < size_t(names.size()) ? names[int(i)] : QString::number(i + 1);
+            if (horizontal)
+                chartText(name, 10, plotL - 3, slotMid(i), -1, false);
+            else
+                chartText(name, 10, slotMid(i), plotB + 3 + labelH / 2, 0, false);
+        }
+
+    size_t seriesIndex = 0;
+    for (const ChartPlot& p : c.plots) {
+        const size_t n = p.series.size();
+        std::vector<double> upBase(categories, 0), downBase(categories, 0), totals(categories, 0);
+        if (p.grouping == ChartPlot::Percent)
+            for (const ChartSeries& s : p.series)
+                for (size_t i = 0; i < categories && i < s.values.size(); ++i)
+                    if (std::isfinite(s.values[i])) totals[i] += std::fabs(s.values[i]);
+        std::vector<double> areaBase(categories, 0);
+        for (size_t k = 0; k < n; ++k, ++seriesIndex) {
+            const ChartSeries& s = p.series[k];
+            const uint32_t colour = SeriesColor(c, s, seriesIndex);
+            SetRgb(cr, colour);
+            auto shown = [&](size_t i, double& from, double& to) {
+                if (i >= s.values.size() || !std::isfinite(s.values[i]))
+                    return false;
+                double v = s.values[i];
+                if (p.grouping == ChartPlot::Percent)
+                    v = totals[i] > 0 ? v / totals[i] : 0;
+                if (p.grouping == ChartPlot::Clustered) {
+                    from = 0;
+                    to = v;
+                } else {
+                    double& base = v >= 0 ? upBase[i] : downBase[i];
+                    from = base;
+                    to = base + v;
+                    base = to;
+                }
+                return true;
+            };
+            if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar) {
+                // A gap of 150 % of a bar's width between categories.
+                const double barW = p.grouping == ChartPlot::Clustered ? slot / (double(n) + p.gapWidth)
+                                                                       : slot / (1 + p.gapWidth);
+                for (size_t i = 0; i < categories; ++i) {
+                    double from = 0, to = 0;
+                    if (!shown(i, from, to))
+                        continue;
+                    const double start = p.grouping == ChartPlot::Clustered
+                                             ? slotMid(i) - barW * double(n) / 2 + barW * double(k)
+                                             : slotMid(i) - barW / 2;
+                    const double a = valueAt(from), b = valueAt(to);
+                    if (horizontal)
+                        cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
+                    else
+                        cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
+                    cairo_fill(cr);
+                    if (s.valueLabels) {
+                        const QString text = FormatNumber(s.values[i], c.valueFormat);
+                        if (horizontal)
+                            chartText(text, 9, b + (to >= from ? 3 : -3), start + barW / 2, to >= from ? 1 : -1,
+                                      false);
+                        else
+                            chartText(text, 9, start + barW / 2, b + (to >= from ? -6 : 6), 0, false);
+                        SetRgb(cr, colour);
+                    }
+                }
+            } else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter) {
+                std::vector<std::pair<double, double>> pts, base;
+                for (size_t i = 0; i < categories; ++i) {
+                    double from = 0, to = 0;
+                    if (!shown(i, from, to))
+                        continue;
+                    double px = slotMid(i);
+                    if (p.kind == ChartPlot::Scatter)
+                        px = i < s.xValues.size() && std::isfinite(s.xValues[i])
+                                 ? plotL + (s.xValues[i] - xLo) / (xHi - xLo) * (plotR - plotL)
+                                 : plotL + (double(i) + 1 - xLo) / (xHi - xLo) * (plotR - plotL);
+                    pts.push_back({px, valueAt(to)});
+                    base.push_back({px, valueAt(from)});
+                }
+                if (pts.empty())
+                    continue;
+                cairo_move_to(cr, pts[0].first, pts[0].second);
+                for (const auto& [px, py] : pts)
+                    cairo_line_to(cr, px, py);
+                if (p.kind == ChartPlot::Area) {
+                    for (auto it = base.rbegin(); it != base.rend(); ++it)
+                        cairo_line_to(cr, it->first, it->second);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                } else {
+                    cairo_set_line_width(cr, 2.25);
+                    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                    if (p.kind == ChartPlot::Scatter)
+                        cairo_new_path(cr);
+                    cairo_stroke(cr);
+                    for (const auto& [px, py] : pts) {
+                        cairo_arc(cr, px, py, 2.5, 0, 2 * std::numbers::pi);
+                        cairo_fill(cr);
+                    }
+                    if (s.valueLabels) {
+                        size_t shownAt = 0;
+                        for (size_t i = 0; i < categories && shownAt < pts.size(); ++i)
+                            if (i < s.values.size() && std::isfinite(s.values[i])) {
+                                chartText(FormatNumber(s.values[i], c.valueFormat), 9, pts[shownAt].first + 4,
+                                          pts[shownAt].second - 6, 1, false);
+                                ++shownAt;
+                            }
+                        SetRgb(cr, colour);
+                    }
+                }
+            }
+        }
+    }
+    // The category axis.
+    SetRgb(cr, 0xBFBFBF);
+    cairo_set_line_width(cr, 0.75);
+    const double zero = valueAt(std::clamp(0.0, lo, hi));
+    if (horizontal) {
+        cairo_move_to(cr, zero, plotT);
+        cairo_line_to(cr, zero, plotB);
+    } else {
+        cairo_move_to(cr, plotL, zero);
+        cairo_line_to(cr, plotR, zero);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace pdf
