@@ -5,16 +5,34 @@
 #include "Json.h"
 #include "Messages.h"
 
+#include "Districts.h"
+#include "Win1251.h"
+
 #include <QDate>
+#include <unordered_map>
 #include <cstdio>
 
 namespace {
 
-// A file's part of the output, made in the thread that checked it.
+// A file's part of the output, made in the thread that checked it; with what is
+// needed to make it again when it turns out to repeat an earlier profile.
 struct FileResult {
     bool ok = false;
     QByteArray text;
+    QString key;  // INN, year and period; empty for a file that is no profile or has no INN
+    bool read = false;
+    ProfileLayout layout = ProfileLayout::Current;
+    QList<Problem> problems;
 };
+
+// Two profiles of one enterprise for one period: the later one is named.
+QString DuplicateKey(const TProfileRec& rec)
+{
+    const QString inn = GetText(rec.Inn).trimmed();
+    if (inn.isEmpty())
+        return {};
+    return inn + u'\n' + QString::number(rec.Year) + u'\n' + QString::number(rec.Period > 1 ? 1 : rec.Period);
+}
 
 void Put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
 
@@ -27,7 +45,7 @@ QByteArray ProblemLines(const QString& file, const QList<Problem>& problems)
 }
 
 // The file's object as an element of the output's array.
-QByteArray JsonElement(const QString& file, const ReadProfile& read, const QList<Problem>& problems)
+QByteArray JsonElement(const QString& file, bool read, ProfileLayout layout, const QList<Problem>& problems)
 {
     JsonWriter w;
     w.beginArray();
@@ -35,8 +53,8 @@ QByteArray JsonElement(const QString& file, const ReadProfile& read, const QList
     w.key(u"file");
     w.value(file);
     w.key(u"layout");
-    if (read.ok)
-        w.value(read.layout == ProfileLayout::Current ? u"current" : u"old");
+    if (read)
+        w.value(layout == ProfileLayout::Current ? u"current" : u"old");
     else
         w.null();
     w.key(u"ok");
@@ -83,6 +101,7 @@ int CmdCheck(const Args& args)
             Put(bytes);
     };
     int failed = 0;
+    std::unordered_map<QString, QString> firstOf;  // duplicate key → the first file of it
     if (o.json)
         put("[");
     ParallelInOrder<FileResult>(
@@ -92,10 +111,24 @@ int CmdCheck(const Args& args)
             const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
                                                  : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
             return FileResult{problems.isEmpty(),
-                              o.json ? JsonElement(in.files[i].shown, p, problems)
-                                     : ProblemLines(in.files[i].shown, problems)};
+                              o.json ? JsonElement(in.files[i].shown, p.ok, p.layout, problems)
+                                     : ProblemLines(in.files[i].shown, problems),
+                              p.ok ? DuplicateKey(p.rec) : QString(), p.ok, p.layout, problems};
         },
-        [&](int i, const FileResult& r) {
+        [&](int i, FileResult r) {
+            if (!r.key.isEmpty()) {
+                const auto [first, added] = firstOf.try_emplace(r.key, in.files[size_t(i)].shown);
+                if (!added) {
+                    const QStringList parts = r.key.split(u'\n');
+                    r.problems << Problem{QStringLiteral("ИНН"),
+                                          QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
+                                              .arg(parts[0], parts[1], PeriodItems().at(parts[2].toInt()).trimmed(),
+                                                   first->second)};
+                    r.ok = false;
+                    r.text = o.json ? JsonElement(in.files[size_t(i)].shown, r.read, r.layout, r.problems)
+                                    : ProblemLines(in.files[size_t(i)].shown, r.problems);
+                }
+            }
             failed += !r.ok;
             if (o.json && i > 0)
                 put(",");

@@ -69,6 +69,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
     };
     for (const Case& c : cases) {
         RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
+        p.i32(Cur::Year, 2000 + int(&c - cases));  // each a period of its own: no profile repeats another
         c.damage(p);
         put(QStringLiteral("bad/") + QLatin1String(c.file), p.bytes);
     }

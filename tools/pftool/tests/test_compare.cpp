@@ -136,3 +136,23 @@ TEST_F(Batch, CompareUsage)
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(QString::fromUtf8(same.out), QStringLiteral("Различий нет.\n"));
 }
+
+TEST_F(Batch, CheckNamesTheSecondProfileOfOneEnterpriseAndPeriod)
+{
+    put(QStringLiteral("a.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    put(QStringLiteral("b.pf"), goodProfile(4, QStringLiteral("Ромашка"), 12).bytes);  // sent twice
+    RawProfile other = goodProfile(4, QStringLiteral("Ромашка"), 10);
+    other.i32(Cur::Year, 2018);  // last year's: no duplicate
+    put(QStringLiteral("c.pf"), other.bytes);
+    const Ran r = pftool({QStringLiteral("check"), dir.path()});
+    EXPECT_EQ(r.status, 1);
+    const QString out = QString::fromUtf8(r.out);
+    EXPECT_EQ(out.count(QStringLiteral("тот же ИНН")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(dir.filePath(QStringLiteral("b.pf")) +
+                             QStringLiteral(": ИНН: тот же ИНН 1234567894, год 2019 и период «Годовой», что и в ") +
+                             dir.filePath(QStringLiteral("a.pf"))))
+        << out.toStdString();
+    const Ran json = pftool({QStringLiteral("check"), QStringLiteral("--json"), dir.path()});
+    EXPECT_TRUE(QString::fromUtf8(json.out).contains(QStringLiteral("тот же ИНН"))) << json.out.toStdString();
+    EXPECT_EQ(pftool({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("1"), dir.path()}).out, r.out);
+}
