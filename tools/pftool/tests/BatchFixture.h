@@ -25,6 +25,21 @@ inline QByteArray cp(const QString& s)
     return out;
 }
 
+// A valid ten-digit INN of its own for each enterprise name, so that profiles of
+// different enterprises never look like one profile sent twice.
+inline QByteArray InnFor(const QString& name)
+{
+    quint32 h = 2166136261u;
+    for (QChar c : name)
+        h = (h ^ c.unicode()) * 16777619u;
+    QByteArray d = QByteArray::number(100000000 + h % 900000000);
+    static const int weights[] = {2, 4, 10, 3, 5, 9, 4, 6, 8};
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += (d[i] - '0') * weights[i];
+    return d + char('0' + sum % 11 % 10);
+}
+
 // A profile that passes every check.
 inline RawProfile goodProfile(int rn, const QString& name, int srsp)
 {
@@ -34,7 +49,7 @@ inline RawProfile goodProfile(int rn, const QString& name, int srsp)
     p.text(Cur::Opf, cp(QStringLiteral("ООО")));
     p.text(Cur::Name, cp(name));
     p.text(Cur::Okved, "01.11.11");
-    p.text(Cur::Inn, "1234567894");
+    p.text(Cur::Inn, InnFor(name));
     p.text(Cur::Doljn, cp(QStringLiteral("Директор")));
     p.text(Cur::Fio, cp(QStringLiteral("Иванов")));
     p.text(Cur::Np, cp(QStringLiteral("Ноябрьск")));

@@ -196,7 +196,7 @@ TEST_F(Batch, SummaryKeepsLongTextsWhole)
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[1].contains(u';' + name + QStringLiteral(";1234567894;01.11.11;"))) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[1].contains(u';' + name + u';' + QString::fromLatin1(InnFor(name)) + QStringLiteral(";01.11.11;"))) << qPrintable(lines[1]);
 }
 
 // Control characters of stored texts: a CR stays a CR in the workbook (XML would make
@@ -274,7 +274,7 @@ TEST_F(Batch, SummaryAsWorkbook)
     // Rows: Салехард's profile and total, then Ноябрьск's two and total, then overall.
     EXPECT_EQ(cell(2, name).text, QStringLiteral("Север"));
     EXPECT_EQ(cell(2, inn).kind, xlsx::CellValue::Text);  // an INN keeps its leading digits as text
-    EXPECT_EQ(cell(2, inn).text, QStringLiteral("1234567894"));
+    EXPECT_EQ(cell(2, inn).text, QString::fromLatin1(InnFor(QStringLiteral("Север"))));
     EXPECT_EQ(cell(2, srsp).kind, xlsx::CellValue::Number);
     EXPECT_EQ(cell(2, srsp).number, 20);
     EXPECT_EQ(cell(2, money).kind, xlsx::CellValue::Number);

@@ -149,7 +149,8 @@ TEST_F(Batch, CheckNamesTheSecondProfileOfOneEnterpriseAndPeriod)
     const QString out = QString::fromUtf8(r.out);
     EXPECT_EQ(out.count(QStringLiteral("тот же ИНН")), 1) << out.toStdString();
     EXPECT_TRUE(out.contains(dir.filePath(QStringLiteral("b.pf")) +
-                             QStringLiteral(": ИНН: тот же ИНН 1234567894, год 2019 и период «Годовой», что и в ") +
+                             QStringLiteral(": ИНН: тот же ИНН %1, год 2019 и период «Годовой», что и в ")
+                                 .arg(QString::fromLatin1(InnFor(QStringLiteral("Ромашка")))) +
                              dir.filePath(QStringLiteral("a.pf"))))
         << out.toStdString();
     const Ran json = pftool({QStringLiteral("check"), QStringLiteral("--json"), dir.path()});
