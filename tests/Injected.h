@@ -53,7 +53,7 @@ inline InjectedRun RunWithInjectedFault(const QString& test, const QString& inje
                                        QCoreApplication::applicationFilePath(),
                                        QStringLiteral("--gtest_filter=") + test});
     InjectedRun r;
-    if (!p.waitForFinished(120000))
+    if (!p.waitForFinished(240000))
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.output = QString::fromUtf8(p.readAll());

@@ -67,7 +67,7 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
                                                       QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                                       QStringLiteral("inject=fdatasync:error=ENOSPC"),
                                                       BinaryPath(QStringLiteral("pftool"))} + c.args);
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(240000));  // strace and a sanitizer build are slow
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("на диске нет места"))) << err.toStdString();
