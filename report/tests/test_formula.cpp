@@ -120,6 +120,11 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=COUNTIF(Данные!C1,\">=0\")"), Number(0)},
         {QStringLiteral("=SUM(Данные!C1:C2)"), Number(0)},
         {QStringLiteral("=COUNT(Данные!C1:C2)"), Number(0)},
+        // A column, row or offset beyond the table is #REF! in Excel; LibreOffice says #VALUE!.
+        {QStringLiteral("=VLOOKUP(9,Данные!H1:I5,3,TRUE)"), ErrorCode("#REF!")},
+        {QStringLiteral("=INDEX(Данные!E1:G5,6,1)"), ErrorCode("#REF!")},
+        {QStringLiteral("=OFFSET(Данные!F1,-1,0)"), ErrorCode("#REF!")},
+        {QStringLiteral("=OFFSET(Данные!F1,0,0,0,1)"), ErrorCode("#REF!")},
     };
     int asLibreOffice = 0;
     for (const Row& r : table) {
@@ -215,21 +220,32 @@ TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
     auto wb = Book("<sheetData>"
                    "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
                    "<c r=\"C1\"><f>A1*2</f><v>0</v></c><c r=\"D1\"><f>D1</f><v>3</v></c><c r=\"E1\"><f>2+3</f></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><f>INDIRECT(\"A1\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
-                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>30</v></c>"
-                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><f>WEBSERVICE(\"http://example.com\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
+                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>0</v></c>"
+                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c><c r=\"E2\"><f>COUNTIF(B2:B2,\"&gt;0\")</f><v>1</v></c>"
+                   "<c r=\"F2\"><f t=\"array\" ref=\"F2:F3\">A1:A2*2</f><v>14</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><f>INDIRECT(\"C3\")*2</f><v>0</v></c><c r=\"B3\"><f>INDIRECT(\"B3\")+1</f><v>9</v></c>"
+                   "<c r=\"C3\"><f>E1+1</f><v>0</v></c><c r=\"D3\"><f>OFFSET(A1,2,2)</f><v>0</v></c><c r=\"F3\"><v>84</v></c></row>"
                    "</sheetData>");
     ASSERT_TRUE(wb);
     const QStringList warnings = Recalculate(*wb, QDate(2024, 1, 1));
     const QString all = warnings.join(u'\n');
-    for (const char* named : {"Лист1!A1", "Лист1!B1", "Лист1!D1", "INDIRECT", "Лист1!A2", "Лист1!C2", "Лист1!D2"})
+    for (const char* named : {"Лист1!A1", "Лист1!B1", "Лист1!D1", "WEBSERVICE", "Лист1!A2", "Лист1!B2", "Лист1!E2",
+                              "Лист1!D2", "Лист1!B3", "Лист1!F2"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(named))) << named << " не назван в:\n" << qPrintable(all);
-    for (const char* computed : {"Лист1!C1", "Лист1!E1", "Лист1!B2"})
-        EXPECT_FALSE(all.contains(QString::fromUtf8(computed))) << computed;
+    for (const char* computed : {"Лист1!C1", "Лист1!E1", "Лист1!C2", "Лист1!A3", "Лист1!C3", "Лист1!D3"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(computed))) << computed << " в:\n" << qPrintable(all);
+    // The readers of a kept formula are named in its warning.
+    for (const QString& w : warnings) {
+        if (w.contains(QLatin1String("WEBSERVICE"))) {
+            EXPECT_TRUE(w.contains(QString::fromUtf8("Лист1!B2")) && w.contains(QString::fromUtf8("Лист1!E2"))) << qPrintable(w);
+        }
+    }
     const struct {
         const char* ref;
         double value;
-    } cases[] = {{"A1", 7}, {"B1", 8}, {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 43}, {"C2", 30}, {"D2", 5}};
+    } cases[] = {{"A1", 7},  {"B1", 8},  {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 0}, {"C2", 30},
+                 {"D2", 5},  {"E2", 1},  {"F2", 14}, {"F3", 84}, {"A3", 12}, {"B3", 9}, {"C3", 6}, {"D3", 6}};
     for (const auto& c : cases)
         EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
 }
@@ -286,7 +302,7 @@ TEST(Formulas, ErrorsNamesAndRefusals)
     for (int i = 0; i < 3000; ++i)
         chain += QStringLiteral("+1");
     for (const QString& bad : {QStringLiteral("=1+"), QStringLiteral("=(1"), QStringLiteral("=SUM(1"),
-                               QStringLiteral("=\"abc"), QStringLiteral("={1,2}"), QStringLiteral("=[1]Лист!A1"),
+                               QStringLiteral("=\"abc"), QStringLiteral("={1,2"), QStringLiteral("={1,2;3}"), QStringLiteral("={A1}"), QStringLiteral("=[1]Лист!A1"),
                                QStringLiteral("=Лист1:Лист3!A1"), QStringLiteral("=НЕТ_ФУНКЦИИ(1)"),
                                QStringLiteral("=ROUND()"), QStringLiteral("=1 2"), QStringLiteral("='Лист 2'"),
                                deep, chain}) {

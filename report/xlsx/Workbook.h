@@ -161,6 +161,7 @@ struct CellFormula {
     enum Kind { Normal, Shared, Array, Other } kind = Normal;
     QString text;
     int sharedIndex = -1;
+    QString ref;  // Array: the cells its values fill
 };
 
 struct SharedFormula {

@@ -81,7 +81,7 @@ void Unshare(Sheet& sh, const pugi::xml_node& sheetData, int row, int col, const
         for (const char* a : {"t", "si", "ref"})
             g.remove_attribute(a);
         g.text().set(EncodeEscapes(moved).toUtf8().constData());
-        sh.formulas[{r, c}] = CellFormula{CellFormula::Normal, moved, -1};
+        sh.formulas[{r, c}] = CellFormula{CellFormula::Normal, moved, -1, {}};
     });
     sh.sharedFormulas.erase(si);
 }

@@ -660,6 +660,8 @@ struct Reader {
                   : t == QLatin1String("array") ? CellFormula::Array
                   : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
                                                                 : CellFormula::Other;
+        if (cf.kind == CellFormula::Array)
+            cf.ref = AttrText(f, "ref");
         if (cf.kind == CellFormula::Shared) {
             cf.sharedIndex = AttrInt(f, "si", -1);
             if (cf.sharedIndex < 0)

@@ -67,6 +67,40 @@ FORMULAS = [
     '=COUNTIF(Данные!A9,">=0")', "=ROUNDUP(0.1+0.2,1)", '=IF(1,,)', "=2^0.5", "=10^400", '="1,5"*2',
 ]
 
+# Lookup and reference, over the tables in Данные!E1:I5 and K1:O2.
+FORMULAS += [
+    '=VLOOKUP("в",Данные!E1:G5,2,FALSE)', '=VLOOKUP("В",Данные!E1:G5,3,0)', '=VLOOKUP("я",Данные!E1:G5,2,FALSE)',
+    "=VLOOKUP(6,Данные!H1:I5,2)", "=VLOOKUP(0,Данные!H1:I5,2,TRUE)", "=VLOOKUP(9,Данные!H1:I5,3,TRUE)",
+    "=VLOOKUP(9,Данные!H1:I5,0)", '=VLOOKUP("б*",Данные!E1:G5,2,FALSE)', "=VLOOKUP(100,Данные!H1:I5,2)",
+    '=HLOOKUP(3,Данные!K1:O2,2,FALSE)', "=HLOOKUP(4.5,Данные!K1:O2,2)", '=HLOOKUP(3,{1,2,3;"a","b","c"},2,FALSE)',
+    "=LOOKUP(6,Данные!H1:H5,Данные!I1:I5)", "=LOOKUP(100,Данные!H1:I5)", "=LOOKUP(0,Данные!H1:H5,Данные!I1:I5)",
+    "=INDEX(Данные!E1:G5,2,3)", "=INDEX(Данные!F1:F5,4)", "=INDEX(Данные!E1:G5,6,1)", "=SUM(INDEX(Данные!E1:G5,0,2))",
+    "=INDEX({1,2;3,4},2,1)", "=INDEX(Данные!K1:O1,3)", "=INDEX(Данные!E1:G5,-1,1)",
+    '=MATCH("г",Данные!E1:E5,0)', "=MATCH(6,Данные!H1:H5)", "=MATCH(6,Данные!H1:H5,1)", '=MATCH("x",Данные!E1:E5,0)',
+    '=MATCH("?",Данные!E1:E5,0)', "=MATCH(0,Данные!H1:H5)", "=MATCH(3,Данные!K1:O1,0)", "=MATCH(5,{9,7,5,3},-1)",
+    '=CHOOSE(2,"a","b","c")', "=CHOOSE(4,1,2,3)", "=SUM(CHOOSE(1,Данные!F1:F5,Данные!H1:H5))", "=CHOOSE(0,1)",
+    "=SUM(OFFSET(Данные!F1,1,0,3,1))", "=OFFSET(Данные!F1,-1,0)", "=OFFSET(Данные!F1,2,1)", "=OFFSET(Данные!F1,0,0,0,1)",
+    '=INDIRECT("Данные!F2")', "=INDIRECT(\"'Лист 2'!A1\")", '=SUM(INDIRECT("Данные!F1:F5"))',
+    '=INDIRECT("Данные!R2C6",FALSE)', '=INDIRECT("нет")', '=INDIRECT("Ставка")*10',
+    "=ROW()", "=ROW(Данные!C5)", "=ROWS(Данные!E1:G5)", "=COLUMN(Данные!F1)", "=COLUMNS(Данные!E1:G5)", "=COLUMN()",
+    "=ROWS({1,2;3,4})", "=COLUMNS(Данные!A:C)", "=ROW(Данные!A3:A9)",
+    "=ADDRESS(2,3)", "=ADDRESS(2,3,4)", "=ADDRESS(2,3,2)", "=ADDRESS(2,3,3)", "=ADDRESS(2,3,1,FALSE)",
+    '=ADDRESS(1,1,1,TRUE,"Лист 2")', "=ADDRESS(0,1)", '=ADDRESS(5,28,1,TRUE,"Данные")',
+    "=SUM(TRANSPOSE(Данные!F1:F5))", "=INDEX(TRANSPOSE(Данные!E1:F5),2,3)",
+]
+
+# Conditional aggregates.
+FORMULAS += [
+    '=SUMIFS(Данные!F1:F5,Данные!E1:E5,">б",Данные!F1:F5,"<50")', '=COUNTIFS(Данные!E1:E5,"<>а",Данные!F1:F5,">=20")',
+    '=AVERAGEIF(Данные!F1:F5,">25")', '=AVERAGEIF(Данные!E1:E5,"в",Данные!F1:F5)', '=AVERAGEIF(Данные!F1:F5,">100")',
+    '=AVERAGEIFS(Данные!F1:F5,Данные!F1:F5,">10",Данные!F1:F5,"<50")', '=_xlfn.MAXIFS(Данные!F1:F5,Данные!E1:E5,"<г")',
+    '=_xlfn.MINIFS(Данные!F1:F5,Данные!E1:E5,">а")', '=_xlfn.MAXIFS(Данные!F1:F5,Данные!E1:E5,"я")', "=COUNTBLANK(Данные!A1:A10)",
+    '=COUNTIF(Данные!E1:E5,"?")', '=COUNTIF(Данные!G1:G5,"*~**")', '=SUMIFS(Данные!F1:F5,Данные!E1:E4,"а")',
+    '=COUNTIFS(Данные!E1:E5,"*")', '=COUNTIF(Данные!A1:A10,"=")', '=COUNTIF(Данные!A1:A10,"<>")',
+    '=SUMIF(Данные!G1:G5,"*ой*",Данные!F1:F5)', '=COUNTIF(Данные!F1:F5,">="&Данные!F3)', "=COUNTBLANK(Данные!D1:D3)",
+    '=SUMIFS(Данные!F:F,Данные!E:E,"д")', '=COUNTIFS(Данные!E1:E5,"г",Данные!H1:H5,7)', '=SUMIF(Данные!H1:H5,"<>5")',
+]
+
 
 def main():
     wb = openpyxl.Workbook()
@@ -78,6 +112,16 @@ def main():
     for i, v in enumerate(DATA_B, start=1):
         data.cell(i, 2, v)
     data["C1"] = True
+    table = [("а", 10, "один"), ("б", 20, "двой*ка"), ("в", 30, "тройка"), ("г", 40, "четвёрка"), ("д", 50, "пятёрка")]
+    for i, row in enumerate(table, start=1):
+        for j, v in enumerate(row):
+            data.cell(i, 5 + j, v)
+    for i, (n, name) in enumerate([(1, "one"), (3, "two"), (5, "three"), (7, "four"), (9, "five")], start=1):
+        data.cell(i, 8, n)
+        data.cell(i, 9, name)
+    for j in range(5):
+        data.cell(1, 11 + j, j + 1)
+        data.cell(2, 11 + j, "hk"[j % 2] + str(j))
     other = wb.create_sheet("Лист 2")
     other["A1"] = 5
     other["B1"] = 0.2

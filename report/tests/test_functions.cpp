@@ -1,0 +1,84 @@
+// Functions that the LibreOffice of the committed fixture does not have, or where we
+// give Excel's value on purpose: each case as Excel computes it.
+#include "BookBuilder.h"
+#include "xlsx/Formula.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace xlsx;
+
+namespace {
+
+struct Expected {
+    CellValue::Kind kind;
+    double number = 0;
+    QString text;
+};
+
+Expected N(double v) { return {CellValue::Number, v, {}}; }
+Expected T(const char* s) { return {CellValue::Text, 0, QString::fromUtf8(s)}; }
+Expected E(const char* s) { return {CellValue::ErrorValue, 0, QString::fromLatin1(s)}; }
+
+// A1:C5 a table of codes, amounts and names; E1:E5 sorted numbers.
+std::unique_ptr<Workbook> Data()
+{
+    QByteArray rows;
+    const char* codes[] = {"а", "б", "в", "г", "д"};
+    const char* names[] = {"один", "два", "три", "четыре", "пять"};
+    for (int i = 0; i < 5; ++i)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c><c r=\"B%1\"><v>%3</v></c>"
+                               "<c r=\"C%1\" t=\"inlineStr\"><is><t>%4</t></is></c><c r=\"E%1\"><v>%5</v></c></row>")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(codes[i]))
+                    .arg((i + 1) * 10)
+                    .arg(QString::fromUtf8(names[i]))
+                    .arg(i * 2 + 1)
+                    .toUtf8();
+    return OpenParts(BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}}, 0));
+}
+
+void Check(const Workbook& wb, const char* formula, const Expected& want)
+{
+    const FormulaResult r = EvaluateFormula(wb, 0, 10, 10, QString::fromUtf8(formula), QDate(2024, 3, 5));
+    ASSERT_TRUE(r.value) << formula << ": " << qPrintable(r.reason);
+    const CellValue& v = *r.value;
+    EXPECT_EQ(v.kind, want.kind) << formula << " → " << qPrintable(v.text) << " " << v.number;
+    if (v.kind != want.kind)
+        return;
+    if (want.kind == CellValue::Number || want.kind == CellValue::Bool)
+        EXPECT_NEAR(v.number, want.number, 1e-9 * std::max(1.0, std::fabs(want.number))) << formula;
+    else
+        EXPECT_EQ(v.text, want.text) << formula;
+}
+
+}  // namespace
+
+TEST(Functions, LookupsLibreOfficeHasNot)
+{
+    auto wb = Data();
+    ASSERT_TRUE(wb);
+    const struct {
+        const char* formula;
+        Expected value;
+    } cases[] = {
+        {"=XLOOKUP(\"в\",A1:A5,B1:B5)", N(30)},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5)", E("#N/A")},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,\"нет\")", T("нет")},
+        {"=XLOOKUP(6,E1:E5,C1:C5,,-1)", T("три")},
+        {"=XLOOKUP(6,E1:E5,C1:C5,,1)", T("четыре")},
+        {"=XLOOKUP(\"?\",A1:A5,C1:C5,,2,-1)", T("пять")},
+        {"=SUM(XLOOKUP(\"б\",A1:A5,A1:B5))", N(20)},
+        {"=XLOOKUP(1,A1:A5,B1:B4)", E("#VALUE!")},
+        {"=XLOOKUP(1,A1:A5,B1:B5,,3)", E("#VALUE!")},
+        {"=_xlfn.XMATCH(\"г\",A1:A5)", N(4)},
+        {"=XMATCH(6,E1:E5,1)", N(4)},
+        {"=XMATCH(6,E1:E5,-1)", N(3)},
+        {"=XMATCH(6,E1:E5)", E("#N/A")},
+        {"=XMATCH(\"*\",A1:A5,2,-1)", N(5)},
+        {"=XMATCH(1,A1:B2)", E("#N/A")},
+    };
+    for (const auto& c : cases)
+        Check(*wb, c.formula, c.value);
+}

@@ -1,0 +1,193 @@
+// Conditional aggregates: SUMIF(S), COUNTIF(S), AVERAGEIF(S), MAXIFS, MINIFS and
+// COUNTBLANK, with criteria as Excel reads them.
+#include "FormulaEngine.h"
+
+#include <cmath>
+
+namespace xlsx::calc {
+
+namespace {
+
+// Ranges of one size, each with its criterion, and the range whose cells count.
+struct Conditions {
+    std::vector<std::pair<Area, Criterion>> tests;
+    std::optional<Area> target;
+    int rows = 0, cols = 0;
+    Value error;  // set when the arguments are wrong
+
+    // Calls f(value of the target) for each position where every criterion holds;
+    // the positions past every sheet's data are empty, tested once.
+    template <class F>
+    void each(const Engine& en, F f) const
+    {
+        auto limit = [&](const Area& a, bool row) {
+            return row ? std::clamp(en.lastRow(a.sheet) - a.r1 + 1, 0, rows) : std::clamp(en.lastCol(a.sheet) - a.c1 + 1, 0, cols);
+        };
+        int dataRows = 0, dataCols = 0;
+        for (const auto& [a, c] : tests)
+            dataRows = std::max(dataRows, limit(a, true)), dataCols = std::max(dataCols, limit(a, false));
+        if (target)
+            dataRows = std::max(dataRows, limit(*target, true)), dataCols = std::max(dataCols, limit(*target, false));
+        for (int i = 0; i < dataRows; ++i)
+            for (int j = 0; j < dataCols; ++j) {
+                bool all = true;
+                for (const auto& [a, c] : tests)
+                    if (!c.matches(en.cell(a.sheet, a.r1 + i, a.c1 + j))) {
+                        all = false;
+                        break;
+                    }
+                if (all)
+                    f(target ? en.cell(target->sheet, target->r1 + i, target->c1 + j) : Value{}, 1.0);
+            }
+        const double beyond = double(rows) * cols - double(dataRows) * dataCols;
+        if (beyond > 0 && std::all_of(tests.begin(), tests.end(), [](const auto& t) { return t.second.matches(Value{}); }))
+            f(Value{}, beyond);
+    }
+};
+
+std::optional<Area> RangeArg(Engine& en, const Frame& fr, int id, Value& err)
+{
+    const Operand o = en.eval(fr, id);
+    if (o.area)
+        return o.area;
+    err = o.v.kind == Value::Error ? o.v : Err(kValueErr);
+    return std::nullopt;
+}
+
+// SUMIF, COUNTIF, AVERAGEIF: (range, criterion[, range of values]); the values'
+// range takes the first one's size from its own first cell.
+Conditions Single(Engine& en, const Frame& fr, const Args& args, bool withTarget)
+{
+    Conditions c;
+    const auto range = RangeArg(en, fr, args[0], c.error);
+    if (!range)
+        return c;
+    const Value crit = en.scalar(fr, args[1]);
+    c.rows = range->r2 - range->r1 + 1;
+    c.cols = range->c2 - range->c1 + 1;
+    c.tests.emplace_back(*range, Criterion(crit));
+    if (withTarget) {
+        Area t = *range;
+        if (args.size() > 2 && !en.isMissing(fr, args[2])) {
+            const auto s = RangeArg(en, fr, args[2], c.error);
+            if (!s)
+                return c;
+            t = Area{s->sheet, s->r1, s->c1, s->r1 + c.rows - 1, s->c1 + c.cols - 1};
+            if (t.r2 > kMaxRow || t.c2 > kMaxCol) {
+                c.error = Err(kRef);
+                return c;
+            }
+        }
+        c.target = t;
+    }
+    return c;
+}
+
+// SUMIFS and the like: ([range of values,] range, criterion, range, criterion, …),
+// every range of one size.
+Conditions Multiple(Engine& en, const Frame& fr, const Args& args, bool withTarget)
+{
+    Conditions c;
+    size_t k = 0;
+    if (withTarget) {
+        c.target = RangeArg(en, fr, args[0], c.error);
+        if (!c.target)
+            return c;
+        c.rows = c.target->r2 - c.target->r1 + 1;
+        c.cols = c.target->c2 - c.target->c1 + 1;
+        k = 1;
+    }
+    if ((args.size() - k) % 2 != 0) {
+        c.error = Err(kValueErr);
+        return c;
+    }
+    for (; k + 1 < args.size(); k += 2) {
+        const auto range = RangeArg(en, fr, args[k], c.error);
+        if (!range)
+            return c;
+        const int rows = range->r2 - range->r1 + 1, cols = range->c2 - range->c1 + 1;
+        if (c.rows == 0)
+            c.rows = rows, c.cols = cols;
+        if (rows != c.rows || cols != c.cols) {
+            c.error = Err(kValueErr);
+            return c;
+        }
+        c.tests.emplace_back(*range, Criterion(en.scalar(fr, args[k + 1])));
+    }
+    return c;
+}
+
+// 0 SUM, 1 COUNT, 2 AVERAGE, 3 MAX, 4 MIN.
+template <int What>
+Operand Aggregate(const Engine& en, const Conditions& c)
+{
+    if (c.error.kind == Value::Error)
+        return V(c.error);
+    double sum = 0, count = 0;
+    std::optional<double> best;
+    std::optional<Value> err;
+    c.each(en, [&](const Value& v, double times) {
+        if (What == 1) {
+            count += times;
+            return;
+        }
+        if (err)
+            return;
+        if (v.kind == Value::Error) {
+            err = v;
+        } else if (v.kind == Value::Number) {
+            sum += v.n * times;
+            count += times;
+            best = !best ? v.n : What == 3 ? std::max(*best, v.n) : std::min(*best, v.n);
+        }
+    });
+    if (err)
+        return V(*err);
+    switch (What) {
+    case 0: return V(Finite(sum));
+    case 1: return V(Num(count));
+    case 2: return V(count ? Finite(sum / count) : Err(kDiv0));
+    default: return V(Num(best.value_or(0)));
+    }
+}
+
+template <int What>
+Operand FnIf(Engine& en, const Frame& fr, const Args& args)
+{
+    return Aggregate<What>(en, Single(en, fr, args, What != 1));
+}
+
+template <int What>
+Operand FnIfs(Engine& en, const Frame& fr, const Args& args)
+{
+    return Aggregate<What>(en, Multiple(en, fr, args, What != 1));
+}
+
+Operand FnCountBlank(Engine& en, const Frame& fr, const Args& args)
+{
+    Value err;
+    const auto range = RangeArg(en, fr, args[0], err);
+    if (!range)
+        return V(err);
+    double filled = 0;
+    en.forEachCell(*range, [&](int, int, const Value& v) { filled += !(v.kind == Value::Text && v.s.isEmpty()); });
+    return V(Num(double(range->cells()) - filled));
+}
+
+const FunctionInfo kTable[] = {
+    {"SUMIF", 2, 3, FnIf<0>},
+    {"COUNTIF", 2, 2, FnIf<1>},
+    {"AVERAGEIF", 2, 3, FnIf<2>},
+    {"SUMIFS", 3, 255, FnIfs<0>},
+    {"COUNTIFS", 2, 254, FnIfs<1>},
+    {"AVERAGEIFS", 3, 255, FnIfs<2>},
+    {"MAXIFS", 3, 255, FnIfs<3>},
+    {"MINIFS", 3, 255, FnIfs<4>},
+    {"COUNTBLANK", 1, 1, FnCountBlank},
+};
+
+}  // namespace
+
+const std::span<const FunctionInfo> kConditionalFunctions(kTable);
+
+}  // namespace xlsx::calc
