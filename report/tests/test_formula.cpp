@@ -125,6 +125,35 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=INDEX(Данные!E1:G5,6,1)"), ErrorCode("#REF!")},
         {QStringLiteral("=OFFSET(Данные!F1,-1,0)"), ErrorCode("#REF!")},
         {QStringLiteral("=OFFSET(Данные!F1,0,0,0,1)"), ErrorCode("#REF!")},
+        // Excel's errors for arguments out of a function's domain, where LibreOffice
+        // says #VALUE! (or computes on).
+        {QStringLiteral("=PRODUCT(2,\"3\")"), Number(6)},
+        {QStringLiteral("=QUOTIENT(1,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=POWER(0,-1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=POWER(-8,1/3)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=SQRT(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LN(0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LOG(8,1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=LOG10(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=ATAN2(0,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=CEILING(2.5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FLOOR(2.5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FLOOR(5,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=MROUND(10,-3)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=GCD(-1,2)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FACT(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FACT(171)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=COMBIN(2,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MEDIAN(Данные!D1:D2)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MODE(1,2,3)"), ErrorCode("#N/A")},
+        {QStringLiteral("=LARGE(Данные!F1:F5,6)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LARGE({3,1,2},0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=RANK(35,Данные!F1:F5)"), ErrorCode("#N/A")},
+        {QStringLiteral("=PERCENTILE(Данные!F1:F5,1.5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=QUARTILE(Данные!F1:F5,5)"), ErrorCode("#NUM!")},
+        // LibreOffice gives MINA the type of its boolean argument.
+        {QStringLiteral("=MINA(Данные!C1,5)"), Number(1)},
     };
     int asLibreOffice = 0;
     for (const Row& r : table) {

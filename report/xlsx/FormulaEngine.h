@@ -178,6 +178,22 @@ public:
         return {};
     }
 
+    // A cell whose formula holds a SUBTOTAL or an AGGREGATE: those do not count twice.
+    bool isSubtotal(int sheet, int r, int c) const
+    {
+        const Sheet& sh = wb.sheets()[size_t(sheet)];
+        const auto it = sh.formulas.find({r, c});
+        if (it == sh.formulas.end())
+            return false;
+        const QString* text = &it->second.text;
+        if (it->second.kind == CellFormula::Shared)
+            if (auto g = sh.sharedFormulas.find(it->second.sharedIndex); g != sh.sharedFormulas.end())
+                text = &g->second.text;
+        return text->contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive) ||
+               text->contains(QLatin1String("AGGREGATE("), Qt::CaseInsensitive);
+    }
+    bool rowHidden(int sheet, int r) const { return wb.sheets()[size_t(sheet)].row(r).hidden; }
+
     // The last row and column of a sheet that hold a cell: a whole column is read no further.
     int lastRow(int sheet) const { return extent_[size_t(sheet)].first; }
     int lastCol(int sheet) const { return extent_[size_t(sheet)].second; }
@@ -496,5 +512,18 @@ private:
 // "*" any run, "?" any one character, "~" takes the next literally; `text` and
 // `pattern` without case. Time at most the product of their lengths.
 bool WildcardMatch(QStringView pattern, QStringView text);
+
+// What the aggregating functions compute from their numbers, in AGGREGATE's numbering
+// (SUBTOTAL's are the first eleven).
+enum class Stat {
+    Average = 1, Count, CountA, Max, Min, Product, StdevS, StdevP, Sum, VarS, VarP,
+    Median, Mode, Large, Small, PercentileInc, QuartileInc, PercentileExc, QuartileExc
+};
+// `xs` the numbers (reordered), `k` the rank or fraction of the last five, `countA` the
+// cells with anything for CountA.
+Value Compute(Stat s, std::vector<double>& xs, double k = 0, double countA = 0);
+// The numbers of one argument as the statistics read them: a range's or an array's
+// numbers, a single value typed in as a number. False with `err` on an error.
+bool CollectNumbers(Engine& en, const Frame& fr, int id, std::vector<double>& out, Value& err);
 
 }  // namespace xlsx::calc

@@ -102,6 +102,53 @@ FORMULAS += [
 ]
 
 
+# Math, over the same tables; Данные!F6 is a subtotal, row 3 is hidden, J2 holds an error.
+FORMULAS += [
+    "=SUMPRODUCT(Данные!F1:F5,Данные!H1:H5)", "=SUMPRODUCT(Данные!F1:F5*(Данные!H1:H5>4))",
+    '=SUMPRODUCT((Данные!E1:E5="в")*Данные!F1:F5)', "=SUMPRODUCT(Данные!F1:F5,Данные!H1:H4)",
+    "=SUMPRODUCT({1,2,3},{4,5,6})", "=SUMPRODUCT(Данные!A1:A10)", "=SUMPRODUCT(Данные!F:F,Данные!H:H)",
+    "=SUMPRODUCT(Данные!J1:J3)", "=PRODUCT(Данные!H1:H5)", '=PRODUCT(2,"3")', "=SUMSQ(3,4)", "=SUMSQ(Данные!H1:H2)",
+    "=MOD(10,3)", "=MOD(-10,3)", "=MOD(10,-3)", "=MOD(5,0)", "=MOD(5.5,2)", "=QUOTIENT(7,2)", "=QUOTIENT(-7,2)",
+    "=QUOTIENT(1,0)", "=POWER(2,10)", "=POWER(0,-1)", "=POWER(-8,1/3)", "=SQRT(16)", "=SQRT(-1)", "=EXP(1)",
+    "=LN(EXP(2))", "=LN(0)", "=LOG(100)", "=LOG(8,2)", "=LOG(8,1)", "=LOG10(1000)", "=LOG10(-1)", "=PI()",
+    "=SIN(PI()/2)", "=COS(0)", "=TAN(PI()/4)", "=ASIN(1)", "=ACOS(2)", "=ATAN(1)", "=ATAN2(1,1)", "=ATAN2(-1,0)",
+    "=ATAN2(0,0)", "=SINH(1)", "=COSH(1)", "=TANH(0.5)", "=ASINH(1)", "=ACOSH(1)", "=ATANH(0.5)",
+    "=CEILING(2.5,1)", "=CEILING(-2.5,-2)", "=CEILING(-2.5,2)", "=CEILING(2.5,-1)", "=CEILING(0.234,0.01)",
+    "=_xlfn.CEILING.MATH(-2.5)", "=_xlfn.CEILING.MATH(-2.5,2,1)", "=_xlfn.CEILING.MATH(6.7,2)",
+    "=FLOOR(2.5,1)", "=FLOOR(-2.5,-2)", "=FLOOR(-2.5,2)", "=FLOOR(2.5,-1)", "=FLOOR(5,0)",
+    "=_xlfn.FLOOR.MATH(-2.5)", "=_xlfn.FLOOR.MATH(-2.5,2,1)", "=_xlfn.FLOOR.MATH(6.7,2)",
+    "=MROUND(10,3)", "=MROUND(-10,-3)", "=MROUND(10,-3)", "=MROUND(1.3,0.2)", "=MROUND(5,0)",
+    "=TRUNC(8.9)", "=TRUNC(-8.9)", "=TRUNC(3.14159,2)", "=TRUNC(1234,-2)",
+    "=SIGN(-5)", "=SIGN(0)", "=EVEN(1.5)", "=EVEN(-1)", "=EVEN(2)", "=ODD(1.5)", "=ODD(0)", "=ODD(-2)",
+    "=GCD(24,36)", "=GCD(7,0)", "=GCD(-1,2)", "=LCM(4,6)", "=LCM(Данные!H1:H5)", "=GCD(Данные!F1:F5)",
+    "=FACT(5)", "=FACT(0)", "=FACT(-1)", "=FACT(171)", "=FACT(4.9)", "=COMBIN(5,2)", "=COMBIN(2,5)", "=COMBIN(10,0)",
+    "=RADIANS(180)", "=DEGREES(PI())", "=ROMAN(1999)", "=ROMAN(1999,1)", "=ROMAN(1999,2)", "=ROMAN(1999,3)",
+    "=ROMAN(1999,4)", "=ROMAN(499,1)", "=ROMAN(499,2)", "=ROMAN(3949,0)", "=ROMAN(0)", "=ROMAN(4000)", "=ROMAN(45,1)",
+    "=SUBTOTAL(9,Данные!F1:F5)", "=SUBTOTAL(109,Данные!F1:F5)", "=SUBTOTAL(9,Данные!F1:F6)", "=SUBTOTAL(1,Данные!F1:F5)",
+    "=SUBTOTAL(2,Данные!A1:A10)", "=SUBTOTAL(3,Данные!A1:A10)", "=SUBTOTAL(4,Данные!F1:F5)", "=SUBTOTAL(5,Данные!F1:F5)",
+    "=SUBTOTAL(6,Данные!H1:H5)", "=SUBTOTAL(7,Данные!F1:F5)", "=SUBTOTAL(8,Данные!F1:F5)", "=SUBTOTAL(10,Данные!F1:F5)",
+    "=SUBTOTAL(11,Данные!F1:F5)", "=SUBTOTAL(12,Данные!F1:F5)", "=SUBTOTAL(101,Данные!F1:F5)", "=SUBTOTAL(9,Данные!J1:J3)",
+    "=_xlfn.AGGREGATE(9,5,Данные!F1:F5)", "=_xlfn.AGGREGATE(9,6,Данные!J1:J3)", "=_xlfn.AGGREGATE(14,6,Данные!J1:J3,1)",
+    "=_xlfn.AGGREGATE(12,0,Данные!F1:F5)", "=_xlfn.AGGREGATE(4,0,Данные!J1:J3)", "=_xlfn.AGGREGATE(9,4,Данные!F1:F6)",
+    "=_xlfn.AGGREGATE(9,0,Данные!F1:F6)", "=_xlfn.AGGREGATE(16,6,Данные!F1:F5,0.3)", "=_xlfn.AGGREGATE(20,0,Данные!F1:F5)",
+]
+
+# Statistics.
+FORMULAS += [
+    "=MEDIAN(Данные!F1:F5)", "=MEDIAN(1,2,3,4)", "=MEDIAN(Данные!D1:D2)", "=MODE(1,2,2,3,3)", "=MODE(1,2,3)",
+    "=_xlfn.MODE.SNGL(Данные!H1:H5,3)", "=STDEV(Данные!F1:F5)", "=_xlfn.STDEV.S(1,2,3,4)", "=STDEVP(Данные!F1:F5)",
+    "=_xlfn.STDEV.P(1,2,3,4)", "=STDEV(1)", "=VAR(Данные!F1:F5)", "=_xlfn.VAR.S(2,4)", "=VARP(Данные!F1:F5)",
+    "=_xlfn.VAR.P(2,4)", "=VARP(Данные!D1)", "=LARGE(Данные!F1:F5,2)", "=SMALL(Данные!F1:F5,2)", "=LARGE(Данные!F1:F5,6)",
+    "=SMALL(Данные!H1:H5,1.5)", "=LARGE({3,1,2},0)", "=LARGE(Данные!A1:A10,1)",
+    "=RANK(30,Данные!F1:F5)", "=RANK(30,Данные!F1:F5,1)", "=_xlfn.RANK.EQ(10,Данные!F1:F5)", "=_xlfn.RANK.AVG(2,{1,2,2,3})",
+    "=RANK(35,Данные!F1:F5)", "=_xlfn.RANK.AVG(20,Данные!F1:F5,1)",
+    "=PERCENTILE(Данные!F1:F5,0.3)", "=_xlfn.PERCENTILE.INC(Данные!H1:H5,0.25)", "=PERCENTILE(Данные!F1:F5,1.5)",
+    "=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.5)", "=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)",
+    "=QUARTILE(Данные!F1:F5,1)", "=_xlfn.QUARTILE.INC(Данные!H1:H5,3)", "=QUARTILE(Данные!F1:F5,5)",
+    "=_xlfn.QUARTILE.EXC(Данные!F1:F5,1)", "=QUARTILE(Данные!F1:F5,2.7)",
+    "=AVERAGEA(Данные!A1:A3)", "=MAXA(Данные!B1:B5)", "=MINA(Данные!C1,5)", "=AVERAGEA(Данные!C1)", "=MAXA(Данные!J1:J3)",
+]
+
 def main():
     wb = openpyxl.Workbook()
     data = wb.active
@@ -119,6 +166,11 @@ def main():
     for i, (n, name) in enumerate([(1, "one"), (3, "two"), (5, "three"), (7, "four"), (9, "five")], start=1):
         data.cell(i, 8, n)
         data.cell(i, 9, name)
+    data["F6"] = "=SUBTOTAL(9,F1:F5)"
+    data.row_dimensions[3].hidden = True
+    data["J1"] = 1
+    data["J2"] = "=1/0"
+    data["J3"] = 3
     for j in range(5):
         data.cell(1, 11 + j, j + 1)
         data.cell(2, 11 + j, "hk"[j % 2] + str(j))
