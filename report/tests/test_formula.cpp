@@ -26,6 +26,7 @@ using namespace xlsx;
 namespace {
 
 CellValue Number(double v) { return CellValue{CellValue::Number, {}, v, {}}; }
+CellValue Boolean(bool b) { return CellValue{CellValue::Bool, {}, b ? 1.0 : 0.0, {}}; }
 CellValue Text(const QString& s) { return CellValue{CellValue::Text, s, 0, {}}; }
 CellValue ErrorCode(const char* e) { return CellValue{CellValue::ErrorValue, QString::fromLatin1(e), 0, {}}; }
 
@@ -47,7 +48,8 @@ bool Same(const CellValue& a, const CellValue& b)
     if (a.kind != b.kind)
         return false;
     if (a.kind == CellValue::Number || a.kind == CellValue::Bool)
-        return a.number == b.number || std::fabs(a.number - b.number) <= 1e-13 * std::fabs(b.number);
+        return a.number == b.number || std::fabs(a.number - b.number) <= 1e-13 * std::fabs(b.number) ||
+               std::fabs(a.number - b.number) < 1e-10;  // both 0 but for a solver's last step
     return a.text == b.text;
 }
 
@@ -152,6 +154,30 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=PERCENTILE(Данные!F1:F5,1.5)"), ErrorCode("#NUM!")},
         {QStringLiteral("=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)"), ErrorCode("#NUM!")},
         {QStringLiteral("=QUARTILE(Данные!F1:F5,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=ISODD(Данные!A4)"), Boolean(false)},  // an empty cell is 0, even
+        {QStringLiteral("=TYPE(TRUE)"), Number(4)},
+        {QStringLiteral("=FIND(\"\",\"abc\")"), Number(1)},
+        // CHAR and CODE in Windows-1251, the code page of a Russian Excel.
+        {QStringLiteral("=CHAR(192)"), Text(QStringLiteral("А"))},
+        {QStringLiteral("=CODE(\"Я\")"), Number(223)},
+        {QStringLiteral("=CHAR(0)"), ErrorCode("#VALUE!")},
+        {QStringLiteral("=CODE(\"\")"), ErrorCode("#VALUE!")},
+        {QStringLiteral("=_xlfn.UNICHAR(0)"), ErrorCode("#VALUE!")},
+        // The signs of Russian settings; LibreOffice computed under its own.
+        {QStringLiteral("=_xlfn.NUMBERVALUE(\"1 234,5\")"), Number(1234.5)},
+        {QStringLiteral("=_xlfn.NUMBERVALUE(\"\")"), Number(0)},
+        {QStringLiteral("=DATEDIF(DATE(2024,1,1),DATE(2020,1,1),\"Y\")"), ErrorCode("#NUM!")},
+        {QStringLiteral("=DATEDIF(45000,45100,\"X\")"), ErrorCode("#NUM!")},
+        {QStringLiteral("=TIME(0,-1,0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=HOUR(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=WEEKDAY(45000,4)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=IPMT(0.05,11,10,1000)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=RATE(12,100,1000)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=NPV(-1,1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=IRR({100,200})"), ErrorCode("#NUM!")},
+        // Excel's Newton steps find the rate LibreOffice gives up on.
+        {QStringLiteral("=IRR({-100,10,10})"), Number(-0.6298437881283576)},
         // LibreOffice gives MINA the type of its boolean argument.
         {QStringLiteral("=MINA(Данные!C1,5)"), Number(1)},
     };

@@ -5,6 +5,7 @@
 #include "Formula.h"
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 
 #include <algorithm>
@@ -56,6 +57,8 @@ CellValue ToCell(const Value& v);
 double FromChars(const std::string& s, bool& ok);
 // A text as arithmetic reads it: "490", " 7 ", "1,5", "1e3", "50%", "15.03.2023".
 std::optional<double> ParseNumberText(const QString& text);
+// A date, a time or both written as text, as a serial number.
+std::optional<double> ParseDateTimeText(const QString& text);
 // A number as a spreadsheet shows it in text: up to 15 significant digits, the
 // locale's decimal sign.
 QString NumberText(double v);
@@ -160,6 +163,7 @@ public:
 
     const Workbook& wb;
     QDate today;
+    QTime now = QTime(0, 0);  // the time of day of the save, for NOW
     std::vector<std::map<std::pair<int, int>, Value>> computed;  // per sheet
     // Computes a formula cell not computed yet when a reference found only while
     // computing (INDIRECT, OFFSET) reads it; false when it cannot be.

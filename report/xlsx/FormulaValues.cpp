@@ -67,21 +67,82 @@ std::optional<double> ParseNumberText(const QString& text)
             return std::nullopt;
         return m.capturedLength(4) ? v / 100 : v;
     }
-    // Dates as the short format writes them, and ISO dates.
-    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})$"));
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    QDate date;
-    if (const auto m = dmy.match(t); m.hasMatch()) {
-        int y = m.captured(3).toInt();
-        if (m.capturedLength(3) == 2)
-            y += y < 30 ? 2000 : 1900;
-        date = QDate(y, m.captured(2).toInt(), m.captured(1).toInt());
-    } else if (const auto m2 = iso.match(t); m2.hasMatch()) {
-        date = QDate(m2.captured(1).toInt(), m2.captured(2).toInt(), m2.captured(3).toInt());
+    return ParseDateTimeText(t);
+}
+
+namespace {
+
+// "мар", "марта", "March": the month a name begins with, 0 for none.
+int MonthOfName(const QString& name)
+{
+    static const char* const prefixes[] = {"янв", "фев", "мар", "апр", "ма", "июн", "июл", "авг", "сен", "окт", "ноя", "дек",
+                                           "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString lower = name.toLower();
+    if (lower.size() < 3)
+        return 0;
+    for (int i = 0; i < 24; ++i) {
+        const QString p = QString::fromUtf8(prefixes[i]);
+        if (i == 4 ? (lower == QStringLiteral("май") || lower == QStringLiteral("мая")) : lower.startsWith(p))
+            return i % 12 + 1;
     }
-    if (date.isValid() && date >= kEpoch)
-        return double(kEpoch.daysTo(date));
-    return std::nullopt;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<double> ParseDateTimeText(const QString& text)
+{
+    // A date ("15.03.2023", "2023-03-15", "15/03/23", "5 марта 2024", "5-Mar-2024"), a
+    // time ("10:30", "10:30:15", "2:30 PM"), or both.
+    static const QRegularExpression whole(
+        QStringLiteral("^(?:(\\d{1,2})[./](\\d{1,2})[./](\\d{2}|\\d{4})|(\\d{4})-(\\d{1,2})-(\\d{1,2})|"
+                       "(\\d{1,2})[ -](\\p{L}+)\\.?[ -](\\d{2}|\\d{4}))?"
+                       "(?:(?<=\\d)(?:\\s+|T))?"
+                       "(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}(?:[.,]\\d+)?))?\\s*([AaPp][Mm])?)?$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QString t = text.trimmed();
+    const auto m = whole.match(t);
+    if (t.isEmpty() || !m.hasMatch())
+        return std::nullopt;
+    double serial = 0;
+    const bool hasDate = m.capturedLength(1) || m.capturedLength(4) || m.capturedLength(7);
+    if (hasDate) {
+        int y = 0, mo = 0, d = 0;
+        qsizetype yearLength = 4;
+        if (m.capturedLength(1)) {
+            d = m.captured(1).toInt(), mo = m.captured(2).toInt(), y = m.captured(3).toInt();
+            yearLength = m.capturedLength(3);
+        } else if (m.capturedLength(4)) {
+            y = m.captured(4).toInt(), mo = m.captured(5).toInt(), d = m.captured(6).toInt();
+        } else {
+            d = m.captured(7).toInt(), mo = MonthOfName(m.captured(8)), y = m.captured(9).toInt();
+            yearLength = m.capturedLength(9);
+        }
+        if (yearLength == 2)
+            y += y < 30 ? 2000 : 1900;
+        const QDate date(y, mo, d);
+        if (!date.isValid() || date < kEpoch)
+            return std::nullopt;
+        serial = double(kEpoch.daysTo(date));
+    }
+    if (m.capturedLength(10)) {
+        int h = m.captured(10).toInt();
+        const int mi = m.captured(11).toInt();
+        QString secText = m.captured(12);
+        secText.replace(u',', u'.');
+        const double sec = secText.isEmpty() ? 0 : secText.toDouble();
+        if (m.capturedLength(13)) {
+            if (h < 1 || h > 12)
+                return std::nullopt;
+            h = h % 12 + (m.captured(13).toUpper() == QLatin1String("PM") ? 12 : 0);
+        }
+        if (mi > 59 || sec >= 60 || (hasDate && h > 23) || h > 9999)
+            return std::nullopt;
+        serial += (h * 3600.0 + mi * 60.0 + sec) / 86400;
+    } else if (!hasDate) {
+        return std::nullopt;
+    }
+    return serial;
 }
 
 // A number as a spreadsheet shows it in text: up to 15 significant digits, the

@@ -149,6 +149,72 @@ FORMULAS += [
     "=AVERAGEA(Данные!A1:A3)", "=MAXA(Данные!B1:B5)", "=MINA(Данные!C1,5)", "=AVERAGEA(Данные!C1)", "=MAXA(Данные!J1:J3)",
 ]
 
+# Logic and information.
+FORMULAS += [
+    '=_xlfn.IFS(Данные!F1>5,"big",TRUE,"small")', '=_xlfn.IFS(FALSE,1,0,2)', '=_xlfn.IFS(1/0,1)',
+    '=_xlfn.SWITCH(2,1,"a",2,"b","c")', '=_xlfn.SWITCH(9,1,"a",2,"b","c")', '=_xlfn.SWITCH(9,1,"a")',
+    '=_xlfn.SWITCH("б",Данные!E2,"да")', "=_xlfn.XOR(TRUE,TRUE)", "=_xlfn.XOR(TRUE,FALSE,FALSE)", "=_xlfn.XOR(Данные!H1:H2)",
+    '=_xlfn.IFNA(NA(),"нет")', '=_xlfn.IFNA(1/0,"нет")', '=_xlfn.IFNA(5,"нет")', "=NA()", "=TRUE()", "=FALSE()",
+    "=ISBLANK(Данные!A4)", "=ISBLANK(Данные!A1)", '=ISBLANK("")', "=ISNUMBER(Данные!A1)", "=ISNUMBER(Данные!A3)",
+    '=ISTEXT(Данные!A3)', "=ISTEXT(1)", "=ISNONTEXT(Данные!A4)", '=ISNONTEXT("a")', "=ISLOGICAL(Данные!C1)",
+    "=ISLOGICAL(1)", "=ISERROR(1/0)", "=ISERROR(1)", "=ISERR(NA())", "=ISERR(1/0)", "=ISNA(NA())", "=ISNA(1/0)",
+    "=ISEVEN(4)", "=ISEVEN(-3.5)", '=ISEVEN("x")', "=ISODD(3)", "=ISODD(Данные!A4)", "=ISREF(Данные!A1)", "=ISREF(1)",
+    "=ISREF(Данные!A1:B2)", "=N(5)", '=N("a")', "=N(TRUE)", "=N(Данные!A3)", "=N(1/0)", '=T("a")', "=T(1)", "=T(Данные!A3)",
+    "=TYPE(1)", '=TYPE("a")', "=TYPE(TRUE)", "=TYPE(1/0)", "=TYPE({1,2})", "=TYPE(Данные!A4)",
+]
+
+# Text.
+FORMULAS += [
+    '=SUBSTITUTE("a-b-c","-","+")', '=SUBSTITUTE("a-b-c","-","+",2)', '=SUBSTITUTE("abc","","x")',
+    '=SUBSTITUTE("a-b","-","+",0)', '=SUBSTITUTE("aaa","aa","b")', '=REPLACE("abcdef",2,3,"X")', '=REPLACE("abc",5,1,"X")',
+    '=REPLACE("abc",0,1,"X")', '=FIND("b","abcb")', '=FIND("b","abcb",3)', '=FIND("B","abc")', '=FIND("","abc")',
+    '=FIND("a","abc",5)', '=SEARCH("B","abc")', '=SEARCH("b?","abcbd",3)', '=SEARCH("*c","abc")', '=SEARCH("~*","a*b")',
+    '=SEARCH("x","abc")', '=REPT("ab",3)', '=REPT("a",0)', '=REPT("a",-1)', '=PROPER("иван ПЕТРОВ-водкин")',
+    '=PROPER("abc1def")', '=EXACT("a","A")', '=EXACT("a","a")', "=CHAR(65)", "=CHAR(192)", "=CHAR(0)", '=CODE("A")',
+    '=CODE("Я")', '=CODE("")', "=_xlfn.UNICHAR(1046)", "=_xlfn.UNICHAR(0)", '=_xlfn.UNICODE("Ж")', '=CLEAN("a"&CHAR(9)&"b")',
+    "=FIXED(1234.567)", "=FIXED(1234.567,1,TRUE)", "=FIXED(-1234.5,0)", "=FIXED(1234.5,-2)", "=FIXED(0.5)",
+    "=DOLLAR(1234.567)", "=DOLLAR(-5,0)", '=_xlfn.NUMBERVALUE("1 234,5")', '=_xlfn.NUMBERVALUE("1.234,5",",",".")',
+    '=_xlfn.NUMBERVALUE("50%")', '=_xlfn.NUMBERVALUE("1,2,3")', '=_xlfn.NUMBERVALUE("")',
+    '=_xlfn.TEXTJOIN("-",TRUE,"a","",Данные!E1:E3)', '=_xlfn.TEXTJOIN(", ",FALSE,Данные!A3:A5)', '=_xlfn.TEXTJOIN("",TRUE,1,2)',
+    '=TEXT(0.25,"0.0%")', '=TEXT(-3,"0;(0)")',
+]
+
+# Dates and times: 45000 is 15 March 2023, a Wednesday.
+FORMULAS += [
+    '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"Y")', '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"M")',
+    '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"D")', '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"MD")',
+    '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"YM")', '=DATEDIF(DATE(2020,1,15),DATE(2024,3,10),"YD")',
+    '=DATEDIF(DATE(2024,1,1),DATE(2020,1,1),"Y")', '=DATEDIF(45000,45100,"X")', '=DATEDIF(DATE(2023,1,31),DATE(2023,3,1),"MD")',
+    '=DATEVALUE("15.03.2023")', '=DATEVALUE("2023-03-15")', '=DATEVALUE("32.01.2023")', '=DATEVALUE("15.03.2023 10:30")',
+    '=TIMEVALUE("10:30")', '=TIMEVALUE("10:30:15")', '=TIMEVALUE("2:30 PM")', '=TIMEVALUE("25:00")', '="10:30"+0',
+    "=TIME(10,30,0)", "=TIME(25,0,0)", "=TIME(0,-1,0)", "=TIME(1,90,0)", "=HOUR(0.75)", "=MINUTE(0.7519)", "=SECOND(TIME(1,2,3))",
+    '=HOUR("10:45")', "=HOUR(-1)", "=WEEKDAY(45000)", "=WEEKDAY(45000,2)", "=WEEKDAY(45000,3)", "=WEEKDAY(45000,11)",
+    "=WEEKDAY(45000,16)", "=WEEKDAY(45000,4)", "=WEEKNUM(45000)", "=WEEKNUM(45000,2)", "=WEEKNUM(DATE(2023,1,1),2)",
+    "=WEEKNUM(DATE(2021,1,3),21)", "=_xlfn.ISOWEEKNUM(DATE(2021,1,3))", "=_xlfn.ISOWEEKNUM(45000)",
+    "=EDATE(DATE(2024,1,31),1)", "=EDATE(45000,-3)", "=EOMONTH(45000,0)", "=EOMONTH(DATE(2024,1,15),1)", "=EOMONTH(45000,-14)",
+    "=NETWORKDAYS(DATE(2024,3,1),DATE(2024,3,31))", "=NETWORKDAYS(DATE(2024,3,31),DATE(2024,3,1))",
+    "=NETWORKDAYS(DATE(2024,3,1),DATE(2024,3,31),DATE(2024,3,8))", "=NETWORKDAYS(DATE(2024,3,1),DATE(2024,3,31),{45359,45360})",
+    "=WORKDAY(DATE(2024,3,1),10)", "=WORKDAY(DATE(2024,3,1),-3)", "=WORKDAY(DATE(2024,3,7),1,DATE(2024,3,8))",
+    "=_xlfn.DAYS(DATE(2024,3,1),DATE(2024,1,1))", '=_xlfn.DAYS("15.03.2023",45000)', "=DAYS360(DATE(2024,1,31),DATE(2024,3,31))",
+    "=DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "=DAYS360(DATE(2024,1,31),DATE(2024,3,31),TRUE)",
+    "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1))", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),1)", "=YEARFRAC(DATE(2023,1,1),DATE(2024,7,1),1)",
+    "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),2)", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),3)", "=YEARFRAC(DATE(2024,1,31),DATE(2024,7,31),4)",
+    "=YEARFRAC(DATE(2024,7,1),DATE(2024,1,1))", "=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),5)", "=YEARFRAC(DATE(2023,2,28),DATE(2024,2,29),0)",
+    "=YEARFRAC(DATE(2022,3,1),DATE(2026,6,15),1)",
+]
+
+# Finance.
+FORMULAS += [
+    "=PMT(0.1/12,24,100000)", "=PMT(0,10,1000)", "=PMT(0.05,10,1000,0,1)", "=PMT(0.05,0,1000)",
+    "=IPMT(0.1/12,1,24,100000)", "=IPMT(0.1/12,5,24,100000)", "=IPMT(0.05,1,10,1000,0,1)", "=IPMT(0.05,3,10,1000,0,1)",
+    "=IPMT(0.05,11,10,1000)", "=PPMT(0.1/12,5,24,100000)", "=PPMT(0.05,3,10,1000,200,1)",
+    "=PV(0.05,10,-100)", "=PV(0,10,-100)", "=PV(0.05,10,-100,1000,1)", "=FV(0.05,10,-100)", "=FV(0,10,-100,-50)",
+    "=FV(0.05,10,-100,-1000,1)", "=NPER(0.01,-100,1000)", "=NPER(0,-100,1000)", "=NPER(0.01,-100,1000,0,1)", "=NPER(0.1,100,1000)",
+    "=RATE(24,-5000,100000)", "=RATE(10,-100,1000,0,1)", "=RATE(12,100,1000)",
+    "=NPV(0.1,-1000,300,400,500)", "=NPV(0.1,Данные!F1:F5)", "=NPV(-1,1)",
+    "=IRR({-1000,300,400,500})", "=IRR({-100,10,10})", "=IRR({100,200})", "=IRR({-1000,300,400,500},0.5)",
+]
+
 def main():
     wb = openpyxl.Workbook()
     data = wb.active
