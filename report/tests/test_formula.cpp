@@ -178,6 +178,18 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=IRR({100,200})"), ErrorCode("#NUM!")},
         // Excel's Newton steps find the rate LibreOffice gives up on.
         {QStringLiteral("=IRR({-100,10,10})"), Number(-0.6298437881283576)},
+        // A time shown to the second is rounded to it, as Excel does; LibreOffice cuts.
+        {QStringLiteral("=TEXT(0.0104166,\"mm:ss\")"), Text(QStringLiteral("15:00"))},
+        // TEXT reads a code in the workbook's own signs unless it is plainly written in
+        // Russian ones ("# ##0,00"); LibreOffice reads every code in the Russian signs.
+        {QStringLiteral("=TEXT(1234567.891,\"#,##0.00\\ [$₽-419]\")"), Text(QStringLiteral("1\u00A0234\u00A0567,89 ₽"))},
+        {QStringLiteral("=TEXT(1234.5,\"[$€-407]#,##0.00\")"), Text(QStringLiteral("€1\u00A0234,50"))},
+        {QStringLiteral("=TEXT(1234.5,\"[$$-409]#,##0.00\")"), Text(QStringLiteral("$1\u00A0234,50"))},
+        {QStringLiteral("=TEXT(1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(-1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("-1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(1234567.891,\"#,##0,\")"), Text(QStringLiteral("1\u00A0235"))},
+        {QStringLiteral("=TEXT(0.5,\"#,##0.00;-#,##0.00;\"\"—\"\"\")"), Text(QStringLiteral("0,50"))},
+        {QStringLiteral("=TEXT(123.456,\"0.0 \"\"руб.\"\"\")"), Text(QStringLiteral("123,5 руб."))},
         // LibreOffice gives MINA the type of its boolean argument.
         {QStringLiteral("=MINA(Данные!C1,5)"), Number(1)},
     };

@@ -1,9 +1,12 @@
 // Functions that the LibreOffice of the committed fixture does not have, or where we
 // give Excel's value on purpose: each case as Excel computes it.
 #include "BookBuilder.h"
+#include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -81,4 +84,54 @@ TEST(Functions, LookupsLibreOfficeHasNot)
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);
+}
+
+// What a cell's format does beyond TEXT: texts through the fourth section or "@", a
+// fill to the column's width, month names in the case their place needs.
+TEST(NumberFormat, TextSectionsFillsAndMonthNames)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const struct {
+        const char* text;
+        const char* code;
+        const char* shown;
+    } texts[] = {
+        {"слово", "0;0;0;\"<\"@\">\"", "<слово>"},
+        {"слово", "\"№ \"@", "№ слово"},
+        {"слово", "0.00", "слово"},
+        {"слово", "0;-0", "слово"},
+        {"слово", "[Red]@", "слово"},
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ(pdf::FormatText(QString::fromUtf8(c.text), QString::fromUtf8(c.code)), QString::fromUtf8(c.shown)) << c.code;
+    uint32_t color = 0;
+    pdf::FormatText(QStringLiteral("x"), QStringLiteral("[Red]@"), &color);
+    EXPECT_EQ(color, 0xFF0000u);
+
+    const struct {
+        double value;
+        const char* code;
+        int width;
+        const char* shown;
+    } numbers[] = {
+        {5, "*-0", 6, "-----5"},
+        {5, "0*-", 4, "5---"},
+        {5, "*-0", 0, "5"},
+        {5, "0_)", 0, "5 "},
+        {-5, "0_);(0)", 0, "(5)"},
+        {45356, "d mmmm", 0, "5 марта"},
+        {45417, "d mmmm yyyy", 0, "5 мая 2024"},
+        {45417, "mmmm", 0, "Май"},
+        {45356, "[$-409]mmmm d, yyyy", 0, "March 5, 2024"},
+        {45356, "[$-419]dddd", 0, "вторник"},
+        {45356.9999999, "dd.mm.yyyy hh:mm", 0, "06.03.2024 00:00"},
+        {-123456, "0.00E+00", 0, "-1,23E+05"},
+        {0.000123, "0.0E-0", 0, "1,2E-4"},
+        {123456, "##0.0E+0", 0, "123,5E+3"},
+        {1234.5, "#,##0.00\\ [$₽-419]", 0, "1\u00A0234,50 ₽"},
+    };
+    for (const auto& c : numbers)
+        EXPECT_EQ(pdf::FormatNumber(c.value, QString::fromUtf8(c.code), nullptr, 11, c.width), QString::fromUtf8(c.shown))
+            << c.code << " " << c.value;
+    QLocale::setDefault(QLocale::system());
 }

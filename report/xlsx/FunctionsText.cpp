@@ -5,6 +5,7 @@
 #include "pdf/PdfRender.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -12,12 +13,51 @@ namespace xlsx::calc {
 
 namespace {
 
+constexpr qsizetype kMaxText = 32767;  // a cell holds no longer text
+
+Value Text(QString s) { return s.size() > kMaxText ? Err(kValueErr) : Str(std::move(s)); }
+
 Operand FnValue(Engine& en, const Frame& fr, const Args& args)
 {
     const Value v = en.scalar(fr, args[0]);
     if (v.kind == Value::Bool)
         return V(Err(kValueErr));
     return V(AsNumber(v));
+}
+
+// A format code as TEXT reads it: in the workbook's own signs ("#,##0.00"), or in
+// the Russian ones a Russian Excel takes there ("# ##0,00", "0,0%") when the code has
+// no point and groups by spaces or has a decimal comma (one not followed by three places).
+QString TextFormatCode(const QString& code)
+{
+    if (QLocale().decimalPoint() != QLatin1String(","))
+        return code;
+    // The code with its quoted and escaped parts blanked out.
+    QString bare = code;
+    for (qsizetype i = 0; i < bare.size(); ++i) {
+        if (bare[i] == u'"') {
+            const qsizetype end = bare.indexOf(u'"', i + 1);
+            for (qsizetype k = i; k <= (end < 0 ? bare.size() - 1 : end); ++k)
+                bare[k] = u'x';
+            i = end < 0 ? bare.size() : end;
+        } else if ((bare[i] == u'\\' || bare[i] == u'_' || bare[i] == u'*') && i + 1 < bare.size()) {
+            bare[i] = bare[i + 1] = u'x';
+            ++i;
+        }
+    }
+    static const QRegularExpression space(QStringLiteral("[0#?][ \\x{00A0}][0#]{3}(?![0#?/])"));
+    static const QRegularExpression comma(QStringLiteral("[0#?],(?:[0#?]{1,2}|[0#?]{4,})(?![0#?])"));
+    if (bare.contains(u'.') || !(bare.contains(space) || bare.contains(comma)))
+        return code;
+    QString out = code;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (bare[i] == u',')
+            out[i] = u'.';
+        else if ((bare[i] == u' ' || bare[i] == QChar(0x00A0)) && i > 0 && i + 1 < out.size() &&
+                 QStringLiteral("0#?").contains(bare[i - 1]) && QStringLiteral("0#").contains(bare[i + 1]))
+            out[i] = u',';
+    }
+    return out;
 }
 
 Operand FnText(Engine& en, const Frame& fr, const Args& args)
@@ -28,10 +68,17 @@ Operand FnText(Engine& en, const Frame& fr, const Args& args)
         return V(v);
     if (format.kind == Value::Error)
         return V(format);
-    const Value n = AsNumber(v);
+    const QString code = TextFormatCode(format.s);
+    const Value n = v.kind == Value::Text ? Value{} : AsNumber(v);
+    if (v.kind == Value::Text) {
+        // A text that reads as a number is formatted as one.
+        if (auto x = ParseNumberText(v.s))
+            return V(Text(pdf::FormatNumber(*x, code)));
+        return V(Text(pdf::FormatText(v.s, code)));
+    }
     if (n.kind == Value::Error || v.kind == Value::Bool)
         return V(AsText(v));
-    return V(Str(pdf::FormatNumber(n.n, format.s)));
+    return V(Text(pdf::FormatNumber(n.n, code)));
 }
 
 // CONCAT reads every cell of a range; CONCATENATE one value per argument.
@@ -97,10 +144,6 @@ Operand FnTextOne(Engine& en, const Frame& fr, const Args& args)
     default: return V(Str(t.s.toLower()));
     }
 }
-
-constexpr qsizetype kMaxText = 32767;  // a cell holds no longer text
-
-Value Text(QString s) { return s.size() > kMaxText ? Err(kValueErr) : Str(std::move(s)); }
 
 Operand FnSubstitute(Engine& en, const Frame& fr, const Args& args)
 {
