@@ -135,3 +135,34 @@ TEST(NumberFormat, TextSectionsFillsAndMonthNames)
             << c.code << " " << c.value;
     QLocale::setDefault(QLocale::system());
 }
+
+// Arrays: constants, operators cell by cell inside SUMPRODUCT, the intersection of
+// ranges, a range read in one cell.
+TEST(Functions, ArraysAndIntersections)
+{
+    auto wb = Data();
+    ASSERT_TRUE(wb);
+    const struct {
+        const char* formula;
+        Expected value;
+    } cases[] = {
+        {"=SUM({1,2;3,4})", N(10)},
+        {"=SUMPRODUCT({1,2;3,4}*{10;100})", N(730)},
+        {"=SUMPRODUCT({1,2,3}*{1,2})", E("#N/A")},
+        {"=SUMPRODUCT(B1:B5*(E1:E5>4))", N(120)},
+        {"=SUMPRODUCT(--(A1:A5>\"б\"))", N(3)},
+        {"=INDEX({1,2;3,4},2,2)", N(4)},
+        {"=SUM(A1:C5 B2:B3)", N(50)},
+        {"=B1:B5 A3:C3", N(30)},
+        {"=SUM(A1:A2 C4:C5)", E("#NULL!")},
+        {"=ROWS(A1:C5 B1:C2)", N(2)},
+        {"={1,2}", N(1)},
+        {"=B2:B4", E("#VALUE!")},  // the formula's row 10 is outside the column
+    };
+    for (const auto& c : cases)
+        Check(*wb, c.formula, c.value);
+    // A column level with the formula's cell gives that row's value.
+    const FormulaResult r = EvaluateFormula(*wb, 0, 3, 6, QStringLiteral("=B1:B5*2"), QDate(2024, 1, 1));
+    ASSERT_TRUE(r.value);
+    EXPECT_EQ(r.value->number, 60);
+}

@@ -164,6 +164,24 @@ private:
                 return fail(QStringLiteral("формула слишком длинная"));
         }
         int n = primary();
+        // A space between two references is their intersection.
+        while (n >= 0 && e_.nodes[size_t(n)].kind == Node::Ref && i_ < s_.size() && s_[i_] == u' ') {
+            qsizetype j = i_;
+            while (j < s_.size() && s_[j] == u' ')
+                ++j;
+            if (j >= s_.size() || !(s_[j] == u'$' || s_[j] == u'\'' || (s_[j].unicode() < 128 && s_[j].isLetter())))
+                break;
+            const qsizetype before = i_;
+            i_ = j;
+            const int m = primary();
+            if (m < 0 || e_.nodes[size_t(m)].kind != Node::Ref) {
+                if (m < 0 && !error_.isEmpty())
+                    return -1;
+                i_ = before;  // a name or a function after the space: not ours to join
+                break;
+            }
+            n = binary(Op::Intersect, n, m);
+        }
         while (n >= 0 && eat(u"%"))
             n = unary(Op::Percent, n);
         for (auto op = signs.rbegin(); op != signs.rend() && n >= 0; ++op)

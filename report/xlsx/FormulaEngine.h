@@ -75,7 +75,7 @@ double RoundDecimal(double x, int digits, int mode);
 
 // ---------------------------------------------------------------- formulas as trees
 
-enum class Op { Add, Sub, Mul, Div, Pow, Cat, Eq, Ne, Lt, Gt, Le, Ge, Neg, Plus, Percent };
+enum class Op { Add, Sub, Mul, Div, Pow, Cat, Eq, Ne, Lt, Gt, Le, Ge, Neg, Plus, Percent, Intersect };
 
 struct Node {
     enum Kind { Number, String, Bool, ErrorLit, Ref, Name, Unary, Binary, Call, Missing, Array } kind = Missing;
@@ -314,6 +314,8 @@ public:
             return V(unaryOp(n.op, scalar(fr, n.args[0])));
         }
         case Node::Binary: {
+            if (n.op == Op::Intersect)
+                return intersect(eval(fr, n.args[0]), eval(fr, n.args[1]));
             if (arrayMode > 0) {
                 const Operand l = eval(fr, n.args[0]), r = eval(fr, n.args[1]);
                 if (l.array || r.array || (l.area && l.area->cells() > 1) || (r.area && r.area->cells() > 1))
@@ -443,6 +445,19 @@ public:
                         areas(Frame{e, d->sheet >= 0 ? d->sheet : fr.sheet, fr.row, fr.col}, out, depth + 1);
             }
         }
+    }
+
+    // "A1:C3 B2:D2": the cells both ranges hold, #NULL! when none.
+    static Operand intersect(const Operand& l, const Operand& r)
+    {
+        if (!l.area || !r.area)
+            return V(!l.area && l.v.kind == Value::Error ? l.v : !r.area && r.v.kind == Value::Error ? r.v : Err(kValueErr));
+        const Area& a = *l.area;
+        const Area& b = *r.area;
+        const Area x{a.sheet, std::max(a.r1, b.r1), std::max(a.c1, b.c1), std::min(a.r2, b.r2), std::min(a.c2, b.c2)};
+        if (a.sheet != b.sheet || x.r1 > x.r2 || x.c1 > x.c2)
+            return V(Err(kNull));
+        return {{}, x, {}};
     }
 
     // Inside SUMPRODUCT and array formulas operators work cell by cell.
