@@ -166,3 +166,45 @@ TEST(Functions, ArraysAndIntersections)
     ASSERT_TRUE(r.value);
     EXPECT_EQ(r.value->number, 60);
 }
+
+// A long range is read once and looked up through an index: the same answers as a
+// reading cell by cell, first matches first, texts without case, "5" apart from 5.
+TEST(Functions, LongRangesAnswerAsShortOnes)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 60; ++r) {
+        QByteArray a = "<v>" + QByteArray::number(r * 10) + "</v>";
+        if (r == 7)
+            a = "<v>0.30000000000000004</v>";  // 0.1+0.2
+        if (r == 9)
+            a = "";
+        const QByteArray b = r % 3 == 0 ? "Да" : r % 3 == 1 ? "нет" : "5";
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\">" + a +
+                "</c><c r=\"B" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>" + b + "</t></is></c><c r=\"C" +
+                QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    }
+    rows += "<row r=\"61\"><c r=\"B61\"><v>5</v></c><c r=\"C61\"><v>61</v></c></row>";
+    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}}, 0));
+    ASSERT_TRUE(wb);
+    const struct {
+        const char* formula;
+        Expected value;
+    } cases[] = {
+        {"=MATCH(0.3,A1:A61,0)", N(7)},
+        {"=MATCH(\"да\",B1:B61,0)", N(3)},
+        {"=MATCH(5,B1:B61,0)", N(61)},
+        {"=MATCH(\"5\",B1:B61,0)", N(2)},
+        {"=VLOOKUP(600,A1:C61,3,FALSE)", N(60)},
+        {"=VLOOKUP(605,A1:C61,3,FALSE)", E("#N/A")},
+        {"=VLOOKUP(\"ДА\",B1:C61,2,0)", N(3)},
+        {"=COUNTIF(B1:B61,\"да\")", N(20)},
+        {"=COUNTIF(B1:B61,5)", N(21)},
+        {"=COUNTIF(B1:B61,\"5\")", N(21)},
+        {"=SUMIF(B1:B61,\"нет\",C1:C61)", N(590)},
+        {"=SUMIFS(C1:C61,B1:B61,\"Да\",A1:A61,\">300\")", N(33 + 36 + 39 + 42 + 45 + 48 + 51 + 54 + 57 + 60)},
+        {"=COUNTIFS(B1:B61,\"да\",A1:A61,\"\")", N(1)},
+        {"=COUNTIF(A1:A61,\"\")", N(2)},
+    };
+    for (const auto& c : cases)
+        Check(*wb, c.formula, c.value);
+}

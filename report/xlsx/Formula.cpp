@@ -704,6 +704,19 @@ QString MoveFormula(const QString& text, int dr, int dc)
     return out + text.mid(at);
 }
 
+// Cells of a sheet by column, then row: what a range holds is found column by column.
+using CellIndex = std::map<int, std::map<int, int>>;
+
+// Calls f(value) for the cells of the index inside the area while it returns true.
+template <class F>
+void ForEachIn(const CellIndex& index, const Area& a, F f)
+{
+    for (auto col = index.lower_bound(a.c1); col != index.end() && col->first <= a.c2; ++col)
+        for (auto row = col->second.lower_bound(a.r1); row != col->second.end() && row->first <= a.r2; ++row)
+            if (!f(row->second))
+                return;
+}
+
 QStringList Recalculate(Workbook& wb, const QDate& today)
 {
     Engine en(wb, today);
@@ -714,9 +727,10 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
     std::vector<Frame> items;
     std::vector<bool> isArray;
     std::vector<std::map<std::pair<int, int>, int>> itemAt(sheets.size());
+    std::vector<CellIndex> itemsByColumn(sheets.size());
     QStringList reasons;                                         // why formulas are kept
     std::vector<QStringList> kept, keptReaders;                  // per reason: the cells
-    std::vector<std::map<std::pair<int, int>, int>> keptAt(sheets.size());  // cell → reason
+    std::vector<CellIndex> keptAt(sheets.size());  // cell → reason
     auto keep = [&](const QString& why, int s, int row, int col) {
         qsizetype k = reasons.indexOf(why);
         if (k < 0) {
@@ -726,7 +740,7 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
             keptReaders.emplace_back();
         }
         kept[size_t(k)] << CellName(wb, s, row, col);
-        keptAt[size_t(s)][{row, col}] = int(k);
+        keptAt[size_t(s)][col][row] = int(k);
     };
     for (size_t s = 0; s < sheets.size(); ++s) {
         std::map<int, std::pair<const Expr*, QString>> groups;  // shared index → tree or reason
@@ -775,6 +789,7 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
                 continue;
             }
             itemAt[s][pos] = int(items.size());
+            itemsByColumn[s][col][row] = int(items.size());
             items.push_back(Frame{expr, int(s), row, col, dr, dc});
             isArray.push_back(f.kind == CellFormula::Array);
         }
@@ -790,14 +805,14 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
         en.areas(items[i], areas);
         std::set<int> deps;
         for (const Area& a : areas) {
-            const auto& at = itemAt[size_t(a.sheet)];
-            for (auto it = at.lower_bound({a.r1, a.c1}); it != at.end() && it->first.first <= a.r2; ++it)
-                if (it->first.second >= a.c1 && it->first.second <= a.c2)
-                    deps.insert(it->second);
-            const auto& ka = keptAt[size_t(a.sheet)];
-            for (auto it = ka.lower_bound({a.r1, a.c1}); keptReason[i] < 0 && it != ka.end() && it->first.first <= a.r2; ++it)
-                if (it->first.second >= a.c1 && it->first.second <= a.c2)
-                    keptReason[i] = it->second;
+            ForEachIn(itemsByColumn[size_t(a.sheet)], a, [&](int item) {
+                deps.insert(item);
+                return true;
+            });
+            ForEachIn(keptAt[size_t(a.sheet)], a, [&](int reason) {
+                keptReason[i] = reason;
+                return false;
+            });
         }
         for (int d : deps) {
             readers[size_t(d)].push_back(int(i));
@@ -901,10 +916,17 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
         --demandDepth;
         return true;
     };
+    // Formula cells stand in the computed values as empty until computed, so that
+    // only reading one of them asks for it to be computed.
+    for (size_t i = 0; i < n; ++i)
+        if (state[i] == Pending)
+            en.computed[size_t(items[i].sheet)][{items[i].row, items[i].col}] = Value{};
     for (int i : order)
         if (state[size_t(i)] == Pending)
             compute(i);
     en.demand = nullptr;
+    for (auto& sheet : en.computed)
+        std::erase_if(sheet, [](const auto& kv) { return kv.second.kind == Value::Empty; });
 
     QStringList warnings;
     QStringList loop;

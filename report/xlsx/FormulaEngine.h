@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include <map>
@@ -172,11 +173,14 @@ public:
     Value cell(int sheet, int r, int c) const
     {
         const auto& done = computed[size_t(sheet)];
-        if (auto it = done.find({r, c}); it != done.end())
-            return it->second;
-        if (demand && demand(sheet, r, c))
-            if (auto it = done.find({r, c}); it != done.end())
+        if (auto it = done.find({r, c}); it != done.end()) {
+            if (it->second.kind != Value::Empty)
                 return it->second;
+            // A formula not computed yet (computed values are never empty).
+            if (demand && demand(sheet, r, c))
+                if (auto again = done.find({r, c}); again != done.end() && again->second.kind != Value::Empty)
+                    return again->second;
+        }
         if (const Cell* cl = wb.sheets()[size_t(sheet)].cell(r, c))
             return FromCell(cl->value);
         return {};
@@ -469,7 +473,17 @@ public:
     // single value, stretches to the other's size.
     Operand elementwise(Op op, const Operand& l, const Operand& r, bool unary) const;
 
+    // The values of a range of many cells, read once and kept for the next formula
+    // that reads it; clipped to the sheet's data (what lies beyond is empty). None for
+    // a small range, or one too large to hold.
+    const Matrix* rangeValues(const Area& a) const;
+
+    // What a function built once over a kept range (a lookup's index), by the range
+    // and a number of the function's own.
+    mutable std::map<std::pair<const void*, int>, std::shared_ptr<void>> memo;
+
 private:
+    mutable std::map<std::array<int, 5>, std::unique_ptr<Matrix>> ranges_;
     std::vector<std::pair<int, int>> extent_;
     std::map<const DefinedName*, std::unique_ptr<Expr>> names_;
     int nameDepth_ = 0;
@@ -519,6 +533,14 @@ class Criterion {
 public:
     explicit Criterion(const Value& c);
     bool matches(const Value& v) const;
+    // The value an equality without wildcards asks for ("да", 5), for an index; none
+    // for any other criterion.
+    std::optional<Value> equalTo() const
+    {
+        if (op_ != Op::Eq || wildcards_ || target_.kind == Value::Error || (target_.kind == Value::Text && target_.s.isEmpty()))
+            return std::nullopt;
+        return target_;
+    }
 
 private:
     Op op_ = Op::Eq;

@@ -219,7 +219,7 @@ int Order(const Value& a, const Value& b)
     if (rank(a) != rank(b))
         return rank(a) < rank(b) ? -1 : 1;
     if (a.kind == Value::Text) {
-        const int c = a.s.toCaseFolded().compare(b.s.toCaseFolded());
+        const int c = a.s.compare(b.s, Qt::CaseInsensitive);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     if (NearlyEqual(a.n, b.n))

@@ -94,6 +94,28 @@ Matrix Engine::matrix(const Operand& o) const
     return m;
 }
 
+const Matrix* Engine::rangeValues(const Area& a) const
+{
+    constexpr long long kMinCached = 32;
+    if (a.cells() < kMinCached)
+        return nullptr;
+    const std::array<int, 5> key{a.sheet, a.r1, a.c1, a.r2, a.c2};
+    if (auto it = ranges_.find(key); it != ranges_.end())
+        return it->second.get();
+    const int rows = std::clamp(lastRow(a.sheet) - a.r1 + 1, 0, a.r2 - a.r1 + 1);
+    const int cols = std::clamp(lastCol(a.sheet) - a.c1 + 1, 0, a.c2 - a.c1 + 1);
+    if ((long long)rows * cols > kMaxArrayCells)
+        return nullptr;
+    auto m = std::make_unique<Matrix>();
+    m->rows = rows;
+    m->cols = cols;
+    m->cells.resize(size_t(rows) * size_t(cols));
+    forEachCell(Area{a.sheet, a.r1, a.c1, a.r1 + rows - 1, a.c1 + cols - 1}, [&](int r, int c, const Value& v) {
+        m->cells[size_t(r - a.r1) * size_t(cols) + size_t(c - a.c1)] = v;
+    });
+    return ranges_.emplace(key, std::move(m)).first->second.get();
+}
+
 Operand Engine::elementwise(Op op, const Operand& l, const Operand& r, bool unary) const
 {
     const Matrix a = matrix(l);
@@ -182,7 +204,7 @@ bool Criterion::equal(const Value& v) const
             return v.kind == Value::Empty || (v.kind == Value::Text && v.s.isEmpty());
         if (v.kind != Value::Text)
             return false;
-        return wildcards_ ? WildcardMatch(folded_, v.s.toCaseFolded()) : v.s.toCaseFolded() == folded_;
+        return wildcards_ ? WildcardMatch(folded_, v.s.toCaseFolded()) : v.s.compare(target_.s, Qt::CaseInsensitive) == 0;
     default: return false;
     }
 }

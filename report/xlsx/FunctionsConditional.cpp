@@ -2,11 +2,45 @@
 // COUNTBLANK, with criteria as Excel reads them.
 #include "FormulaEngine.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <functional>
 
 namespace xlsx::calc {
 
 namespace {
+
+// Where each value stands in a kept range, in reading order: texts without case,
+// numbers to 13 digits (a text that reads as a number under that number too, as an
+// equality criterion takes it), built once per range.
+const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value& want)
+{
+    using Index = QHash<QString, std::vector<int>>;
+    auto key = [](const Value& v) {
+        return v.kind == Value::Text ? u't' + v.s.toCaseFolded()
+               : v.kind == Value::Bool ? (v.n ? QStringLiteral("b1") : QStringLiteral("b0"))
+                                       : u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
+    };
+    auto& slot = en.memo[{&m, 1 << 30}];
+    if (!slot) {
+        auto index = std::make_shared<Index>();
+        for (size_t p = 0; p < m.cells.size(); ++p) {
+            const Value& v = m.cells[p];
+            if (v.kind == Value::Empty || v.kind == Value::Error)
+                continue;
+            (*index)[key(v)].push_back(int(p));
+            if (v.kind == Value::Text)
+                if (auto n = ParseNumberText(v.s))
+                    (*index)[key(Num(*n))].push_back(int(p));
+        }
+        slot = index;
+    }
+    static const std::vector<int> none;
+    const Index& index = *static_cast<const Index*>(slot.get());
+    const auto it = index.constFind(key(want));
+    return it == index.constEnd() ? none : it.value();
+}
 
 // Ranges of one size, each with its criterion, and the range whose cells count.
 struct Conditions {
@@ -28,16 +62,50 @@ struct Conditions {
             dataRows = std::max(dataRows, limit(a, true)), dataCols = std::max(dataCols, limit(a, false));
         if (target)
             dataRows = std::max(dataRows, limit(*target, true)), dataCols = std::max(dataCols, limit(*target, false));
+        // Each range's values read once, or cell by cell when it is too large to hold.
+        struct Reader {
+            const Engine& en;
+            Area a;
+            const Matrix* m;
+            mutable Value read;  // a cell read when the range is not kept
+            const Value& operator()(int i, int j) const
+            {
+                static const Value empty;
+                if (m)
+                    return i < m->rows && j < m->cols ? m->at(i, j) : empty;
+                read = en.cell(a.sheet, a.r1 + i, a.c1 + j);
+                return read;
+            }
+        };
+        std::vector<Reader> readers;
+        for (const auto& t : tests)
+            readers.push_back(Reader{en, t.first, en.rangeValues(t.first), {}});
+        const std::optional<Reader> value = target ? std::optional<Reader>(Reader{en, *target, en.rangeValues(*target), {}}) : std::nullopt;
+        // An equality over a kept range: only the cells holding that value are visited.
+        for (size_t k = 0; k < tests.size(); ++k) {
+            const auto want = tests[k].second.equalTo();
+            const Matrix* m = readers[k].m;
+            if (!want || !m)
+                continue;
+            for (int p : Positions(en, *m, *want)) {
+                const int i = p / std::max(1, m->cols), j = p % std::max(1, m->cols);
+                if (i >= dataRows || j >= dataCols)
+                    continue;
+                bool all = true;
+                for (size_t t = 0; t < tests.size() && all; ++t)
+                    all = t == k || tests[t].second.matches(readers[t](i, j));
+                if (all)
+                    f(value ? (*value)(i, j) : Value{}, 1.0);
+            }
+            return;  // an equality never holds for an empty cell: nothing lies beyond
+        }
         for (int i = 0; i < dataRows; ++i)
             for (int j = 0; j < dataCols; ++j) {
                 bool all = true;
-                for (const auto& [a, c] : tests)
-                    if (!c.matches(en.cell(a.sheet, a.r1 + i, a.c1 + j))) {
-                        all = false;
-                        break;
-                    }
+                for (size_t k = 0; k < tests.size() && all; ++k)
+                    all = tests[k].second.matches(readers[k](i, j));
                 if (all)
-                    f(target ? en.cell(target->sheet, target->r1 + i, target->c1 + j) : Value{}, 1.0);
+                    f(value ? (*value)(i, j) : Value{}, 1.0);
             }
         const double beyond = double(rows) * cols - double(dataRows) * dataCols;
         if (beyond > 0 && std::all_of(tests.begin(), tests.end(), [](const auto& t) { return t.second.matches(Value{}); }))

@@ -2,6 +2,7 @@
 // functions that tell where a reference is.
 #include "FormulaEngine.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -22,6 +23,7 @@ public:
             rows_ = o.area->r2 - o.area->r1 + 1, cols_ = o.area->c2 - o.area->c1 + 1;
             dataRows_ = std::clamp(en.lastRow(o.area->sheet) - o.area->r1 + 1, 0, rows_);
             dataCols_ = std::clamp(en.lastCol(o.area->sheet) - o.area->c1 + 1, 0, cols_);
+            cache_ = en.rangeValues(*o.area);
             return;
         } else {
             rows_ = cols_ = 1;
@@ -38,6 +40,8 @@ public:
     {
         if (o_.array)
             return o_.array->at(r, c);
+        if (cache_)
+            return r < cache_->rows && c < cache_->cols ? cache_->at(r, c) : Value{};
         if (o_.area)
             return en_.cell(o_.area->sheet, o_.area->r1 + r, o_.area->c1 + c);
         return o_.v;
@@ -75,11 +79,48 @@ public:
         return {{}, {}, std::move(m)};
     }
 
+    // Where `want` stands first along column `line` (down) or row `line`, found
+    // through an index built once per kept range; −2 when there is no index to ask.
+    int exact(const Value& want, int line, bool down) const
+    {
+        if (!cache_ || (want.kind != Value::Number && want.kind != Value::Text && want.kind != Value::Bool))
+            return -2;
+        using Index = QHash<QString, int>;
+        auto& slot = en_.memo[{cache_, down ? line : -1 - line}];
+        if (!slot) {
+            auto index = std::make_shared<Index>();
+            const int n = down ? cache_->rows : cache_->cols;
+            if (line < (down ? cache_->cols : cache_->rows))
+                for (int i = n - 1; i >= 0; --i) {
+                    const Value& v = down ? cache_->at(i, line) : cache_->at(line, i);
+                    if (v.kind != Value::Empty && v.kind != Value::Error)
+                        index->insert(Key(v), i);
+                }
+            slot = index;
+        }
+        const Index& index = *static_cast<const Index*>(slot.get());
+        const auto it = index.constFind(Key(want));
+        return it == index.constEnd() ? -1 : it.value();
+    }
+
 private:
     const Engine& en_;
     const Operand& o_;
+
+    // Equal values have one key: texts without case, numbers to 13 digits.
+    static QString Key(const Value& v)
+    {
+        if (v.kind == Value::Text)
+            return u't' + v.s.toCaseFolded();
+        if (v.kind == Value::Bool)
+            return v.n ? QStringLiteral("b1") : QStringLiteral("b0");
+        return u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
+    }
+
     int rows_ = 0, cols_ = 0, dataRows_ = 0, dataCols_ = 0;
+    const Matrix* cache_ = nullptr;
 };
+
 
 // How a lookup compares: exact (texts may hold wildcards), or the nearest below or above.
 enum class Match { Exact, Below, Above, Wildcard };
@@ -98,7 +139,8 @@ bool Equal(const Value& want, const Value& v, bool wildcards)
 // The position of `want` among n values; −1 when there is none. Sorted searches
 // (Below for ascending data, Above for descending) take the last value before the
 // first that passes `want`, as a binary search over sorted data finds it.
-int Find(const Value& want, int n, const std::function<Value(int)>& at, Match how, bool reverse = false, bool sorted = false)
+template <class At>
+int Find(const Value& want, int n, const At& at, Match how, bool reverse = false, bool sorted = false)
 {
     const bool wild = how == Match::Wildcard;
     if (how == Match::Exact || how == Match::Wildcard) {
@@ -141,6 +183,18 @@ int Find(const Value& want, int n, const std::function<Value(int)>& at, Match ho
     return best;
 }
 
+// An exact match through the table's index when it has one, confirmed; else by reading.
+template <class At>
+int FindExact(const Table& t, const Value& want, int line, bool down, int n, const At& at)
+{
+    const int hit = t.exact(want, line, down);
+    if (hit >= 0 && hit < n && Equal(want, at(hit), false))
+        return hit;
+    if (hit == -1)
+        return -1;
+    return Find(want, n, at, Match::Exact);
+}
+
 bool HasWildcards(const Value& v)
 {
     return v.kind == Value::Text &&
@@ -179,8 +233,9 @@ Operand FnVHLookup(Engine& en, const Frame& fr, const Args& args)
         return V(Err(kNA));
     const int n = Rows ? t.dataRows() : t.dataCols();
     auto key = [&](int i) { return Rows ? t.at(i, 0) : t.at(0, i); };
-    const int found = approx != 0 ? Find(want, n, key, Match::Below, false, true)
-                                  : Find(want, n, key, HasWildcards(want) ? Match::Wildcard : Match::Exact);
+    const int found = approx != 0      ? Find(want, n, key, Match::Below, false, true)
+                      : HasWildcards(want) ? Find(want, n, key, Match::Wildcard)
+                                           : FindExact(t, want, 0, Rows, n, key);
     if (found < 0)
         return V(Err(kNA));
     return Rows ? t.pick(found, int(index) - 1) : t.pick(int(index) - 1, found);
@@ -304,7 +359,7 @@ Operand FnMatch(Engine& en, const Frame& fr, const Args& args)
     const int n = down ? k.dataRows() : k.dataCols();
     auto at = [&](int i) { return down ? k.at(i, 0) : k.at(0, i); };
     const Match how = type > 0 ? Match::Below : type < 0 ? Match::Above : HasWildcards(want) ? Match::Wildcard : Match::Exact;
-    const int found = Find(want, n, at, how, false, true);
+    const int found = how == Match::Exact ? FindExact(k, want, 0, down, n, at) : Find(want, n, at, how, false, true);
     return V(found < 0 ? Err(kNA) : Num(found + 1));
 }
 
