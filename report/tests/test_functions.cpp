@@ -1,6 +1,7 @@
 // Functions that the LibreOffice of the committed fixture does not have, or where we
 // give Excel's value on purpose: each case as Excel computes it.
 #include "BookBuilder.h"
+#include "pdf/CondFormat.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
@@ -207,4 +208,70 @@ TEST(Functions, LongRangesAnswerAsShortOnes)
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);
+}
+
+// Rules over a whole range: which cells each marks, from the cells' values.
+TEST(RuleFormats, RangesRanksAveragesDuplicatesBlanksErrorsAndDates)
+{
+    // A1:A10 the numbers 1 … 10; B1:B6 texts with repeats, a blank and an error;
+    // C1:C5 dates around 5 March 2024 (a Tuesday), the day the rules count from.
+    QByteArray rows;
+    const char* texts[] = {"да", "нет", "Да", "", "  ", "#N/A"};
+    const int dates[] = {45356, 45355, 45350, 45330, 45400};
+    for (int r = 1; r <= 10; ++r) {
+        QByteArray row = "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                         QByteArray::number(r) + "</v></c>";
+        if (r <= 6)
+            row += r == 6 ? "<c r=\"B6\" t=\"e\"><v>#N/A</v></c>"
+                          : "<c r=\"B" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                                QByteArray(texts[r - 1]) + "</t></is></c>";
+        if (r <= 5)
+            row += "<c r=\"C" + QByteArray::number(r) + "\"><v>" + QByteArray::number(dates[r - 1]) + "</v></c>";
+        rows += row + "</row>";
+    }
+    auto rule = [](const char* sqref, const char* attrs) {
+        return "<conditionalFormatting sqref=\"" + QByteArray(sqref) + "\"><cfRule " + attrs +
+               " dxfId=\"0\" priority=\"1\"/></conditionalFormatting>";
+    };
+    const struct {
+        QByteArray rule;
+        const char* column;
+        std::vector<int> marked;  // rows
+    } cases[] = {
+        {rule("A1:A10", "type=\"top10\" rank=\"3\""), "A", {8, 9, 10}},
+        {rule("A1:A10", "type=\"top10\" rank=\"2\" bottom=\"1\""), "A", {1, 2}},
+        {rule("A1:A10", "type=\"top10\" rank=\"25\" percent=\"1\""), "A", {9, 10}},
+        {rule("A1:A10", "type=\"aboveAverage\""), "A", {6, 7, 8, 9, 10}},
+        {rule("A1:A10", "type=\"aboveAverage\" aboveAverage=\"0\""), "A", {1, 2, 3, 4, 5}},
+        {rule("A1:A10", "type=\"aboveAverage\" stdDev=\"1\""), "A", {9, 10}},
+        {rule("B1:B6", "type=\"duplicateValues\""), "B", {1, 3}},
+        {rule("B1:B6", "type=\"uniqueValues\""), "B", {2, 5, 6}},
+        {rule("B1:B6", "type=\"containsBlanks\""), "B", {4, 5}},
+        {rule("B1:B6", "type=\"notContainsBlanks\""), "B", {1, 2, 3, 6}},
+        {rule("B1:B6", "type=\"containsErrors\""), "B", {6}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"today\""), "C", {1}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"yesterday\""), "C", {2}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"last7Days\""), "C", {1, 2, 3}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"thisWeek\""), "C", {1, 2}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"lastWeek\""), "C", {3}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"lastMonth\""), "C", {3, 4}},
+        {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"nextMonth\""), "C", {5}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Part> parts = BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>" + c.rule}}, 0);
+        for (Part& p : parts)
+            if (p.name == QLatin1String("xl/styles.xml"))
+                p.data = QByteArray(kTestStyles).replace("</styleSheet>", "<dxfs><dxf><font><b/></font></dxf></dxfs></styleSheet>");
+        auto wb = OpenParts(parts);
+        ASSERT_TRUE(wb);
+        ASSERT_EQ(wb->sheets()[0].condRules.size(), 1u) << c.rule.constData();
+        const pdf::Conditions rules(*wb, 0, pdf::RuleEvaluator(QDate(2024, 3, 5)));
+        int col = 0, row = 0;
+        ParseCellRef(QString::fromLatin1(c.column) + u'1', row, col);
+        std::vector<int> marked;
+        for (int r = 1; r <= 10; ++r)
+            if (rules.look(r, col).bold.value_or(false))
+                marked.push_back(r);
+        EXPECT_EQ(marked, c.marked) << c.rule.constData();
+    }
 }

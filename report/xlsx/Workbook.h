@@ -195,7 +195,11 @@ struct Picture {
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
 struct CondRule {
-    enum Type { CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Other } type = Other;
+    enum Type {
+        CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith,
+        Top10, AboveAverage, DuplicateValues, UniqueValues, ContainsBlanks, NotContainsBlanks,
+        ContainsErrors, NotContainsErrors, TimePeriod, Other
+    } type = Other;
     enum Op { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, Between, NotBetween } op = Equal;
     std::vector<Range> ranges;  // the first range's top left is where relative references start
     QStringList formulas;       // as written, without "="
@@ -203,6 +207,14 @@ struct CondRule {
     int dxf = -1;
     int priority = 0;
     bool stopIfTrue = false;
+    // Top10: the first `rank` (per cent of the cells with `percent`) from the top or
+    // the bottom; AboveAverage: above or below, the average itself too, by standard
+    // deviations; TimePeriod: "today", "last7Days", "thisMonth" and the like.
+    int rank = 10;
+    bool percent = false, bottom = false;
+    bool aboveAverage = true, equalAverage = false;
+    int stdDev = 0;
+    QString timePeriod;
 };
 
 struct Sheet {
