@@ -1,6 +1,7 @@
 // Functions that the LibreOffice of the committed fixture does not have, or where we
 // give Excel's value on purpose: each case as Excel computes it.
 #include "BookBuilder.h"
+#include "SmallStack.h"
 #include "pdf/CondFormat.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
@@ -274,4 +275,39 @@ TEST(RuleFormats, RangesRanksAveragesDuplicatesBlanksErrorsAndDates)
                 marked.push_back(r);
         EXPECT_EQ(marked, c.marked) << c.rule.constData();
     }
+}
+
+// Hostile arguments end soon with an error or a value: patterns that would backtrack,
+// texts that would grow past a cell's limit, ranges of a whole sheet with a cell in its
+// far corner, loops of dynamic references.
+TEST(Functions, HostileArgumentsEndBounded)
+{
+    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"),
+                                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                    "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>"}},
+                                  0));
+    ASSERT_TRUE(wb);
+    const struct {
+        const char* formula;
+        Expected value;
+    } cases[] = {
+        {"=SEARCH(\"a*a*a*a*a*a*a*b\",REPT(\"a\",30000))", E("#VALUE!")},
+        {"=SEARCH(\"a*b\",REPT(\"a\",30000)&\"b\")", N(1)},
+        {"=SEARCH(\"?b\",REPT(\"a\",30000)&\"b\")", N(30000)},
+        {"=SEARCH(\"*~*\",\"ab*c\")", N(1)},
+        {"=LEN(SUBSTITUTE(REPT(\"a\",30000),\"a\",REPT(\"b\",30000)))", E("#VALUE!")},
+        {"=COMBIN(1E+15,5E+14)", E("#NUM!")},
+        {"=LEN(TEXTJOIN(\",\",TRUE,A:XFD))", E("#VALUE!")},
+        {"=COUNTIF(A:XFD,\">0\")", E("#NUM!")},
+        {"=COUNTIF(A:XFD,\"\")", E("#NUM!")},
+        {"=COUNT(A:XFD)", N(2)},
+        {"=SUM(A:XFD)", N(3)},
+        {"=SUMPRODUCT(A:XFD)", E("#NUM!")},
+        {"=COUNTBLANK(A:XFD)", N(17179869184.0 - 2)},
+        {"=MATCH(2,XFD:XFD,0)", N(1048576)},
+    };
+    RunOnSmallStack([&] {
+        for (const auto& c : cases)
+            Check(*wb, c.formula, c.value);
+    });
 }

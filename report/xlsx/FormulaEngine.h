@@ -537,7 +537,7 @@ public:
     // for any other criterion.
     std::optional<Value> equalTo() const
     {
-        if (op_ != Op::Eq || wildcards_ || target_.kind == Value::Error || (target_.kind == Value::Text && target_.s.isEmpty()))
+        if (tooLong_ || op_ != Op::Eq || wildcards_ || target_.kind == Value::Error || (target_.kind == Value::Text && target_.s.isEmpty()))
             return std::nullopt;
         return target_;
     }
@@ -547,6 +547,7 @@ private:
     Value target_;
     QString folded_;        // a text target without case
     bool wildcards_ = false;
+    bool tooLong_ = false;
     bool equal(const Value& v) const;
 };
 

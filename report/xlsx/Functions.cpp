@@ -151,6 +151,7 @@ Criterion::Criterion(const Value& c)
         return;
     }
     QString rest = c.s;
+    tooLong_ = rest.size() > 255;  // a spreadsheet's limit for a criterion
     static const std::pair<const char*, Op> ops[] = {
         {"<=", Op::Le}, {">=", Op::Ge}, {"<>", Op::Ne}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
     for (const auto& [text, op] : ops)
@@ -177,6 +178,8 @@ Criterion::Criterion(const Value& c)
 
 bool Criterion::matches(const Value& v) const
 {
+    if (tooLong_)
+        return false;
     if (op_ == Op::Eq || op_ == Op::Ne) {
         // "<>" alone: any cell that is not empty; "<>5": also the empty ones.
         return equal(v) == (op_ == Op::Eq);

@@ -48,6 +48,7 @@ struct Conditions {
     std::optional<Area> target;
     int rows = 0, cols = 0;
     Value error;  // set when the arguments are wrong
+    mutable bool tooLarge = false;
 
     // Calls f(value of the target) for each position where every criterion holds;
     // the positions past every sheet's data are empty, tested once.
@@ -62,6 +63,10 @@ struct Conditions {
             dataRows = std::max(dataRows, limit(a, true)), dataCols = std::max(dataCols, limit(a, false));
         if (target)
             dataRows = std::max(dataRows, limit(*target, true)), dataCols = std::max(dataCols, limit(*target, false));
+        if (double(dataRows) * dataCols > double(kMaxArrayCells) * 4) {
+            tooLarge = true;  // a whole sheet with a cell in its far corner
+            return;
+        }
         // Each range's values read once, or cell by cell when it is too large to hold.
         struct Reader {
             const Engine& en;
@@ -209,6 +214,8 @@ Operand Aggregate(const Engine& en, const Conditions& c)
             best = !best ? v.n : What == 3 ? std::max(*best, v.n) : std::min(*best, v.n);
         }
     });
+    if (c.tooLarge)
+        return V(Err(kNum));
     if (err)
         return V(*err);
     switch (What) {

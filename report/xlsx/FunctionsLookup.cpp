@@ -197,7 +197,7 @@ int FindExact(const Table& t, const Value& want, int line, bool down, int n, con
 
 bool HasWildcards(const Value& v)
 {
-    return v.kind == Value::Text &&
+    return v.kind == Value::Text && v.s.size() <= 255 &&
            std::any_of(v.s.cbegin(), v.s.cend(), [](QChar c) { return c == u'*' || c == u'?' || c == u'~'; });
 }
 

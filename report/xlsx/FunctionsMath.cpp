@@ -227,8 +227,11 @@ Value Combin(double n, double k)
         return Err(kNum);
     k = std::min(k, n - k);
     double c = 1;
-    for (double i = 1; i <= k; ++i)
+    for (double i = 1; i <= k; ++i) {
         c = c * (n - k + i) / i;
+        if (!std::isfinite(c))
+            return Err(kNum);
+    }
     return Num(std::round(c));
 }
 Value Trunc(double n, double digits)

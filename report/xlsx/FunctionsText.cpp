@@ -163,6 +163,8 @@ Operand FnSubstitute(Engine& en, const Frame& fr, const Args& args)
     QString out;
     qsizetype at = 0, count = 0;
     for (qsizetype hit; (hit = t.s.indexOf(from.s, at)) >= 0;) {
+        if (out.size() > kMaxText)
+            return V(Err(kValueErr));
         ++count;
         out += t.s.mid(at, hit - at);
         out += which == 0 || count == qsizetype(which) ? to.s : from.s;
@@ -195,13 +197,57 @@ Operand FnReplace(Engine& en, const Frame& fr, const Args& args)
 }
 
 // The first place of `what` in `text` from `from`, under wildcards: −1 for none.
+// The pattern's pieces between stars are found one after another, leftmost each:
+// where the pieces after the first fail from one start they fail from every later
+// one, so the search ends in one pass per piece.
 qsizetype WildcardFind(const QString& what, const QString& text, qsizetype from)
 {
-    const QString pattern = what.toCaseFolded() + u'*', folded = text.toCaseFolded();
-    for (qsizetype p = from; p <= folded.size(); ++p)
-        if (WildcardMatch(pattern, QStringView(folded).mid(p)))
-            return p;
-    return -1;
+    const QString t = text.toCaseFolded();
+    struct Piece {
+        QString chars;
+        std::vector<bool> any;  // "?" at this place
+    };
+    std::vector<Piece> pieces(1);
+    const QString w = what.toCaseFolded();
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        if (w[i] == u'*') {
+            pieces.emplace_back();
+            continue;
+        }
+        const bool escaped = w[i] == u'~' && i + 1 < w.size();
+        const QChar c = escaped ? w[++i] : w[i];
+        pieces.back().chars += c;
+        pieces.back().any.push_back(!escaped && c == u'?');
+    }
+    auto at = [&](const Piece& p, qsizetype pos) {
+        if (pos + p.chars.size() > t.size())
+            return false;
+        for (qsizetype k = 0; k < p.chars.size(); ++k)
+            if (!p.any[size_t(k)] && p.chars[k] != t[pos + k])
+                return false;
+        return true;
+    };
+    auto next = [&](const Piece& p, qsizetype pos) -> qsizetype {
+        for (; pos + p.chars.size() <= t.size(); ++pos)
+            if (at(p, pos))
+                return pos;
+        return -1;
+    };
+    auto rest = [&](qsizetype pos) {
+        for (size_t k = 1; k < pieces.size(); ++k) {
+            const qsizetype found = next(pieces[k], pos);
+            if (found < 0)
+                return false;
+            pos = found + pieces[k].chars.size();
+        }
+        return true;
+    };
+    if (pieces.size() > 1 && pieces[0].chars.isEmpty())
+        return rest(from) ? from : -1;
+    const qsizetype start = next(pieces[0], from);
+    if (start < 0 || !rest(start + pieces[0].chars.size()))
+        return -1;
+    return start;
 }
 
 // FIND (with case, no wildcards) and SEARCH (without case, with them).
@@ -211,6 +257,8 @@ Operand FnFind(Engine& en, const Frame& fr, const Args& args)
     const Value what = TextArg(en, fr, args[0]), text = TextArg(en, fr, args[1]);
     if (what.kind == Value::Error)
         return V(what);
+    if (what.s.size() > 255)  // a spreadsheet's limit for what is sought
+        return V(Err(kValueErr));
     if (text.kind == Value::Error)
         return V(text);
     double start = 1;
@@ -436,6 +484,8 @@ Operand FnTextJoin(Engine& en, const Frame& fr, const Args& args)
             const Area& a = *o.area;
             const int lastRow = std::min(a.r2, std::max(a.r1, en.lastRow(a.sheet)));
             const int lastCol = std::min(a.c2, std::max(a.c1, en.lastCol(a.sheet)));
+            if (double(lastRow - a.r1 + 1) * (lastCol - a.c1 + 1) > double(kMaxArrayCells))
+                return V(Err(kValueErr));
             for (int r = a.r1; r <= lastRow && !err; ++r)
                 for (int c = a.c1; c <= lastCol; ++c)
                     take(en.cell(a.sheet, r, c));
