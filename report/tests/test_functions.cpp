@@ -206,6 +206,11 @@ TEST(Functions, LongRangesAnswerAsShortOnes)
         {"=SUMIFS(C1:C61,B1:B61,\"Да\",A1:A61,\">300\")", N(33 + 36 + 39 + 42 + 45 + 48 + 51 + 54 + 57 + 60)},
         {"=COUNTIFS(B1:B61,\"да\",A1:A61,\"\")", N(1)},
         {"=COUNTIF(A1:A61,\"\")", N(2)},
+        {"=COUNTIF(A1:A61,\">300\")", N(30)},
+        {"=COUNTIF(A1:A61,\"<=0.3\")", N(1)},
+        {"=COUNTIF(A1:A61,\">=0.3\")", N(59)},
+        {"=COUNTIF(A1:A61,\"<0.3\")", N(0)},
+        {"=COUNTIF(B1:B61,\">4\")", N(1)},
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);

@@ -533,6 +533,15 @@ class Criterion {
 public:
     explicit Criterion(const Value& c);
     bool matches(const Value& v) const;
+    // A comparison of numbers (">5", "<=0"): its sign and number, for an index; none
+    // for any other criterion.
+    std::optional<std::pair<Op, double>> numberComparison() const
+    {
+        if (tooLong_ || target_.kind != Value::Number || op_ == Op::Eq || op_ == Op::Ne)
+            return std::nullopt;
+        return std::make_pair(op_, target_.n);
+    }
+
     // The value an equality without wildcards asks for ("да", 5), for an index; none
     // for any other criterion.
     std::optional<Value> equalTo() const

@@ -226,10 +226,49 @@ Operand Aggregate(const Engine& en, const Conditions& c)
     }
 }
 
+// COUNTIF(range, ">5") over a kept range: the range's numbers sorted once, each
+// count two binary searches; none when the criterion or the range is of another kind.
+std::optional<double> CountBySorting(const Engine& en, const Conditions& c)
+{
+    if (c.tests.size() != 1 || c.target || c.error.kind == Value::Error)
+        return std::nullopt;
+    const auto cmp = c.tests[0].second.numberComparison();
+    const Area& a = c.tests[0].first;
+    const Matrix* m = cmp ? en.rangeValues(a) : nullptr;
+    if (!m)
+        return std::nullopt;
+    auto& slot = en.memo[{m, (1 << 30) + 1}];
+    if (!slot) {
+        auto sorted = std::make_shared<std::vector<double>>();
+        for (const Value& v : m->cells)
+            if (v.kind == Value::Number)
+                sorted->push_back(v.n);
+        std::sort(sorted->begin(), sorted->end());
+        slot = sorted;
+    }
+    const auto& s = *static_cast<const std::vector<double>*>(slot.get());
+    const auto [op, x] = *cmp;
+    // Values this near to x count as equal to it, as comparisons take them.
+    const double tol = std::fabs(x) * 0x1p-48;
+    const double below = double(std::lower_bound(s.begin(), s.end(), x - tol) - s.begin());
+    const double upTo = double(std::upper_bound(s.begin(), s.end(), x + tol) - s.begin());
+    const double n = double(s.size());
+    switch (op) {
+    case Op::Gt: return n - upTo;
+    case Op::Ge: return n - below;
+    case Op::Lt: return below;
+    default: return upTo;  // Op::Le
+    }
+}
+
 template <int What>
 Operand FnIf(Engine& en, const Frame& fr, const Args& args)
 {
-    return Aggregate<What>(en, Single(en, fr, args, What != 1));
+    const Conditions c = Single(en, fr, args, What != 1);
+    if (What == 1)
+        if (const auto n = CountBySorting(en, c))
+            return V(Num(*n));
+    return Aggregate<What>(en, c);
 }
 
 template <int What>
