@@ -589,10 +589,12 @@ TEST(Formulas, DeepFormulasStayWithinASmallStack)
                 EXPECT_TRUE(r.value || !r.reason.isEmpty()) << qPrintable(c.formula.left(40));
             }
         }
-        // The same through a whole recalculation, and moving a formula.
+        // The same through a whole recalculation, and moving a formula; a workbook
+        // holds no formula longer than a spreadsheet's 8,192 characters.
         QByteArray cells;
         for (const auto& c : cases)
-            cells += "<c r=\"" + CellRef(1, int(&c - cases) + 2).toUtf8() + "\"><f>" + c.formula.mid(1).toUtf8() + "</f></c>";
+            if (c.formula.size() <= 8192)
+                cells += "<c r=\"" + CellRef(1, int(&c - cases) + 2).toUtf8() + "\"><f>" + c.formula.mid(1).toUtf8() + "</f></c>";
         auto book = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>" + cells + "</row></sheetData>", names.toUtf8());
         ASSERT_TRUE(book);
         (void)Recalculate(*book, QDate(2024, 1, 1));

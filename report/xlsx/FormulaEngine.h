@@ -157,8 +157,8 @@ public:
             int lastCol = 0;
             for (const auto& [r, cells] : sh.rows)
                 if (!cells.empty())
-                    lastCol = std::max(lastCol, cells.rbegin()->first);
-            extent_.push_back({sh.rows.empty() ? 0 : sh.rows.rbegin()->first, lastCol});
+                    lastCol = std::max(lastCol, std::prev(cells.end())->first);
+            extent_.push_back({sh.rows.empty() ? 0 : std::prev(sh.rows.end())->first, lastCol});
         }
     }
 

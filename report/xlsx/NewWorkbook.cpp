@@ -24,6 +24,7 @@ QByteArray Escape(const QString& s)
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;  // raw, a reader's XML parser would make it a LF
         default: out += ch;  // whole, so that a pair of surrogates stays one character
         }
     }

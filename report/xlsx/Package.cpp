@@ -1,6 +1,8 @@
 // The zip container through zlib's minizip, over a buffer in memory.
 #include "Package.h"
 
+#include "Limits.h"
+
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
@@ -15,12 +17,10 @@ const QString kMsgDamaged = QStringLiteral("повреждённый архив"
 const QString kMsgCannotPack = QStringLiteral("не удалось собрать архив");
 const QString kMsgCannotAdd = QStringLiteral("не удалось добавить в архив часть «%1»");
 
-// A workbook template is a few hundred kilobytes; this keeps a hostile archive
-// from exhausting memory.
-constexpr ZPOS64_T kMaxPartSize = 256u << 20;
-constexpr ZPOS64_T kMaxTotalSize = 1024u << 20;
-constexpr ZPOS64_T kMaxParts = 100000;
 constexpr uLong kMaxNameSize = 4096;
+// Parts are inflated in pieces of this size: what a header claims is never allocated
+// before it is there, and a part stops growing the moment it passes its limit.
+constexpr qsizetype kPieceSize = 1 << 20;
 
 // ------------------------------------------------------------ a buffer as a file
 
@@ -99,9 +99,10 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
     unz_global_info64 global;
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
         failure = Error{kMsgDamaged};
-    else if (global.number_entry > kMaxParts)
-        failure = Error{QStringLiteral("слишком много частей в архиве")};
-    ZPOS64_T total = 0;
+    else if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
+        failure = Error{LimitMessage(Limit::Parts)};
+    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+    qsizetype total = 0;
     for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
          at = unzGoToNextFile(uf)) {
         unz_file_info64 info;
@@ -119,21 +120,37 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
         QString name = QString::fromUtf8(rawName);
         if (name.endsWith(QLatin1Char('/')))
             continue;  // folder entry
-        if (info.uncompressed_size > kMaxPartSize || (total += info.uncompressed_size) > kMaxTotalSize) {
-            failure = Error{QStringLiteral("часть «%1» слишком велика").arg(name)};
+        const auto tooLarge = [&](Limit l) {
+            return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)};
+        };
+        if (info.uncompressed_size > ZPOS64_T(maxPart)) {
+            failure = tooLarge(Limit::PartBytes);
             break;
         }
         if (unzOpenCurrentFile(uf) != UNZ_OK) {
             failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
             break;
         }
-        QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
-        const int got = data.isEmpty() ? 0 : unzReadCurrentFile(uf, data.data(), unsigned(data.size()));
-        char more;
-        const bool longer = unzReadCurrentFile(uf, &more, 1) != 0;
+        // Inflated piece by piece, and never a byte past what the header says or the limit:
+        // one more byte shows a part longer than declared.
+        const qsizetype declared = qsizetype(info.uncompressed_size);
+        QByteArray data;
+        int got = 0;
+        do {
+            const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
+            const qsizetype was = data.size();
+            data.resize(was + room);
+            got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
+            data.resize(was + std::max(got, 0));
+        } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
+        total += data.size();
         // Closing checks the part's checksum, once it has been read to its end.
         const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
-        if (got != data.size() || longer || !intact) {
+        if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes)) {
+            failure = tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
+            break;
+        }
+        if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact) {
             failure = Error{QStringLiteral("часть «%1» повреждена").arg(name)};
             break;
         }

@@ -2,6 +2,7 @@
 // An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
 // parts kept as they are so that it can be filled and saved again.
 
+#include "CowMap.h"
 #include "Error.h"
 
 #include <QByteArray>
@@ -222,8 +223,9 @@ struct Sheet {
     SheetState state = SheetState::Visible;
     QString partName;  // e.g. "xl/worksheets/sheet1.xml"
 
-    std::map<int, std::map<int, Cell>> rows;  // row → column → cell
-    std::map<int, RowInfo> rowInfo;
+    // Copies of a workbook share these until they change them.
+    CowMap<int, CowMap<int, Cell>> rows;  // row → column → cell
+    CowMap<int, RowInfo> rowInfo;
     struct ColSpan {
         int min, max;
         ColInfo info;
@@ -237,8 +239,8 @@ struct Sheet {
     // Rows and columns that print on every page (first, last); 0 for none.
     std::pair<int, int> titleRows{0, 0}, titleCols{0, 0};
     PageSetup page;
-    std::map<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
-    std::map<int, SharedFormula> sharedFormulas;          // by shared index
+    CowMap<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
+    CowMap<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
     std::vector<CondRule> condRules;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
@@ -262,12 +264,15 @@ public:
     static Result<std::unique_ptr<Workbook>> open(const QString& path);
     static Result<std::unique_ptr<Workbook>> fromBytes(const QByteArray& package,
                                                        const QString& fileName = QString());
+    // A copy to fill and print on its own: it shares with this one what neither changes,
+    // and this one may be copied again on other threads meanwhile.
+    std::unique_ptr<Workbook> copy() const;
 
     const std::vector<Sheet>& sheets() const { return sheets_; }
     int activeSheet() const { return active_; }
-    const Styles& styles() const { return styles_; }
+    const Styles& styles() const { return *styles_; }
     QString fileName() const { return fileName_; }  // without folder, for &F
-    const std::vector<DefinedName>& definedNames() const { return names_; }
+    const std::vector<DefinedName>& definedNames() const { return *names_; }
 
     // Values of the active sheet; the cell keeps its format (a new cell takes its
     // row's or column's). Row and column count from 1.
@@ -290,8 +295,8 @@ private:
 
     std::unique_ptr<Impl> d_;
     std::vector<Sheet> sheets_;
-    Styles styles_;
-    std::vector<DefinedName> names_;
+    std::shared_ptr<const Styles> styles_;  // never changed once read: shared by copies
+    std::shared_ptr<const std::vector<DefinedName>> names_;
     int active_ = 0;
     QString fileName_;
 };

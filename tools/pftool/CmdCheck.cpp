@@ -20,7 +20,7 @@ void Put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size
 
 }  // namespace
 
-int CmdCheck(const QStringList& args)
+int CmdCheck(const Args& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("--json"), QStringLiteral("--jobs")}, o))
@@ -33,12 +33,12 @@ int CmdCheck(const QStringList& args)
     const QDate today = QDate::currentDate();
     const auto known = KnownActivityCode();
     const StoredDateRules dates;
-    const int n = in.files.size();
+    const int n = int(in.files.size());
     const auto results = ParallelMap<FileResult>(
         n, JobCount(o),
         [&](int i) {
             FileResult r;
-            const ReadProfile p = ReadAnyProfile(in.files[i]);
+            const ReadProfile p = ReadAnyProfile(in.files[i].path);
             if (!p.ok) {
                 r.problems.append({QStringLiteral("Файл"), p.reason});
                 return r;
@@ -59,7 +59,7 @@ int CmdCheck(const QStringList& args)
             const FileResult& r = results[i];
             w.beginObject();
             w.key(u"file");
-            w.value(in.files[i]);
+            w.value(in.files[i].shown);
             w.key(u"layout");
             if (r.readable)
                 w.value(r.layout == ProfileLayout::Current ? u"current" : u"old");
@@ -85,7 +85,7 @@ int CmdCheck(const QStringList& args)
     } else {
         for (int i = 0; i < n; ++i)
             for (const Problem& p : results[i].problems)
-                Put((in.files[i] + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
+                Put((in.files[i].shown + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
     }
     for (const FileResult& r : results)
         failed += !r.problems.isEmpty();

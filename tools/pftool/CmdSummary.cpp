@@ -9,7 +9,7 @@
 #include <cstdio>
 
 
-int CmdSummary(const QStringList& args)
+int CmdSummary(const Args& args)
 {
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
@@ -26,23 +26,34 @@ int CmdSummary(const QStringList& args)
     struct Read {
         QString problem;  // why it is skipped
         std::optional<SummaryRow> row;
+        FileId file;
     };
-    const int n = in.files.size();
+    const int n = int(in.files.size());
     auto read = ParallelMap<Read>(
         n, JobCount(o),
         [&](int i) {
-            const ReadProfile p = ReadAnyProfile(in.files[i]);
-            return p.ok ? Read{{}, MakeSummaryRow(in.files[i], p.rec)} : Read{p.reason, std::nullopt};
+            const InputPath& f = in.files[size_t(i)];
+            const ReadProfile p = ReadAnyProfile(f.path);
+            return p.ok ? Read{{}, MakeSummaryRow(f.shown, p.rec), p.file} : Read{p.reason, std::nullopt, p.file};
         },
         ProgressReporter(n));
     FinishProgress(n);
+
+    // The summary never takes the place of a file it summarises.
+    if (!o.output.isEmpty()) {
+        InputFiles inputs;
+        for (int i = 0; i < n; ++i)
+            inputs.add(read[size_t(i)].file, in.files[size_t(i)].shown);
+        if (const auto input = inputs.inputAt(o.output))
+            return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *input));
+    }
 
     std::vector<SummaryRow> rows;
     rows.reserve(size_t(n));
     int skipped = 0;
     for (int i = 0; i < n; ++i) {
         if (!read[i].row) {
-            PrintProblem(in.files[i], read[i].problem + QStringLiteral(" — пропущен"));
+            PrintProblem(in.files[size_t(i)].shown, read[i].problem + QStringLiteral(" — пропущен"));
             ++skipped;
             continue;
         }

@@ -231,7 +231,10 @@ SummaryTable BuildSummary(std::vector<SummaryRow> rows)
 
 namespace {
 
-// A cell that a spreadsheet would take for a formula is prefixed with "'".
+// A cell that a spreadsheet would take for a formula is prefixed with "'". A NUL
+// (a stored text may hold one) becomes U+FFFD, the sign spreadsheets show for a
+// character they cannot take: raw, it ends the text for readers that use C strings,
+// and dropped, it would join the words on either side unseen.
 void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
 {
     const std::string_view s = cell.text;
@@ -244,7 +247,10 @@ void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
     for (const char ch : s) {
         if (ch == '"' && quoted)
             out += '"';
-        out += ch;
+        if (ch == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out += ch;
     }
     if (quoted)
         out += '"';

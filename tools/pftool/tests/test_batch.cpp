@@ -182,6 +182,36 @@ TEST_F(Batch, SummaryKeepsLongTextsWhole)
     EXPECT_TRUE(lines[1].contains(u';' + name + QStringLiteral(";1234567894;01.11.11;"))) << qPrintable(lines[1]);
 }
 
+// Control characters of stored texts: a CR stays a CR in the workbook (XML would make
+// a raw one a LF), a NUL never goes raw into the CSV.
+TEST_F(Batch, SummaryKeepsOddCharactersReadable)
+{
+    RawProfile p = goodProfile(4, QStringLiteral("Ромашка\rЛютик"), 10);
+    p.text(Cur::Opf, cp(QStringLiteral("ОО") + QChar(0) + QStringLiteral("О")));
+    put(QStringLiteral("in/1.pf"), p.bytes);
+
+    const QString csv = dir.filePath(QStringLiteral("s.csv"));
+    Ran r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), csv, dir.filePath(QStringLiteral("in"))});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_TRUE(bytes.contains(QStringLiteral(";ОО\uFFFDО;").toUtf8())) << bytes.constData();
+    EXPECT_TRUE(bytes.contains(QStringLiteral(";\"Ромашка\rЛютик\";").toUtf8())) << bytes.constData();
+
+    const QString book = dir.filePath(QStringLiteral("s.xlsx"));
+    r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), book, dir.filePath(QStringLiteral("in"))});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    auto opened = xlsx::Workbook::open(book);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+    const xlsx::Sheet& sh = (*opened)->sheets()[0];
+    QStringList row;
+    for (int c = 1; c < 10; ++c)
+        row << (sh.cell(2, c) ? sh.cell(2, c)->value.text : QString());
+    EXPECT_TRUE(row.contains(QStringLiteral("Ромашка\rЛютик"))) << qPrintable(row.join(u'|'));
+}
+
 TEST_F(Batch, SummaryAsWorkbook)
 {
     put(QStringLiteral("in/1.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
@@ -254,7 +284,7 @@ TEST_F(Batch, SummaryAsWorkbook)
     const Ran failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
                                   dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(dir.filePath(QStringLiteral("nowhere/s.xlsx")))));
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/s.xlsx"))))));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -304,7 +334,7 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_FALSE(r.out.contains("big.pf"));
     EXPECT_FALSE(r.out.contains(odd.toUtf8()));
     if (CanLockFolders()) {
-        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: не удается прочитать папку: нет доступа")));
     }
 
     EXPECT_EQ(pftool({QStringLiteral("check")}).status, 2);
