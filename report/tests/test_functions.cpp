@@ -310,6 +310,14 @@ TEST(Functions, HostileArgumentsEndBounded)
         {"=SUMPRODUCT(A:XFD)", E("#NUM!")},
         {"=COUNTBLANK(A:XFD)", N(17179869184.0 - 2)},
         {"=MATCH(2,XFD:XFD,0)", N(1048576)},
+        // Numbers far past any kind or mode a function takes.
+        {"=AGGREGATE(6.6E+114,6,A1:A8,2)", E("#VALUE!")},
+        {"=SUBTOTAL(-1E+300,A1)", E("#VALUE!")},
+        {"=WEEKDAY(1,1E+300)", E("#NUM!")},
+        {"=WEEKNUM(1,-1E+300)", E("#NUM!")},
+        {"=YEARFRAC(1,2,1E+300)", E("#NUM!")},
+        {"=ADDRESS(1E+300,1,1,FALSE)", E("#VALUE!")},
+        {"=SUBSTITUTE(\"aa\",\"a\",\"b\",1E+300)", T("aa")},
     };
     RunOnSmallStack([&] {
         for (const auto& c : cases)

@@ -524,6 +524,13 @@ std::optional<Value> EachNumber(Engine& en, const Frame& fr, const Args& args, F
 bool Numbers(Engine& en, const Frame& fr, const Args& args, double* out, Value& err);
 // Argument i as a number; `dflt` when it is absent or left empty.
 bool OptNumber(Engine& en, const Frame& fr, const Args& args, size_t i, double dflt, double& out, Value& err);
+// A number cut to a whole one within int's range, for the kinds and modes functions
+// take ("the 9th", "type 2"): what lies beyond is no kind at all either way.
+inline int ToInt(double v)
+{
+    return v != v ? 0 : int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
+}
+
 // Argument i as a text, or its error.
 Value TextArg(Engine& en, const Frame& fr, int id);
 

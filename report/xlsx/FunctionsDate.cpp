@@ -149,7 +149,7 @@ Operand FnWeekday(Engine& en, const Frame& fr, const Args& args)
     double type = 1;
     if (!OptNumber(en, fr, args, 1, 1, type, err))
         return V(err);
-    const int w = Weekday(*d, int(std::trunc(type)));
+    const int w = Weekday(*d, ToInt(type));
     return V(w ? Num(w) : Err(kNum));
 }
 
@@ -162,7 +162,7 @@ Operand FnWeekNum(Engine& en, const Frame& fr, const Args& args)
     double type = 1;
     if (!OptNumber(en, fr, args, 1, 1, type, err))
         return V(err);
-    const int t = int(std::trunc(type));
+    const int t = ToInt(type);
     if (t == 21)
         return V(Num(d->weekNumber()));
     // Week 1 holds 1 January; a week starts on the type's first day.
@@ -335,7 +335,7 @@ Operand FnYearFrac(Engine& en, const Frame& fr, const Args& args)
     double basis = 0;
     if (!OptNumber(en, fr, args, 2, 0, basis, err))
         return V(err);
-    const int k = int(std::trunc(basis));
+    const int k = ToInt(basis);
     if (k < 0 || k > 4)
         return V(Err(kNum));
     if (*a > *b)

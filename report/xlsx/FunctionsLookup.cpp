@@ -534,7 +534,7 @@ Operand FnAddress(Engine& en, const Frame& fr, const Args& args)
             return V(b);
         a1 = b.n != 0;
     }
-    if (abs < 1 || abs > 4 || row < 1 || col < 1 || (a1 && (row > kMaxRow || col > kMaxCol)))
+    if (abs < 1 || abs > 4 || row < 1 || col < 1 || row > kMaxRow || col > kMaxCol)
         return V(Err(kValueErr));
     const bool absRow = abs == 1 || abs == 2, absCol = abs == 1 || abs == 3;
     QString out;

@@ -388,7 +388,7 @@ Operand FnSubtotal(Engine& en, const Frame& fr, const Args& args)
     const Value f = AsNumber(en.scalar(fr, args[0]));
     if (f.kind == Value::Error)
         return V(f);
-    int fn = int(std::trunc(f.n));
+    int fn = ToInt(f.n);
     Skips skip;
     if (fn > 100) {
         skip.hidden = true;
@@ -410,7 +410,7 @@ Operand FnAggregate(Engine& en, const Frame& fr, const Args& args)
     Value err;
     if (!OptNumber(en, fr, args, 0, 0, f, err) || !OptNumber(en, fr, args, 1, 0, options, err))
         return V(err);
-    const int fn = int(std::trunc(f)), opt = int(std::trunc(options));
+    const int fn = ToInt(f), opt = ToInt(options);
     if (fn < 1 || fn > 19 || opt < 0 || opt > 7)
         return V(Err(kValueErr));
     const Skips skip{opt == 1 || opt == 3 || opt == 5 || opt == 7, opt == 2 || opt == 3 || opt == 6 || opt == 7, opt < 4};

@@ -158,6 +158,7 @@ Operand FnSubstitute(Engine& en, const Frame& fr, const Args& args)
     which = std::trunc(which);
     if (args.size() > 3 && which < 1)
         return V(Err(kValueErr));
+    which = std::min(which, double(t.s.size()) + 1);  // no more places than the text has
     if (from.s.isEmpty())
         return V(t);
     QString out;
