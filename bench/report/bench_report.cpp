@@ -3,6 +3,7 @@
 #include "BookBuilder.h"
 #include "Report.h"
 #include "SampleForm.h"
+#include "xlsx/Formula.h"
 #include "pdf/PdfRender.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,39 @@ void BM_FarCornerRefused(benchmark::State& state)
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_FarCornerRefused)->Unit(benchmark::kMillisecond);
+
+// 10,000 formulas of the kinds accountants write, over 1,000 rows of data: arithmetic,
+// sums of windows, conditions, lookups, conditional counts, rounding and text.
+void BM_Recalculate10kFormulas(benchmark::State& state)
+{
+    QByteArray rows;
+    const char* const formulas[] = {
+        "A{r}*2+B{r}", "SUM(A{r}:B{r})", "IF(A{r}&gt;500,\"да\",\"нет\")", "VLOOKUP(C{r},$C$1:$D$1000,2,FALSE)",
+        "COUNTIF($A$1:$A$1000,\"&gt;\"&amp;A{r})", "ROUND(A{r}/3,2)", "TEXT(A{r},\"# ##0,00\")",
+        "INDEX($B$1:$B$1000,MATCH(A{r},$A$1:$A$1000,0))", "SUMIFS($B$1:$B$1000,$D$1:$D$1000,D{r})", "E{r}+J{r}*F{r}"};
+    for (int r = 1; r <= 1000; ++r) {
+        QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
+        const QByteArray n = QByteArray::number(r);
+        row += "<c r=\"A" + n + "\"><v>" + QByteArray::number((r * 7919) % 1000) + "</v></c>";
+        row += "<c r=\"B" + n + "\"><v>" + QByteArray::number(r % 37) + "</v></c>";
+        row += "<c r=\"C" + n + "\" t=\"inlineStr\"><is><t>к" + n + "</t></is></c>";
+        row += "<c r=\"D" + n + "\" t=\"inlineStr\"><is><t>г" + QByteArray::number(r % 12) + "</t></is></c>";
+        for (int k = 0; k < 10; ++k) {
+            QByteArray f = formulas[k];
+            f.replace("{r}", n);
+            row += "<c r=\"" + xlsx::CellRef(r, 5 + k).toLatin1() + "\"><f>" + f + "</f></c>";
+        }
+        rows += row + "</row>";
+    }
+    const auto parts = BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto wb = OpenParts(parts);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(xlsx::Recalculate(*wb, QDate(2024, 3, 5)).size());
+    }
+}
+BENCHMARK(BM_Recalculate10kFormulas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

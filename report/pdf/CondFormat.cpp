@@ -2,6 +2,7 @@
 
 #include "xlsx/Formula.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace xlsx;
@@ -59,6 +60,83 @@ Conditions::Conditions(const Workbook& wb, int sheet, const FormulaEvaluator& ev
     for (const CondRule& r : wb.sheets()[sheet].condRules)
         if (r.dxf >= 0 && r.dxf < int(wb.styles().dxfs.size()))
             rules_.push_back(&r);
+}
+
+// A value as the duplicate rules count it: texts without case, numbers as they are.
+QString CountKey(const CellValue& v)
+{
+    switch (v.kind) {
+    case CellValue::Text: return u't' + v.text.toCaseFolded();
+    case CellValue::Number: return u'n' + QString::number(v.number, 'g', 15);
+    case CellValue::Bool: return v.number ? QStringLiteral("b1") : QStringLiteral("b0");
+    case CellValue::ErrorValue: return u'e' + v.text;
+    default: return {};
+    }
+}
+
+const Conditions::RangeFacts& Conditions::facts(const CondRule& rule) const
+{
+    auto it = facts_.find(&rule);
+    if (it != facts_.end())
+        return it->second;
+    RangeFacts f;
+    const Sheet& sh = wb_.sheets()[sheet_];
+    for (const Range& r : rule.ranges)
+        for (auto row = sh.rows.lower_bound(r.r1); row != sh.rows.end() && row->first <= r.r2; ++row)
+            for (auto c = row->second.lower_bound(r.c1); c != row->second.end() && c->first <= r.c2; ++c) {
+                const CellValue& v = c->second.value;
+                if (v.kind == CellValue::Number)
+                    f.numbers.push_back(v.number);
+                if (v.kind != CellValue::Empty && !(v.kind == CellValue::Text && v.text.isEmpty()))
+                    ++f.counts[CountKey(v)];
+            }
+    const double n = double(f.numbers.size());
+    if (n > 0) {
+        for (double x : f.numbers)
+            f.mean += x / n;
+        double sq = 0;
+        for (double x : f.numbers)
+            sq += (x - f.mean) * (x - f.mean);
+        f.stdDev = n > 1 ? std::sqrt(sq / (n - 1)) : 0;
+        // The last value inside the top (or bottom) rank: a whole number of cells, at least one.
+        int k = rule.percent ? int(std::floor(n * std::clamp(rule.rank, 0, 100) / 100.0)) : rule.rank;
+        k = std::clamp(k, 1, int(n));
+        std::vector<double> sorted = f.numbers;
+        std::sort(sorted.begin(), sorted.end());
+        f.threshold = rule.bottom ? sorted[size_t(k) - 1] : sorted[sorted.size() - size_t(k)];
+    }
+    return facts_.emplace(&rule, std::move(f)).first->second;
+}
+
+// The day the rules of dates count from: the one formulas take for TODAY().
+double Conditions::today() const
+{
+    if (!today_) {
+        const auto v = evaluate_(wb_, sheet_, QStringLiteral("TODAY()"), 1, 1, 1, 1);
+        today_ = v && v->kind == CellValue::Number ? v->number : 0;
+    }
+    return *today_;
+}
+
+// Whether the day `d` lies in a period named as OOXML names them, counted from `today`.
+bool InPeriod(const QString& period, const QDate& d, const QDate& today)
+{
+    const qint64 diff = today.daysTo(d);
+    // Weeks as Excel counts them here: Sunday to Saturday.
+    auto sunday = [](const QDate& x) { return x.addDays(-(x.dayOfWeek() % 7)); };
+    if (period == QLatin1String("today")) return diff == 0;
+    if (period == QLatin1String("yesterday")) return diff == -1;
+    if (period == QLatin1String("tomorrow")) return diff == 1;
+    if (period == QLatin1String("last7Days")) return diff <= 0 && diff > -7;
+    const qint64 weeks = sunday(today).daysTo(sunday(d)) / 7;
+    if (period == QLatin1String("thisWeek")) return weeks == 0;
+    if (period == QLatin1String("lastWeek")) return weeks == -1;
+    if (period == QLatin1String("nextWeek")) return weeks == 1;
+    const int months = (d.year() - today.year()) * 12 + d.month() - today.month();
+    if (period == QLatin1String("thisMonth")) return months == 0;
+    if (period == QLatin1String("lastMonth")) return months == -1;
+    if (period == QLatin1String("nextMonth")) return months == 1;
+    return false;
 }
 
 bool Conditions::holds(const CondRule& rule, int row, int col) const
@@ -119,6 +197,44 @@ bool Conditions::holds(const CondRule& rule, int row, int col) const
         case CondRule::BeginsWith: return shown.startsWith(rule.text, cs);
         default: return shown.endsWith(rule.text, cs);
         }
+    }
+    case CondRule::Top10:
+    case CondRule::AboveAverage: {
+        if (value.kind != CellValue::Number)
+            return false;
+        const RangeFacts& f = facts(rule);
+        if (f.numbers.empty())
+            return false;
+        if (rule.type == CondRule::Top10)
+            return rule.bottom ? value.number <= f.threshold : value.number >= f.threshold;
+        const double edge = f.mean + (rule.aboveAverage ? 1 : -1) * rule.stdDev * f.stdDev;
+        if (rule.aboveAverage)
+            return rule.equalAverage ? value.number >= edge : value.number > edge;
+        return rule.equalAverage ? value.number <= edge : value.number < edge;
+    }
+    case CondRule::DuplicateValues:
+    case CondRule::UniqueValues: {
+        if (value.kind == CellValue::Empty || (value.kind == CellValue::Text && value.text.isEmpty()))
+            return false;
+        const auto& counts = facts(rule).counts;
+        const auto c = counts.find(CountKey(value));
+        const int n = c == counts.end() ? 0 : c->second;
+        return rule.type == CondRule::DuplicateValues ? n > 1 : n == 1;
+    }
+    case CondRule::ContainsBlanks:
+    case CondRule::NotContainsBlanks: {
+        const bool blank = value.kind == CellValue::Empty || (value.kind == CellValue::Text && value.text.trimmed().isEmpty());
+        return blank == (rule.type == CondRule::ContainsBlanks);
+    }
+    case CondRule::ContainsErrors:
+    case CondRule::NotContainsErrors:
+        return (value.kind == CellValue::ErrorValue) == (rule.type == CondRule::ContainsErrors);
+    case CondRule::TimePeriod: {
+        if (value.kind != CellValue::Number || value.number < 0 || value.number > 2958465)
+            return false;
+        const QDate epoch(1899, 12, 30);
+        return InPeriod(rule.timePeriod, epoch.addDays(qint64(std::floor(value.number))),
+                        epoch.addDays(qint64(std::floor(today()))));
     }
     default: return false;
     }

@@ -4,7 +4,9 @@
 #include "PdfRender.h"
 #include "xlsx/Workbook.h"
 
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace pdf {
 
@@ -22,6 +24,18 @@ public:
 
 private:
     bool holds(const xlsx::CondRule& rule, int row, int col) const;
+    // What the rules over a whole range need, found once per rule: the numbers, their
+    // average and spread, the threshold of a top or bottom, how often each value stands.
+    struct RangeFacts {
+        std::vector<double> numbers;
+        double mean = 0, stdDev = 0, threshold = 0;
+        std::map<QString, int> counts;
+    };
+    const RangeFacts& facts(const xlsx::CondRule& rule) const;
+    double today() const;
+
+    mutable std::map<const xlsx::CondRule*, RangeFacts> facts_;
+    mutable std::optional<double> today_;
 
     const xlsx::Workbook& wb_;
     int sheet_;

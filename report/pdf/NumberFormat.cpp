@@ -22,7 +22,26 @@ struct Section {
     std::optional<uint32_t> color;
     QString condOp;  // "[>=100]": ">=" and 100
     double condValue = 0;
+    std::optional<QLocale> names;  // "[$-409]": the language of month and day names
+    QChar fill;                    // "*-": repeated to fill the cell, where kFill stands
 };
+
+// Where a "*" fill goes in the prefix or suffix.
+constexpr QChar kFill = QChar(0x0002);
+
+// The languages a format's locale tag names most often, by Windows locale id.
+std::optional<QLocale> LocaleOfId(uint id)
+{
+    static const std::pair<uint, QLocale::Language> known[] = {
+        {0x419, QLocale::Russian},  {0x409, QLocale::English}, {0x809, QLocale::English}, {0x407, QLocale::German},
+        {0x40C, QLocale::French},   {0x410, QLocale::Italian}, {0x40A, QLocale::Spanish}, {0xC0A, QLocale::Spanish},
+        {0x422, QLocale::Ukrainian}, {0x423, QLocale::Belarusian}, {0x43F, QLocale::Kazakh}, {0x415, QLocale::Polish},
+        {0x405, QLocale::Czech},    {0x411, QLocale::Japanese}, {0x804, QLocale::Chinese}, {0x413, QLocale::Dutch}};
+    for (const auto& [lcid, language] : known)
+        if ((id & 0xFFFF) == lcid)
+            return QLocale(language);
+    return std::nullopt;
+}
 
 // "[Red]", "[Color10]": the eight named colours and the palette's 56.
 std::optional<uint32_t> SectionColor(const QString& name)
@@ -117,6 +136,23 @@ Section Parse(const QString& code)
                 s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
                 s.isDate = true;
                 seenPattern = true;
+            } else if (inner.startsWith(u'$')) {
+                // "[$₽-419]": a currency sign and the locale; "[$-409]": the locale alone.
+                const qsizetype dash = inner.indexOf(u'-');
+                bool ok = false;
+                if (dash >= 0)
+                    if (auto loc = LocaleOfId(inner.mid(dash + 1).toUInt(&ok, 16)); ok && loc)
+                        s.names = loc;
+                const QString sign = inner.mid(1, (dash < 0 ? inner.size() : dash) - 1);
+                i = end < 0 ? code.size() : end;
+                if (sign.isEmpty())
+                    continue;
+                if (s.isDate && seenPattern)
+                    for (QChar c : sign)
+                        (s.pattern += kLiteral) += c;
+                else
+                    (seenPattern ? s.suffix : s.prefix) += sign;
+                continue;
             } else if (auto c = SectionColor(inner)) {
                 s.color = c;
             } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
@@ -148,7 +184,9 @@ Section Parse(const QString& code)
             ++i;
             literal = QStringLiteral(" ");
         } else if (ch == u'*' && i + 1 < code.size()) {
-            ++i;
+            s.fill = code[++i];
+            if (!(s.isDate && seenPattern))
+                (seenPattern ? s.suffix : s.prefix) += kFill;
             continue;
         } else if (ch == u'@') {
             s.text = true;
@@ -286,16 +324,15 @@ QString FormatFraction(double v, const Section& s)
         const qsizetype n = places.count(u'?') + places.count(u'0') + places.count(u'#');
         return digits.size() >= n ? digits : left ? digits.rightJustified(n, u' ') : digits.leftJustified(n, u' ');
     };
-    QString out;
-    if (hasWhole && (whole > 0 || num == 0))
-        out = QString::number(whole, 'f', 0);
-    if (num != 0) {
-        if (!out.isEmpty())
-            out += u' ';
-        out += pad(QString::number(num), numPlaces, true) + u'/' +
-               (fixed ? QString::number(den) : pad(QString::number(den), right, false));
-    }
-    return out.isEmpty() ? QStringLiteral("0") : out;
+    const QString fraction = pad(QString::number(num), numPlaces, true) + u'/' +
+                             (fixed ? QString::number(den) : pad(QString::number(den), right, false));
+    if (!hasWhole)
+        return fraction;
+    // The whole part, and the fraction or as many spaces, so that the signs line up.
+    const QString wholeText = whole > 0 || num == 0 ? QString::number(whole, 'f', 0) : QString();
+    if (num == 0)
+        return wholeText + QString(fraction.size() + 1, u' ');
+    return wholeText + u' ' + fraction;
 }
 
 // One piece of a date pattern: a run of one letter ("mmmm"), an elapsed unit ("[h]"),
@@ -335,17 +372,26 @@ std::vector<DateToken> DateTokens(const QString& pattern)
     return out;
 }
 
-QString FormatDate(double v, const QString& pattern)
+QString Capitalized(QString s)
+{
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+// Dates and times; month and day names in `names`' language: a month with its day
+// in the genitive («5 марта»), alone in the nominative («Март 2024»).
+QString FormatDate(double v, const QString& pattern, const QLocale& names)
 {
     if (v < 0 || v > 2958465)
         return QStringLiteral("#####");
-    const qint64 days = qint64(std::floor(v));
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    qint64 secs = qint64(std::llround((v - days) * 86400));
-    const QTime time = QTime(0, 0).addSecs(int(secs % 86400));
+    const qint64 total = std::llround(v * 86400);  // to the second, the day rolling over
+    const QDate date = QDate(1899, 12, 30).addDays(total / 86400);
+    const QTime time = QTime(0, 0).addSecs(int(total % 86400));
     const std::vector<DateToken> tokens = DateTokens(pattern);
     const bool ampm = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'a'; });
-    static const QLocale ru(QLocale::Russian);
+    const bool withDay = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'd' && t.count <= 2; });
+    const QLocale& ru = names;
     auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
     auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
     QString out;
@@ -369,7 +415,7 @@ QString FormatDate(double v, const QString& pattern)
         } else if (t.letter == u'y') {
             out += n <= 2 ? pad(date.year() % 100, 2) : QString::number(date.year());
         } else if (t.letter == u'd') {
-            out += n <= 2 ? pad(date.day(), n) : n == 3 ? ru.dayName(date.dayOfWeek(), QLocale::ShortFormat)
+            out += n <= 2 ? pad(date.day(), n) : n == 3 ? Capitalized(ru.dayName(date.dayOfWeek(), QLocale::ShortFormat))
                                                         : ru.dayName(date.dayOfWeek());
         } else if (t.letter == u'm') {
             bool minutes = n <= 2 && previous && isHour(*previous);
@@ -381,9 +427,10 @@ QString FormatDate(double v, const QString& pattern)
             if (minutes)
                 out += pad(time.minute(), n);
             else
-                out += n <= 2 ? pad(date.month(), n)
-                       : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat)
-                                : ru.standaloneMonthName(date.month());
+                out += n <= 2  ? pad(date.month(), n)
+                       : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
+                       : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
+                                : ru.standaloneMonthName(date.month()).left(1).toUpper();
         } else if (t.letter == u'h') {
             int h = time.hour();
             if (ampm)
@@ -399,6 +446,45 @@ QString FormatDate(double v, const QString& pattern)
     return out;
 }
 
+// "0.00E+00", "##0.0E+0", "0E-0": the mantissa's places, and the exponent's sign and
+// digits; a "#" before the point makes the exponent a multiple of the places there.
+QString FormatScientific(double a, const QString& pattern, const QLocale& loc)
+{
+    const qsizetype e = std::find_if(pattern.cbegin(), pattern.cend(), [](QChar c) { return c == u'E' || c == u'e'; }) -
+                        pattern.cbegin();
+    const QString mantissa = pattern.left(e), exponent = pattern.mid(e + 1);
+    const bool plus = exponent.startsWith(u'+');
+    const int expDigits = std::max(1, int(exponent.count(u'0') + exponent.count(u'#') + exponent.count(u'?')));
+    const qsizetype dot = mantissa.indexOf(u'.');
+    const QString intPart = dot < 0 ? mantissa : mantissa.left(dot), fracPart = dot < 0 ? QString() : mantissa.mid(dot + 1);
+    auto places = [](const QString& p) { return int(p.count(u'0') + p.count(u'#') + p.count(u'?')); };
+    const int intPlaces = std::max(1, places(intPart)), decimals = std::min(places(fracPart), 30);
+    const int minDecimals = int(fracPart.count(u'0'));
+    const bool engineering = intPlaces > 1 && intPart.contains(u'#');
+    int exp = 0;
+    double m = 0;
+    for (int pass = 0; pass < 2 && a > 0 && std::isfinite(a); ++pass) {
+        const int lead = int(std::floor(std::log10(a)));
+        exp = engineering ? int(std::floor(double(lead) / intPlaces)) * intPlaces : lead - (intPlaces - 1);
+        if (pass == 1)
+            exp += engineering ? intPlaces : 1;  // the mantissa rounded up to the next power
+        m = a / std::pow(10.0, exp);
+        const double rounded = std::round(m * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+        if (rounded < std::pow(10.0, engineering ? intPlaces : intPlaces))
+            break;
+    }
+    QString t = QString::number(m, 'f', decimals);
+    if (t.contains(u'.')) {
+        while (t.size() - t.indexOf(u'.') - 1 > minDecimals && t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+    }
+    t.replace(u'.', loc.decimalPoint());
+    const QString sign = exp < 0 ? QStringLiteral("-") : plus ? QStringLiteral("+") : QString();
+    return t + pattern[e] + sign + QString::number(std::abs(exp)).rightJustified(expDigits, u'0');
+}
+
 QString FormatPattern(double v, const Section& s, const QLocale& loc)
 {
     QString pattern = s.pattern;
@@ -406,14 +492,8 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
         v *= 100;
         pattern.remove(u'%');
     }
-    if (pattern.contains(u'E') || pattern.contains(u'e')) {
-        const qsizetype dot = pattern.indexOf(u'.');
-        const qsizetype e = std::find_if(pattern.cbegin(), pattern.cend(), [](QChar c) { return c == u'E' || c == u'e'; }) -
-                            pattern.cbegin();
-        const int decimals = dot < 0 ? 0 : int(e - dot - 1);
-        QString t = QString::number(v, 'E', decimals);
-        return t.replace(u'.', loc.decimalPoint());
-    }
+    if (pattern.contains(u'E') || pattern.contains(u'e'))
+        return FormatScientific(std::fabs(v), pattern, loc);
     // Trailing commas divide by thousands.
     while (pattern.endsWith(u',')) {
         v /= 1000;
@@ -456,7 +536,21 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
 
 }  // namespace
 
-QString FormatNumber(double value, const QString& formatCode, uint32_t* color, int maxChars)
+// The fill character repeated where the code put it, so that the text is `width`
+// characters long; none without a width.
+QString Filled(QString text, QChar fill, int width)
+{
+    const qsizetype at = text.indexOf(kFill);
+    if (at < 0)
+        return text;
+    text.remove(at, 1);
+    text.remove(kFill);
+    if (width > text.size() && !fill.isNull())
+        text.insert(at, QString(width - text.size(), fill));
+    return text;
+}
+
+QString FormatNumber(double value, const QString& formatCode, uint32_t* color, int maxChars, int fillTo)
 {
     const QLocale loc;
     const QString code = formatCode.trimmed();
@@ -495,17 +589,32 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
         bare.remove(0, close + 1);
     if (bare.trimmed().compare(QLatin1String("General"), Qt::CaseInsensitive) == 0) {
         const double v = negativeSection ? std::fabs(value) : value;
-        return s.prefix + FormatGeneral(v, loc, maxChars) + s.suffix;
+        return Filled(s.prefix + FormatGeneral(v, loc, maxChars) + s.suffix, s.fill, fillTo);
     }
     if (s.isDate)
-        return s.prefix + FormatDate(value, s.pattern) + s.suffix;
+        return Filled(s.prefix + FormatDate(value, s.pattern, s.names.value_or(QLocale())) + s.suffix, s.fill, fillTo);
     if (s.text || s.pattern.isEmpty())
-        return s.prefix + (s.text ? FormatGeneral(value, loc) : QString()) + s.suffix;
+        return Filled(s.prefix + (s.text ? FormatGeneral(value, loc) : QString()) + s.suffix, s.fill, fillTo);
     const double v = negativeSection ? std::fabs(value) : value;
     QString body = s.pattern.contains(u'/') ? FormatFraction(v, s) : FormatPattern(v, s, loc);
     const bool minus = !negativeSection && v < 0 &&
                        std::any_of(body.cbegin(), body.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
-    return (minus ? QStringLiteral("-") : QString()) + s.prefix + body + s.suffix;
+    return Filled((minus ? QStringLiteral("-") : QString()) + s.prefix + body + s.suffix, s.fill, fillTo);
+}
+
+QString FormatText(const QString& text, const QString& formatCode, uint32_t* color)
+{
+    const QStringList sections = SplitSections(formatCode.trimmed());
+    // The fourth section is for texts; a single one with "@" is too.
+    const QString* code = sections.size() >= 4 ? &sections[3] : nullptr;
+    if (!code && sections.size() == 1 && Parse(sections[0]).text)
+        code = &sections[0];
+    if (!code)
+        return text;
+    const Section s = Parse(*code);
+    if (color && s.color)
+        *color = *s.color;
+    return Filled(s.prefix + (s.text ? text : QString()) + s.suffix, s.fill, 0);
 }
 
 }  // namespace pdf

@@ -118,13 +118,20 @@ QString Painter::displayText(const Cell& cell, double width, std::optional<uint3
 {
     const CellValue& v = cell.value;
     switch (v.kind) {
-    case CellValue::Text: return v.text;
+    case CellValue::Text: {
+        constexpr uint32_t kNone = 0x1000000;  // no 0xRRGGBB
+        uint32_t rgb = kNone;
+        const QString s = FormatText(v.text, styles.formatCode(styles.cellStyle(cell.style).numFmt), &rgb);
+        if (rgb != kNone)
+            color = 0xFF000000u | rgb;
+        return s;
+    }
     case CellValue::Number: {
         const CellStyle& st = styles.cellStyle(cell.style);
         const int chars = int(std::floor(width / fontDigitWidth(st.font)));
         constexpr uint32_t kNone = 0x1000000;  // no 0xRRGGBB
         uint32_t rgb = kNone;
-        const QString s = FormatNumber(v.number, styles.formatCode(st.numFmt), &rgb, std::max(1, chars));
+        const QString s = FormatNumber(v.number, styles.formatCode(st.numFmt), &rgb, std::max(1, chars), std::max(1, chars));
         if (rgb != kNone)
             color = 0xFF000000u | rgb;
         return s;

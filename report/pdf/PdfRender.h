@@ -60,6 +60,12 @@ std::optional<xlsx::Error> WritePdf(const xlsx::Workbook& wb, const QString& pat
 // `color` receives a section's colour ("[Red]"), when it has one. General shows at
 // most `maxChars` characters (a spreadsheet's 11 in a wide column), fewer digits
 // for a narrow one, and nothing when even the shortest form is wider.
-QString FormatNumber(double value, const QString& formatCode, uint32_t* color = nullptr, int maxChars = 11);
+// A "*" fill repeats its character until the text is `fillTo` characters long (a
+// column's width); without a width it is left out.
+QString FormatNumber(double value, const QString& formatCode, uint32_t* color = nullptr, int maxChars = 11,
+                     int fillTo = 0);
+// The text a cell shows for a text under a format code: its fourth section, or a
+// single section with "@" ("\"№ \"@"); else the text as it is.
+QString FormatText(const QString& text, const QString& formatCode, uint32_t* color = nullptr);
 
 }  // namespace pdf

@@ -26,6 +26,7 @@ using namespace xlsx;
 namespace {
 
 CellValue Number(double v) { return CellValue{CellValue::Number, {}, v, {}}; }
+CellValue Boolean(bool b) { return CellValue{CellValue::Bool, {}, b ? 1.0 : 0.0, {}}; }
 CellValue Text(const QString& s) { return CellValue{CellValue::Text, s, 0, {}}; }
 CellValue ErrorCode(const char* e) { return CellValue{CellValue::ErrorValue, QString::fromLatin1(e), 0, {}}; }
 
@@ -47,7 +48,8 @@ bool Same(const CellValue& a, const CellValue& b)
     if (a.kind != b.kind)
         return false;
     if (a.kind == CellValue::Number || a.kind == CellValue::Bool)
-        return a.number == b.number || std::fabs(a.number - b.number) <= 1e-13 * std::fabs(b.number);
+        return a.number == b.number || std::fabs(a.number - b.number) <= 1e-13 * std::fabs(b.number) ||
+               std::fabs(a.number - b.number) < 1e-10;  // both 0 but for a solver's last step
     return a.text == b.text;
 }
 
@@ -120,6 +122,76 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=COUNTIF(Данные!C1,\">=0\")"), Number(0)},
         {QStringLiteral("=SUM(Данные!C1:C2)"), Number(0)},
         {QStringLiteral("=COUNT(Данные!C1:C2)"), Number(0)},
+        // A column, row or offset beyond the table is #REF! in Excel; LibreOffice says #VALUE!.
+        {QStringLiteral("=VLOOKUP(9,Данные!H1:I5,3,TRUE)"), ErrorCode("#REF!")},
+        {QStringLiteral("=INDEX(Данные!E1:G5,6,1)"), ErrorCode("#REF!")},
+        {QStringLiteral("=OFFSET(Данные!F1,-1,0)"), ErrorCode("#REF!")},
+        {QStringLiteral("=OFFSET(Данные!F1,0,0,0,1)"), ErrorCode("#REF!")},
+        // Excel's errors for arguments out of a function's domain, where LibreOffice
+        // says #VALUE! (or computes on).
+        {QStringLiteral("=PRODUCT(2,\"3\")"), Number(6)},
+        {QStringLiteral("=QUOTIENT(1,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=POWER(0,-1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=POWER(-8,1/3)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=SQRT(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LN(0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LOG(8,1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=LOG10(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=ATAN2(0,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=CEILING(2.5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FLOOR(2.5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FLOOR(5,0)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=MROUND(10,-3)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=GCD(-1,2)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FACT(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=FACT(171)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=COMBIN(2,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MEDIAN(Данные!D1:D2)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MODE(1,2,3)"), ErrorCode("#N/A")},
+        {QStringLiteral("=LARGE(Данные!F1:F5,6)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=LARGE({3,1,2},0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=RANK(35,Данные!F1:F5)"), ErrorCode("#N/A")},
+        {QStringLiteral("=PERCENTILE(Данные!F1:F5,1.5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=QUARTILE(Данные!F1:F5,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=ISODD(Данные!A4)"), Boolean(false)},  // an empty cell is 0, even
+        {QStringLiteral("=TYPE(TRUE)"), Number(4)},
+        {QStringLiteral("=FIND(\"\",\"abc\")"), Number(1)},
+        // CHAR and CODE in Windows-1251, the code page of a Russian Excel.
+        {QStringLiteral("=CHAR(192)"), Text(QStringLiteral("А"))},
+        {QStringLiteral("=CODE(\"Я\")"), Number(223)},
+        {QStringLiteral("=CHAR(0)"), ErrorCode("#VALUE!")},
+        {QStringLiteral("=CODE(\"\")"), ErrorCode("#VALUE!")},
+        {QStringLiteral("=_xlfn.UNICHAR(0)"), ErrorCode("#VALUE!")},
+        // The signs of Russian settings; LibreOffice computed under its own.
+        {QStringLiteral("=_xlfn.NUMBERVALUE(\"1 234,5\")"), Number(1234.5)},
+        {QStringLiteral("=_xlfn.NUMBERVALUE(\"\")"), Number(0)},
+        {QStringLiteral("=DATEDIF(DATE(2024,1,1),DATE(2020,1,1),\"Y\")"), ErrorCode("#NUM!")},
+        {QStringLiteral("=DATEDIF(45000,45100,\"X\")"), ErrorCode("#NUM!")},
+        {QStringLiteral("=TIME(0,-1,0)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=HOUR(-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=WEEKDAY(45000,4)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=YEARFRAC(DATE(2024,1,1),DATE(2024,7,1),5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=IPMT(0.05,11,10,1000)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=RATE(12,100,1000)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=NPV(-1,1)"), ErrorCode("#DIV/0!")},
+        {QStringLiteral("=IRR({100,200})"), ErrorCode("#NUM!")},
+        // Excel's Newton steps find the rate LibreOffice gives up on.
+        {QStringLiteral("=IRR({-100,10,10})"), Number(-0.6298437881283576)},
+        // A time shown to the second is rounded to it, as Excel does; LibreOffice cuts.
+        {QStringLiteral("=TEXT(0.0104166,\"mm:ss\")"), Text(QStringLiteral("15:00"))},
+        // TEXT reads a code in the workbook's own signs unless it is plainly written in
+        // Russian ones ("# ##0,00"); LibreOffice reads every code in the Russian signs.
+        {QStringLiteral("=TEXT(1234567.891,\"#,##0.00\\ [$₽-419]\")"), Text(QStringLiteral("1\u00A0234\u00A0567,89 ₽"))},
+        {QStringLiteral("=TEXT(1234.5,\"[$€-407]#,##0.00\")"), Text(QStringLiteral("€1\u00A0234,50"))},
+        {QStringLiteral("=TEXT(1234.5,\"[$$-409]#,##0.00\")"), Text(QStringLiteral("$1\u00A0234,50"))},
+        {QStringLiteral("=TEXT(1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(-1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("-1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(1234567.891,\"#,##0,\")"), Text(QStringLiteral("1\u00A0235"))},
+        {QStringLiteral("=TEXT(0.5,\"#,##0.00;-#,##0.00;\"\"—\"\"\")"), Text(QStringLiteral("0,50"))},
+        {QStringLiteral("=TEXT(123.456,\"0.0 \"\"руб.\"\"\")"), Text(QStringLiteral("123,5 руб."))},
+        // LibreOffice gives MINA the type of its boolean argument.
+        {QStringLiteral("=MINA(Данные!C1,5)"), Number(1)},
     };
     int asLibreOffice = 0;
     for (const Row& r : table) {
@@ -215,21 +287,32 @@ TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
     auto wb = Book("<sheetData>"
                    "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
                    "<c r=\"C1\"><f>A1*2</f><v>0</v></c><c r=\"D1\"><f>D1</f><v>3</v></c><c r=\"E1\"><f>2+3</f></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><f>INDIRECT(\"A1\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
-                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>30</v></c>"
-                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><f>WEBSERVICE(\"http://example.com\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
+                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>0</v></c>"
+                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c><c r=\"E2\"><f>COUNTIF(B2:B2,\"&gt;0\")</f><v>1</v></c>"
+                   "<c r=\"F2\"><f t=\"array\" ref=\"F2:F3\">A1:A2*2</f><v>14</v></c></row>"
+                   "<row r=\"3\"><c r=\"A3\"><f>INDIRECT(\"C3\")*2</f><v>0</v></c><c r=\"B3\"><f>INDIRECT(\"B3\")+1</f><v>9</v></c>"
+                   "<c r=\"C3\"><f>E1+1</f><v>0</v></c><c r=\"D3\"><f>OFFSET(A1,2,2)</f><v>0</v></c><c r=\"F3\"><v>84</v></c></row>"
                    "</sheetData>");
     ASSERT_TRUE(wb);
     const QStringList warnings = Recalculate(*wb, QDate(2024, 1, 1));
     const QString all = warnings.join(u'\n');
-    for (const char* named : {"Лист1!A1", "Лист1!B1", "Лист1!D1", "INDIRECT", "Лист1!A2", "Лист1!C2", "Лист1!D2"})
+    for (const char* named : {"Лист1!A1", "Лист1!B1", "Лист1!D1", "WEBSERVICE", "Лист1!A2", "Лист1!B2", "Лист1!E2",
+                              "Лист1!D2", "Лист1!B3", "Лист1!F2"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(named))) << named << " не назван в:\n" << qPrintable(all);
-    for (const char* computed : {"Лист1!C1", "Лист1!E1", "Лист1!B2"})
-        EXPECT_FALSE(all.contains(QString::fromUtf8(computed))) << computed;
+    for (const char* computed : {"Лист1!C1", "Лист1!E1", "Лист1!C2", "Лист1!A3", "Лист1!C3", "Лист1!D3"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(computed))) << computed << " в:\n" << qPrintable(all);
+    // The readers of a kept formula are named in its warning.
+    for (const QString& w : warnings) {
+        if (w.contains(QLatin1String("WEBSERVICE"))) {
+            EXPECT_TRUE(w.contains(QString::fromUtf8("Лист1!B2")) && w.contains(QString::fromUtf8("Лист1!E2"))) << qPrintable(w);
+        }
+    }
     const struct {
         const char* ref;
         double value;
-    } cases[] = {{"A1", 7}, {"B1", 8}, {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 43}, {"C2", 30}, {"D2", 5}};
+    } cases[] = {{"A1", 7},  {"B1", 8},  {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 0}, {"C2", 30},
+                 {"D2", 5},  {"E2", 1},  {"F2", 14}, {"F3", 84}, {"A3", 12}, {"B3", 9}, {"C3", 6}, {"D3", 6}};
     for (const auto& c : cases)
         EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
 }
@@ -286,7 +369,7 @@ TEST(Formulas, ErrorsNamesAndRefusals)
     for (int i = 0; i < 3000; ++i)
         chain += QStringLiteral("+1");
     for (const QString& bad : {QStringLiteral("=1+"), QStringLiteral("=(1"), QStringLiteral("=SUM(1"),
-                               QStringLiteral("=\"abc"), QStringLiteral("={1,2}"), QStringLiteral("=[1]Лист!A1"),
+                               QStringLiteral("=\"abc"), QStringLiteral("={1,2"), QStringLiteral("={1,2;3}"), QStringLiteral("={A1}"), QStringLiteral("=[1]Лист!A1"),
                                QStringLiteral("=Лист1:Лист3!A1"), QStringLiteral("=НЕТ_ФУНКЦИИ(1)"),
                                QStringLiteral("=ROUND()"), QStringLiteral("=1 2"), QStringLiteral("='Лист 2'"),
                                deep, chain}) {

@@ -169,6 +169,7 @@ struct CellFormula {
     enum Kind { Normal, Shared, Array, Other } kind = Normal;
     QString text;
     int sharedIndex = -1;
+    QString ref;  // Array: the cells its values fill
 };
 
 struct SharedFormula {
@@ -255,7 +256,11 @@ struct Chart {
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
 struct CondRule {
-    enum Type { CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith, Other } type = Other;
+    enum Type {
+        CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith,
+        Top10, AboveAverage, DuplicateValues, UniqueValues, ContainsBlanks, NotContainsBlanks,
+        ContainsErrors, NotContainsErrors, TimePeriod, Other
+    } type = Other;
     enum Op { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, Between, NotBetween } op = Equal;
     std::vector<Range> ranges;  // the first range's top left is where relative references start
     QStringList formulas;       // as written, without "="
@@ -263,6 +268,14 @@ struct CondRule {
     int dxf = -1;
     int priority = 0;
     bool stopIfTrue = false;
+    // Top10: the first `rank` (per cent of the cells with `percent`) from the top or
+    // the bottom; AboveAverage: above or below, the average itself too, by standard
+    // deviations; TimePeriod: "today", "last7Days", "thisMonth" and the like.
+    int rank = 10;
+    bool percent = false, bottom = false;
+    bool aboveAverage = true, equalAverage = false;
+    int stdDev = 0;
+    QString timePeriod;
 };
 
 // A rule format drawn from the values of its cells: a colour scale, a data bar or an

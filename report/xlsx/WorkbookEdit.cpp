@@ -96,7 +96,7 @@ void Unshare(Sheet& sh, int row, int col)
     const QString text = it->second.text;
     for (auto& [pos, f] : sh.formulas.edit())
         if (pos != std::pair{row, col} && f.kind == CellFormula::Shared && f.sharedIndex == si)
-            f = CellFormula{CellFormula::Normal, MoveFormula(text, pos.first - row, pos.second - col), -1};
+            f = CellFormula{CellFormula::Normal, MoveFormula(text, pos.first - row, pos.second - col), -1, {}};
     sh.sharedFormulas.erase(si);
 }
 

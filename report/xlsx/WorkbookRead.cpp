@@ -659,7 +659,12 @@ struct Reader {
         static const std::pair<const char*, CondRule::Type> types[] = {
             {"cellIs", CondRule::CellIs},          {"expression", CondRule::Expression},
             {"containsText", CondRule::ContainsText}, {"notContainsText", CondRule::NotContainsText},
-            {"beginsWith", CondRule::BeginsWith},  {"endsWith", CondRule::EndsWith}};
+            {"beginsWith", CondRule::BeginsWith},  {"endsWith", CondRule::EndsWith},
+            {"top10", CondRule::Top10},            {"aboveAverage", CondRule::AboveAverage},
+            {"duplicateValues", CondRule::DuplicateValues}, {"uniqueValues", CondRule::UniqueValues},
+            {"containsBlanks", CondRule::ContainsBlanks}, {"notContainsBlanks", CondRule::NotContainsBlanks},
+            {"containsErrors", CondRule::ContainsErrors}, {"notContainsErrors", CondRule::NotContainsErrors},
+            {"timePeriod", CondRule::TimePeriod}};
         static const std::pair<const char*, CondRule::Op> ops[] = {
             {"equal", CondRule::Equal},        {"notEqual", CondRule::NotEqual},
             {"greaterThan", CondRule::Greater}, {"lessThan", CondRule::Less},
@@ -688,6 +693,13 @@ struct Reader {
                 r.priority = AttrInt(rule, "priority", 0);
                 r.stopIfTrue = AttrBool(rule, "stopIfTrue", false);
                 r.text = AttrText(rule, "text");
+                r.rank = AttrInt(rule, "rank", 10);
+                r.percent = AttrBool(rule, "percent", false);
+                r.bottom = AttrBool(rule, "bottom", false);
+                r.aboveAverage = AttrBool(rule, "aboveAverage", true);
+                r.equalAverage = AttrBool(rule, "equalAverage", false);
+                r.stdDev = AttrInt(rule, "stdDev", 0);
+                r.timePeriod = AttrText(rule, "timePeriod");
                 ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << formulaText(f).trimmed(); });
                 if (r.type != CondRule::Other && r.dxf >= 0)
                     sh.condRules.push_back(std::move(r));
@@ -849,6 +861,8 @@ struct Reader {
                   : t == QLatin1String("array") ? CellFormula::Array
                   : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
                                                                 : CellFormula::Other;
+        if (cf.kind == CellFormula::Array)
+            cf.ref = AttrText(f, "ref");
         if (cf.kind == CellFormula::Shared) {
             cf.sharedIndex = AttrInt(f, "si", -1);
             if (cf.sharedIndex < 0)
