@@ -22,6 +22,8 @@ public:
 
     std::optional<Error> exportReport(const Profile& form, const QString& baseName) override
     {
+        if (!workbook_)  // no template: no PDF, and the save has said so
+            return Error{QStringLiteral("нет шаблона")};
         return ExportReport(std::move(workbook_), form, baseName, today_);
     }
 

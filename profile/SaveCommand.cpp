@@ -130,8 +130,9 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
         return result;
     }
     const QString baseName = ProfileBaseName(rec);
-    if (report)
-        (void)report->exportReport(f, baseName);  // a report that cannot be made never stops the save
+    // A report that cannot be made never stops the save.
+    if (report && !report->exportReport(f, baseName))
+        result.pdfName = baseName + QStringLiteral(".pdf");
 
     const QString fileName = baseName + QStringLiteral(".pf");
     if (const auto err = WriteProfileFile(fileName, rec)) {

@@ -26,6 +26,7 @@ struct SaveResult {
     bool showStaffPage = false; // the page "Служба ОТ" becomes active
     bool saved = false;
     QString fileName;           // base name + ".pf", in the current directory
+    QString pdfName;            // base name + ".pdf" when the report was written
 };
 
 // Runs the whole command on a snapshot of the window. `rec` is the program's one
