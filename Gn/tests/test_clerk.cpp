@@ -66,6 +66,7 @@ protected:
     {
         if (!control->isVisible())
             ShowPage(PageOf(control));
+        QApplication::processEvents();  // the page laid out
         for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
             if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
                 const QRect r(control->mapTo(scroll->widget(), QPoint()), control->size());
@@ -159,7 +160,7 @@ TEST_F(Clerk, ADateTakesTypingAfterOneClick)
         line->setCursorPosition(pos);
         const QPoint at = line->mapTo(w.get(), line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
         QTest::mouseClick(Win(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(date->hasFocus());
+        ASSERT_TRUE(date->hasFocus()) << (w->childAt(at) ? w->childAt(at)->objectName().toStdString() : "none") << " " << at.x() << "," << at.y() << " " << w->width() << "x" << w->height();
         for (const char* d = typed; *d; ++d)
             Key(Qt::Key(Qt::Key_0 + (*d - '0')), {}, QString(QLatin1Char(*d)));
         EXPECT_EQ(date->date(), expected);

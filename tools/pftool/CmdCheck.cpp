@@ -85,7 +85,7 @@ int CmdCheck(const QStringList& args)
     } else {
         for (int i = 0; i < n; ++i)
             for (const Problem& p : results[i].problems)
-                Put((in.files[i] + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
+                Put((ShownPath(in.files[i]) + QStringLiteral(": ") + p.field + QStringLiteral(": ") + p.reason + u'\n').toUtf8());
     }
     for (const FileResult& r : results)
         failed += !r.problems.isEmpty();

@@ -90,7 +90,7 @@ int Single(const BatchOptions& o, Template& t)
         PrintProblem(t.path, w);
     if (e)
         return Fail(e->message);
-    std::printf("%s\n", qUtf8Printable(pdfPath));
+    std::printf("%s\n", qUtf8Printable(ShownPath(pdfPath)));
     return kExitOk;
 }
 
@@ -191,7 +191,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
             ++failed;
             continue;
         }
-        std::printf("%s\n", qUtf8Printable(outDir.filePath(pdfNames[i])));
+        std::printf("%s\n", qUtf8Printable(ShownPath(outDir.filePath(pdfNames[i]))));
         ++written;
     }
     std::fprintf(stderr, "Записано PDF: %d, пропущено файлов: %d\n", written, failed);

@@ -3,6 +3,7 @@
 #include "ClassLayout.h"
 #include "Districts.h"
 #include "Fields.h"
+#include "Messages.h"
 #include "Profile.h"
 #include "Win1251.h"
 #include "xlsx/Numbers.h"
@@ -51,7 +52,7 @@ std::vector<Column> MakeColumns()
     auto num = [&](const QString& h, int w, auto f) { c.push_back(Column{h, Int, w, f}); };
     auto yn = [&](const char* h, auto f) { c.push_back(Column{U8(h), YesNo, 10, f}); };
 
-    text("Файл", 40, [](const SummaryInput& p) { return QVariant(p.file); });
+    text("Файл", 40, [](const SummaryInput& p) { return QVariant(ShownPath(p.file)); });
 
     // Class by class, ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ.
     auto classColumns = [&] {
