@@ -46,6 +46,14 @@ bool WaitFor(const std::function<bool()>& done)
     return done();
 }
 
+// OK clicked in a message box, through its window.
+void CloseBox(QDialog* box)
+{
+    auto* ok = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok) : nullptr;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+}
+
 class Clerk : public ProfileWindowTest {
 protected:
     // The window as the program makes it: Qt's message boxes.
@@ -129,7 +137,7 @@ TEST_F(Clerk, AClickAfterALeaveWarningStillActs)
         WhenDialogOpens([&](QDialog* box) {
             ++warnings;
             QTest::mouseRelease(Win(), Qt::LeftButton, {}, at);  // goes nowhere: the box is modal
-            QTest::sendKeyEvent(QTest::Click, box->windowHandle(), Qt::Key_Return, QString(), Qt::NoModifier);
+            CloseBox(box);
         });
         QTest::mousePress(Win(), Qt::LeftButton, {}, at);
         EXPECT_TRUE(WaitFor([&] { return Tabs()->currentIndex() == c.pageAfter; })) << c.what;
@@ -339,7 +347,7 @@ TEST_F(Clerk, MessagesBreakTheirLines)
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         shown = label->text();
         lines = label->height() / label->fontMetrics().lineSpacing();
-        QTest::sendKeyEvent(QTest::Click, box->windowHandle(), Qt::Key_Return, QString(), Qt::NoModifier);
+        CloseBox(box);
     });
     QtUserDialogs(w.get()).message(QStringLiteral("Сохранен файл: \n\rА.pf"));
     EXPECT_EQ(shown, QStringLiteral("Сохранен файл: \nА.pf"));
