@@ -3,6 +3,7 @@
 #include "Win1251.h"
 #include "WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -46,12 +47,12 @@ ProfileReadResult ReadProfileFile(const QString& path)
     QFile f(path);
     if (QFileInfo(path).isDir()) {
         ProfileReadResult r;
-        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": это папка.").arg(path), Error::CannotOpen};
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": это папка.").arg(QDir::toNativeSeparators(path)), Error::CannotOpen};
         return r;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         ProfileReadResult r;
-        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\". %2").arg(path, f.errorString()), Error::CannotOpen};
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()), Error::CannotOpen};
         return r;
     }
     // Never more than one record: the file may be of any size.

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -56,12 +57,15 @@ std::optional<QString> QtUserDialogs::chooseFileToOpen(const QString& title,
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Qt's own dialog (where the system has none): its columns as wide as their Russian
     // texts ("14,1 KiB", "Изменён"), the name taking the rest.
-    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        QHeaderView* header = details->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
+    // Once shown: showing restores the columns the dialog kept from its last use.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            QHeaderView* header = details->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

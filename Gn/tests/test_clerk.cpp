@@ -7,6 +7,9 @@
 
 #include <QAbstractSpinBox>
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QToolButton>
+#include <QTreeView>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
@@ -380,5 +383,42 @@ TEST_F(Clerk, EnterInAListDialogAccepts)
 }
 
 }  // namespace
+
+// Qt's own file dialog (where the system has none) shows its Russian columns whole.
+TEST_F(Clerk, TheFileDialogShowsItsColumnsWhole)
+{
+    OpenReal();
+    QFile pf(QDir(dir.path()).filePath(QStringLiteral("Профиль.pf")));
+    ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
+    pf.write(QByteArray(14532, 0));
+    pf.close();
+    bool looked = false;
+    WhenDialogOpens([&](QDialog* d) {
+        auto* details = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* detailMode = d->findChild<QToolButton*>(QStringLiteral("detailModeButton"));
+        if (!details || !detailMode) {  // the system's own dialog
+            d->reject();
+            return;
+        }
+        detailMode->click();
+        WaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; });
+        QApplication::processEvents();
+        QHeaderView* header = details->header();
+        // As wide as the view itself needs the column's texts and its caption.
+        for (int c = 1; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const QString text = details->model()->index(0, c, details->rootIndex()).data().toString();
+            EXPECT_GE(header->sectionSize(c), details->sizeHintForIndex(details->model()->index(0, c, details->rootIndex())).width()) << text.toStdString();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+        }
+        looked = true;
+        d->reject();
+    });
+    QtUserDialogs(w.get()).chooseFileToOpen(QStringLiteral("Загрузить"), QStringLiteral("ОРГЛИСТ"),
+                                            QStringLiteral("*.pf"), dir.path());
+    if (!looked)
+        GTEST_SKIP() << "the system's own file dialog";
+}
 
 #include "test_clerk.moc"

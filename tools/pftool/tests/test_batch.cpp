@@ -97,7 +97,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
     EXPECT_EQ(r.status, 1);
     const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
-        const QString prefix = dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file)) + QStringLiteral(": ") +
+        const QString prefix = QDir::toNativeSeparators(dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file))) + QStringLiteral(": ") +
                                QString::fromUtf8(c.field) + QStringLiteral(": ");
         const auto hit = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(prefix) && l.contains(QString::fromUtf8(c.reason));
@@ -254,7 +254,7 @@ TEST_F(Batch, SummaryAsWorkbook)
     const Ran failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
                                   dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(dir.filePath(QStringLiteral("nowhere/s.xlsx")))));
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/s.xlsx"))))));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
