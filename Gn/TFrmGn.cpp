@@ -119,13 +119,22 @@ void TFrmGn::showEvent(QShowEvent* event)
     }
 }
 
+void TFrmGn::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // By its first activation the window has its frame, wherever the window manager
+    // put it: the fit is made again with the frame's true size.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !framed_) {
+        framed_ = true;
+        fitScreen();
+    }
+}
+
 void TFrmGn::FormShow()
 {
     setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия ")
                    + GetFileVersionStr(QCoreApplication::applicationFilePath()));
     fitScreen();
-    // The frame is known for certain only once the window manager has framed the window.
-    QTimer::singleShot(0, this, &TFrmGn::fitScreen);
     // The clerk starts typing in the first field of the first page.
     Ed_opf->setFocus(Qt::OtherFocusReason);
 }

@@ -59,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -198,6 +199,7 @@ private:
     InputFilter input_;
     LeaveRules* leave_;  // owned by the window
     bool shown_ = false;
+    bool framed_ = false;  // fitted again once the window manager has framed the window
     QString lastPdf_;  // absolute path of the PDF the last save wrote
     bool pickerOpen_ = false;
 };
