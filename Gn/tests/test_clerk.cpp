@@ -222,10 +222,21 @@ TEST_F(Clerk, StartsInTheFirstField)
 // caption whole. In the window's font and in Windows' own where the system has them.
 TEST_F(Clerk, EveryPageFitsTheScreen)
 {
+    // Windows' own faces where the system has them, else wine's look-alikes of them.
     QStringList families{QString()};
-    for (const char* f : {"Segoe UI", "Tahoma"})
-        if (QFontDatabase::hasFamily(QLatin1String(f)))
-            families << QLatin1String(f);
+    const struct {
+        const char* family;
+        QStringList wineFiles;
+    } faces[] = {{"Segoe UI", {}},
+                 {"Tahoma", {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}},
+                 {"MS Sans Serif", {QStringLiteral("ms_sans_serif.ttf")}}};
+    for (const auto& face : faces) {
+        for (const QString& file : face.wineFiles)
+            if (!QFontDatabase::hasFamily(QLatin1String(face.family)))
+                QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + file);
+        if (QFontDatabase::hasFamily(QLatin1String(face.family)))
+            families << QLatin1String(face.family);
+    }
     const QFont appFont = QApplication::font();
     for (const QString& family : families) {
         if (!family.isEmpty()) {
