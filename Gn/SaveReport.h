@@ -20,11 +20,9 @@ public:
         return std::nullopt;
     }
 
-    std::optional<Error> exportReport(const Profile& form, const QString& baseName) override
+    Result<QByteArray> exportReport(const Profile& form) override
     {
-        if (!workbook_)  // no template: no PDF, and the save has said so
-            return Error{QStringLiteral("нет шаблона")};
-        return ExportReport(std::move(workbook_), form, baseName, today_);
+        return PrintReport(std::move(workbook_), form, today_);
     }
 
 private:

@@ -4,8 +4,6 @@
 #include "WholeFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -42,32 +40,57 @@ ProfileReadResult ParseProfile(const char* data, qint64 size)
     return r;
 }
 
-ProfileReadResult ReadProfileFile(const QString& path)
+ProfileReadResult ReadProfileFile(const NativePath& path)
 {
-    QFile f(path);
-    if (QFileInfo(path).isDir()) {
-        ProfileReadResult r;
-        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": это папка.").arg(QDir::toNativeSeparators(path)), Error::CannotOpen};
-        return r;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        ProfileReadResult r;
-        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()), Error::CannotOpen};
+    ProfileReadResult r;
+    RegularFile f;
+    if (const auto why = f.open(path)) {
+        r.systemReason = *why;
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": %2.").arg(ShownPath(path), *why), Error::CannotOpen};
         return r;
     }
     // Never more than one record: the file may be of any size.
-    const QByteArray bytes = f.read(sizeof(TProfileRec));
-    if (f.error() != QFileDevice::NoError) {
-        ProfileReadResult r;
+    QByteArray bytes;
+    if (const auto why = f.read(sizeof(TProfileRec), bytes)) {
+        r.systemReason = *why;
         r.error = Error{kMsgLoadError, Error::TooShort};
         return r;
     }
-    ProfileReadResult r = ParseProfile(bytes.constData(), bytes.size());
+    r = ParseProfile(bytes.constData(), bytes.size());
     r.size = std::max<qint64>(f.size(), bytes.size());
+    r.file = f.id();
     return r;
+}
+
+QByteArray ProfileBytes(const TProfileRec& rec)
+{
+    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+ProfileReadResult ReadProfileFile(const QString& path) { return ReadProfileFile(NativePathOf(path)); }
+
+QString ShownPath(const NativePath& path)
+{
+#ifdef _WIN32
+    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
+#else
+    const std::string& bytes = path.native();
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString out;
+    for (size_t at = 0; at <= bytes.size();) {
+        const size_t slash = std::min(bytes.find('/', at), bytes.size());
+        const QByteArrayView part(bytes.data() + at, qsizetype(slash - at));
+        out += part.isValidUtf8() ? QString::fromUtf8(part) : FromWin1251(part);
+        if (slash < bytes.size())
+            out += u'/';
+        at = slash + 1;
+    }
+    return out;
+#endif
 }
 
 std::optional<Error> WriteProfileFile(const QString& path, const TProfileRec& rec)
 {
-    return WriteWholeFile(path, QByteArray::fromRawData(reinterpret_cast<const char*>(&rec), sizeof rec));
+    return WriteWholeFile(path, ProfileBytes(rec));
 }

@@ -2,6 +2,7 @@
 // Reading and writing profile files (.pf).
 
 #include "Error.h"
+#include "NativeFile.h"
 #include "ProfileRec.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ struct ProfileReadResult {
     TProfileRec rec{};     // valid with the current layout
     TProfileRecOld old{};  // valid with the older layout
     qint64 size = 0;       // bytes available (the file's size, or what could be read)
+    QString systemReason;  // why the file could not be opened or read, without its name
+    FileId file;           // the file read
 
     uint8_t version() const { return layout == ProfileLayout::Current ? rec.Version : old.Version; }
 
@@ -27,9 +30,20 @@ struct ProfileReadResult {
 // Reads the first 14532 bytes as the current layout or, when the file is shorter,
 // the first 14400 as the older one; bytes after the record are ignored. Then tests
 // the signature and the version (2 and 3 are accepted with either layout).
+// Only a regular file is read: a FIFO or a device named *.pf is refused at once,
+// never waited on.
+ProfileReadResult ReadProfileFile(const NativePath& path);
 ProfileReadResult ReadProfileFile(const QString& path);
 // The same on bytes already in memory.
 ProfileReadResult ParseProfile(const char* data, qint64 size);
+
+// The file's whole content: the record's 14532 bytes.
+QByteArray ProfileBytes(const TProfileRec& rec);
+
+// A path as a message shows it. A name that is not UTF-8 comes most likely from a
+// Russian Windows (an old archiver keeps its Windows-1251 bytes): each part of the
+// path is shown as UTF-8 when it is, as Windows-1251 otherwise.
+QString ShownPath(const NativePath& path);
 
 // Writes all 14532 bytes in one block through a temporary file, so that a failed
 // write leaves the previous file as it was.

@@ -5,6 +5,7 @@
 #include "Inn.h"
 #include "ProfileFile.h"
 #include "Rules.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -130,15 +131,27 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
         return result;
     }
     const QString baseName = ProfileBaseName(rec);
-    // A report that cannot be made never stops the save.
-    if (report && !report->exportReport(f, baseName))
-        result.pdfName = baseName + QStringLiteral(".pdf");
-
+    // Both files are written beside their places first and replace the old ones only
+    // when the profile is on disk, so that a failed save leaves the old pair as it was.
+    std::optional<StagedFile> pdf;
+    if (report) {
+        auto bytes = report->exportReport(f);  // a report that cannot be made never stops the save
+        if (bytes.ok() && !bytes->isEmpty())
+            if (auto staged = StageWholeFile(baseName + QStringLiteral(".pdf"), *bytes); staged.ok())
+                pdf = std::move(*staged);
+    }
     const QString fileName = baseName + QStringLiteral(".pf");
-    if (const auto err = WriteProfileFile(fileName, rec)) {
+    auto profile = StageWholeFile(fileName, ProfileBytes(rec));
+    if (!profile.ok()) {
+        dialogs.error(profile.error().message);
+        return result;
+    }
+    if (const auto err = profile->commit()) {
         dialogs.error(err->message);
         return result;
     }
+    if (pdf && !pdf->commit())
+        result.reportFileName = baseName + QStringLiteral(".pdf");
     result.saved = true;
     result.fileName = fileName;
     dialogs.message(QStringLiteral("Сохранен файл: \n\r") + fileName);

@@ -17,8 +17,9 @@ public:
     // Opens the template. An error ends the save, which shows it; a missing template is
     // not such a failure: it shows its message and the save goes on without a report.
     virtual std::optional<Error> open(UserDialogs& dialogs) = 0;
-    // Fills the template and writes baseName + ".pdf".
-    virtual std::optional<Error> exportReport(const Profile& form, const QString& baseName) = 0;
+    // Fills the template and prints it: the PDF's bytes, none without a template. The
+    // save writes them beside the profile file.
+    virtual Result<QByteArray> exportReport(const Profile& form) = 0;
 };
 
 struct SaveResult {
@@ -26,7 +27,7 @@ struct SaveResult {
     bool showStaffPage = false; // the page "Служба ОТ" becomes active
     bool saved = false;
     QString fileName;           // base name + ".pf", in the current directory
-    QString pdfName;            // base name + ".pdf" when the report was written
+    QString reportFileName;     // base name + ".pdf" when the report was written with it
 };
 
 // Runs the whole command on a snapshot of the window. `rec` is the program's one

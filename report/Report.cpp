@@ -209,13 +209,12 @@ std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const
     return pdf::WritePdf(wb, output.pdfPath, output.render, output.warnings);
 }
 
-std::optional<Error> ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
-                                  const QDate& today)
+Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDate& today)
 {
     // The workbook goes with this function's scope.
     if (!workbook)
-        return std::nullopt;
-    ReportOutput output;
-    output.pdfPath = QDir::current().filePath(baseName + QStringLiteral(".pdf"));
-    return ExportReport(*workbook, form, today, output);
+        return QByteArray();
+    if (auto e = FillReport(*workbook, form, today))
+        return *e;
+    return pdf::RenderPdf(*workbook);
 }

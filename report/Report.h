@@ -69,7 +69,7 @@ struct ReportOutput {
 std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                   const ReportOutput& output);
 
-// The same into baseName + ".pdf" in the current directory; the workbook is released
-// in every case. Nothing happens without a workbook (the template is missing).
-std::optional<Error> ExportReport(ReportWorkbook workbook, const Profile& form, const QString& baseName,
-                                  const QDate& today = QDate::currentDate());
+// The report as PDF bytes, which the save writes beside the profile file; the
+// workbook is released in every case. No bytes without a workbook (the template is
+// missing).
+Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDate& today = QDate::currentDate());

@@ -4,22 +4,26 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QRegularExpression>
 
 namespace {
 
 const char kUnitOf[] = "orglistUnitOf";
 
 // One line of plain words: line breaks and runs of spaces become one space, the
-// star of a required field and the arrows of "<< Назад" go.
-QString Spoken(QString text, bool* required = nullptr)
+// star of a required field and the arrows of "<< Назад" go. Plain string operations:
+// this runs for every label of the window before its first frame.
+QString Spoken(const QString& label, bool* required = nullptr)
 {
-    text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-    text = text.trimmed();
+    QString text = label.simplified();
+    const bool star = text.endsWith(u'*');
     if (required)
-        *required = text.endsWith(u'*');
-    text.remove(QRegularExpression(QStringLiteral("\\s*\\*$")));
-    text.remove(QRegularExpression(QStringLiteral("^<<\\s*|\\s*>>$")));
+        *required = star;
+    if (star)
+        text = text.chopped(1).trimmed();
+    if (text.startsWith(u"<<"))
+        text = text.sliced(2).trimmed();
+    if (text.endsWith(u">>"))
+        text = text.chopped(2).trimmed();
     if (text.endsWith(u':'))
         text.chop(1);
     return text.trimmed();

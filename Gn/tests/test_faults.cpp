@@ -1,6 +1,7 @@
 // What the save and the load do when the disk, the folder, the template or the file
 // itself lets them down: the user is told, and no good file is lost or left half-made.
 #include "ProfileWindowTest.h"
+#include "Injected.h"
 #include "TestPaths.h"
 
 #include "Report.h"
@@ -19,6 +20,7 @@
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -291,6 +293,7 @@ TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
     }
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf, QStringLiteral("filler")});
+    EXPECT_TRUE(dialogs.shown[0].text.endsWith(QStringLiteral(": на диске нет места."))) << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(readAll(kPdf), pdf);
 
     // Room made again: the next save goes through.
@@ -300,6 +303,68 @@ TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
     ExpectSavedWithoutReport();
     EXPECT_TRUE(readAll(kPdf).startsWith("%PDF"));
 }
+
+#ifndef _WIN32
+// Links planted in the folder the files go to: the save writes neither through them
+// nor over what they point to, and the report of the unsaved entries is not left
+// beside the old profile.
+TEST_F(SaveFaults, LinksInPlaceOfTheFilesAreNotFollowed)
+{
+    const QString outside = dir.filePath(QStringLiteral("precious"));
+    Write(outside, "someone else's file");
+    struct Case {
+        QString linked;
+        bool saved;  // the report's link only costs the report
+    };
+    for (const Case& c : {Case{kPf, false}, Case{kPdf, true}}) {
+        SCOPED_TRACE(c.linked.toStdString());
+        const QByteArray before = readAll(c.linked == kPf ? kPdf : kPf);
+        ASSERT_TRUE(QFile::remove(c.linked));
+        ASSERT_TRUE(QFile::link(outside, c.linked));
+        dialogs.clear();
+        Click(Button("BtnSavePr"));
+        if (c.saved) {
+            EXPECT_EQ(dialogs.texts(), QStringList{kSaved});
+        } else {
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
+            EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("символическая ссылка")))
+                << dialogs.shown[0].text.toStdString();
+            EXPECT_EQ(readAll(kPdf), before) << "the old report stays with the old profile";
+        }
+        EXPECT_EQ(readAll(outside), "someone else's file");
+        EXPECT_EQ(QFileInfo(c.linked).symLinkTarget(), outside);
+        EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
+        ASSERT_TRUE(QFile::remove(c.linked));
+        Write(c.linked, c.linked == kPf ? pf : pdf);
+    }
+}
+
+// Run by the next test under strace: one save, the dialogs it showed printed.
+TEST_F(SaveFaults, ChildSaveUnderAFault)
+{
+    if (!InInjectedChild())
+        GTEST_SKIP() << "run by SaveFaults.AFailedFlushIsNoSave";
+    Click(Button("BtnSavePr"));
+    for (const QString& t : dialogs.texts())
+        printf("[%s]\n", qPrintable(t));
+    if (readAll(kPf) == pf && readAll(kPdf) == pdf && Entries(out) == Sorted({kPdf, kPf}))
+        printf("[both files as they were]\n");
+}
+
+// A flush that fails (a full network share says so only then) is no save: the old
+// files stay, and the window says why instead of «Сохранен файл».
+TEST_F(SaveFaults, AFailedFlushIsNoSave)
+{
+    if (!CanInjectFaults())
+        GTEST_SKIP() << "no strace";
+    const InjectedRun r = RunWithInjectedFault(QStringLiteral("SaveFaults.ChildSaveUnderAFault"),
+                                               QStringLiteral("fdatasync:error=EDQUOT:when=3+"));  // after the set-up's save
+    EXPECT_TRUE(r.output.contains(QStringLiteral(": превышена квота на диске.]"))) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QStringLiteral("Сохранен файл")));
+    EXPECT_TRUE(r.output.contains(QStringLiteral("[both files as they were]")));
+}
+#endif
 
 TEST_F(SaveFaults, FolderInPlaceOfTheProfileIsLeftAlone)
 {
@@ -584,6 +649,16 @@ TEST_F(LoadFaults, FilesThatCannotBeOpened)
         Load(gone);
         ExpectOpenError(gone);
     }
+#if defined(__linux__)
+    {
+        SCOPED_TRACE("a FIFO chosen: named at once, never waited on");
+        const QString fifo = dir.filePath(QStringLiteral("канал.pf"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Load(fifo);
+        ExpectOpenError(fifo);
+        EXPECT_TRUE(dialogs.shown[1].text.endsWith(QStringLiteral(": это не обычный файл.")));
+    }
+#endif
     {
         SCOPED_TRACE("the file vanishes between the dialog and the read");
         const QString path = Put(QStringLiteral("исчезнет.pf"), GoodProfile().bytes);

@@ -22,10 +22,12 @@ struct FakeReport : ReportHooks {
         calls << QStringLiteral("open");
         return openError;
     }
-    std::optional<Error> exportReport(const Profile&, const QString& baseName) override
+    Result<QByteArray> exportReport(const Profile& f) override
     {
-        calls << baseName;
-        return exportError;
+        calls << QStringLiteral("export ") + f.name;
+        if (exportError)
+            return *exportError;
+        return QByteArray("%PDF- of ") + f.name.toUtf8();
     }
 };
 
@@ -75,9 +77,10 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.innValid);
     EXPECT_EQ(r.fileName, QStringLiteral("4_Ромашка_2019_Годовой.pf"));
-    EXPECT_EQ(report.calls, (QStringList{QStringLiteral("open"), QStringLiteral("4_Ромашка_2019_Годовой")}));
+    EXPECT_EQ(r.reportFileName, QStringLiteral("4_Ромашка_2019_Годовой.pdf"));
+    EXPECT_EQ(report.calls, (QStringList{QStringLiteral("open"), QStringLiteral("export Ромашка")}));
     EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
-    EXPECT_EQ(files(), QStringList{QStringLiteral("4_Ромашка_2019_Годовой.pf")});
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("4_Ромашка_2019_Годовой.pdf"), QStringLiteral("4_Ромашка_2019_Годовой.pf")}));
     QFile f(r.fileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), 14532);
@@ -290,8 +293,41 @@ TEST_F(Commands, FailuresThatWriteNothing)
     FakeReport failing;
     failing.exportError = Error{QStringLiteral("PDF не записан")};
     ScriptedDialogs quiet;
-    EXPECT_TRUE(RunSaveCommand(validForm(), rec, quiet, kToday, &failing).saved);
+    const SaveResult saved = RunSaveCommand(validForm(), rec, quiet, kToday, &failing);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_TRUE(saved.reportFileName.isEmpty());
     EXPECT_EQ(quiet.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
+}
+
+// A save whose profile file cannot be written replaces neither file: the report of
+// the entries that were not saved never stands beside the old profile.
+TEST_F(Commands, AFailedProfileLeavesTheOldReport)
+{
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(QStringLiteral("4_Ромашка_2019_Годовой.pdf"), "old report");
+    // A folder in the profile's place: the profile cannot be written.
+    put(QStringLiteral("elsewhere"), "not ours");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("4_Ромашка_2019_Годовой.pf")));
+    ScriptedDialogs d;
+    FakeReport report;
+    TProfileRec rec{};
+    const SaveResult r = RunSaveCommand(validForm(), rec, d, kToday, &report);
+    EXPECT_FALSE(r.saved);
+    ASSERT_EQ(d.shown.size(), 1);
+    EXPECT_EQ(d.shown[0].kind, Shown::Error);
+    EXPECT_TRUE(d.shown[0].text.contains(QStringLiteral("4_Ромашка_2019_Годовой.pf"))) << d.shown[0].text.toStdString();
+    auto read = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(read(QStringLiteral("4_Ромашка_2019_Годовой.pdf")), "old report");
+    EXPECT_EQ(read(QStringLiteral("elsewhere")), "not ours");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3)
+        << "no temporary left";
 }
 
 TEST_F(Commands, NameWithQuotesAndSystemErrors)

@@ -9,6 +9,13 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <climits>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 #include "ReadOnly.h"
@@ -114,6 +121,107 @@ TEST(ProfileFile, MissingFileAndDirectory)
     EXPECT_EQ(r.code(), Error::CannotOpen);
 }
 
+#ifndef _WIN32
+// Only a regular file is read, and nothing else is waited on: a FIFO opened for
+// reading would wait for a writer that never comes.
+TEST(ProfileFile, WhatIsNoRegularFileIsNamedAtOnce)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("канал.pf")));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray socketPath = QFile::encodeName(dir.filePath(QStringLiteral("s.pf")));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const QString link = dir.filePath(QStringLiteral("null.pf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), link));
+    QDir(dir.path()).mkdir(QStringLiteral("папка.pf"));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QFile::decodeName(fifo), "это не обычный файл"},
+        {QFile::decodeName(socketPath), "это не обычный файл"},  // one that cannot even be opened
+        {link, "это не обычный файл"},
+        {QStringLiteral("/dev/zero"), "это не обычный файл"},
+        {dir.filePath(QStringLiteral("папка.pf")), "это папка, а не файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ProfileReadResult r = ReadProfileFile(c.path);
+        EXPECT_EQ(r.code(), Error::CannotOpen);
+        EXPECT_EQ(r.systemReason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(r.message(), QStringLiteral("Не удается открыть файл \"%1\": %2.").arg(c.path, r.systemReason));
+    }
+    close(sock);
+}
+
+// The reasons are the program's own, in Russian, whatever the system's language, and
+// each the true one.
+TEST(ProfileFile, ReasonsAreTheTrueOnesInRussian)
+{
+    QTemporaryDir dir;
+    QString deep = dir.path();
+    while (deep.toUtf8().size() <= PATH_MAX)
+        deep += QStringLiteral("/") + QString(200, u'к');
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {dir.filePath(QStringLiteral("нет такого.pf")), "нет такого файла или папки"},
+        {dir.filePath(QStringLiteral("нет/p.pf")), "нет такого файла или папки"},
+        {deep + QStringLiteral("/p.pf"), "слишком длинное имя файла или пути"},
+        {dir.filePath(QStringLiteral("file.pf/p.pf")), "часть пути не является папкой"},
+    };
+    writeBytes(dir, QStringLiteral("file.pf"), QByteArray(14532, 0));
+    if (ReadOnlyHolds()) {  // root reads what nobody may read
+        const QString locked = writeBytes(dir, QStringLiteral("закрыт.pf"), QByteArray(14532, 0));
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+        cases.push_back({locked, "нет доступа"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.left(80).toStdString());
+        const ProfileReadResult r = ReadProfileFile(c.path);
+        EXPECT_EQ(r.code(), Error::CannotOpen);
+        EXPECT_EQ(r.systemReason, QString::fromUtf8(c.reason));
+    }
+}
+
+// A name made of Windows-1251 bytes (an old archiver's) is read by its bytes and
+// shown as the letters it was written in; each part of a path on its own.
+TEST(ProfileFile, NamesThatAreNotUtf8)
+{
+    QTemporaryDir dir;
+    RawProfile raw;
+    raw.sign(3);
+    const std::string folder = QFile::encodeName(dir.filePath(QStringLiteral("папка"))).toStdString();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct {
+        std::string name;
+        const char* shown;
+    } cases[] = {
+        {"\xD0\xEE\xEC\xE0\xF8\xEA\xE0.pf", "Ромашка.pf"},  // Windows-1251
+        {"\xD0\xBE\xD0\xBA.pf", "ок.pf"},                        // UTF-8 stays
+        {"\xFF\x80\x98.pf", "я\u0402\u0098.pf"},                // any byte shows as something
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const NativePath path(folder + "/" + c.name);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, raw.bytes.constData(), size_t(raw.bytes.size())), raw.bytes.size());
+        close(fd);
+        const ProfileReadResult r = ReadProfileFile(path);
+        EXPECT_TRUE(r.ok()) << r.message().toStdString();
+        EXPECT_EQ(ShownPath(path), dir.filePath(QStringLiteral("папка/")) + QString::fromUtf8(c.shown));
+    }
+}
+#endif
+
 TEST(ProfileFile, WriteThenReadGivesTheSameBytes)
 {
     QTemporaryDir dir;
@@ -207,15 +315,15 @@ TEST(BaseName, LongNameIsCutToFitAFileName)
     EXPECT_TRUE(base.startsWith(QStringLiteral("13_ЖЖЖ")));
     EXPECT_TRUE(base.endsWith(QStringLiteral("_2019_1 полугодие ")));
 
-    // The save of such a profile writes its file.
-#ifdef _WIN32
-    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-        GTEST_SKIP() << "wine keeps a Windows name as a Linux one, at most 255 bytes of UTF-8, and the "
-                        "temporary file of the save adds a suffix to a name that already fills them";
-#endif
+    // Both files of such a profile are written, and written again: the temporary file
+    // a write goes through has a short name of its own.
     QTemporaryDir dir;
-    const auto error = WriteProfileFile(dir.filePath(base + QStringLiteral(".pf")), rec);
-    EXPECT_FALSE(error) << error->message.toStdString();
+    for (int save = 0; save < 2; ++save)
+        for (const char* ext : {".pf", ".pdf"}) {
+            const auto error = WriteProfileFile(dir.filePath(base + QLatin1String(ext)), rec);
+            EXPECT_FALSE(error) << error->message.toStdString();
+        }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(BaseName, OnlyTheWholeNameHasEdges)

@@ -94,11 +94,16 @@ bool IsFraction(const QString& code)
     return false;
 }
 
+// In a date pattern each literal character is marked by the one before it, so that
+// no character of the code can be taken for the pattern's own.
+constexpr QChar kLiteral = QChar(0x0001);
+
 // Removes colour and condition brackets, keeps literal text apart from the pattern.
 Section Parse(const QString& code)
 {
     Section s;
-    bool seenPattern = false;
+    bool seenPattern = false, slash = false;
+    const bool fraction = IsFraction(code);
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar ch = code[i];
         QString literal;
@@ -152,10 +157,11 @@ Section Parse(const QString& code)
             continue;
         } else if (!s.isDate && seenPattern && (ch == u'/' || (ch == u' ' && i + 1 < code.size() &&
                                                    QStringLiteral("#0?").contains(code[i + 1]))) &&
-                   IsFraction(code)) {
+                   fraction) {
+            slash = slash || ch == u'/';
             s.pattern += ch;
             continue;
-        } else if (!s.isDate && ch.isDigit() && seenPattern && s.pattern.contains(u'/')) {
+        } else if (!s.isDate && ch.isDigit() && seenPattern && slash) {
             s.pattern += ch;  // a fixed denominator: "# ?/8"
             continue;
         } else if (QStringLiteral("0#?.,%Ee+-").contains(ch) && !(ch == u'-' && !seenPattern) &&
@@ -184,7 +190,8 @@ Section Parse(const QString& code)
             literal = ch;
         }
         if (s.isDate && seenPattern)
-            s.pattern += QLatin1Char('\'') + literal + QLatin1Char('\'');
+            for (QChar c : literal)
+                (s.pattern += kLiteral) += c;
         else
             (seenPattern ? s.suffix : s.prefix) += literal;
     }
@@ -291,6 +298,43 @@ QString FormatFraction(double v, const Section& s)
     return out.isEmpty() ? QStringLiteral("0") : out;
 }
 
+// One piece of a date pattern: a run of one letter ("mmmm"), an elapsed unit ("[h]"),
+// "AM/PM" or a literal character.
+struct DateToken {
+    QChar letter;  // 0: literal; '[': elapsed; 'a': AM/PM
+    qsizetype count = 1;
+    QChar unit;    // elapsed: h, m or s; literal: the character
+};
+
+std::vector<DateToken> DateTokens(const QString& pattern)
+{
+    std::vector<DateToken> out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar ch = pattern[i];
+        if (ch == kLiteral) {
+            if (i + 1 < pattern.size())
+                out.push_back({QChar(), 1, pattern[i + 1]});
+            i += 2;
+        } else if (ch == u'[') {
+            const qsizetype end = pattern.indexOf(u']', i);
+            if (end < 0 || end == i + 1)
+                break;
+            out.push_back({u'[', end - i - 1, pattern[i + 1]});
+            i = end + 1;
+        } else if (QStringView(pattern).mid(i, 5) == QLatin1String("AM/PM")) {
+            out.push_back({u'a', 5, {}});
+            i += 5;
+        } else {
+            qsizetype n = 1;
+            while (i + n < pattern.size() && pattern[i + n] == ch)
+                ++n;
+            out.push_back({ch, n, {}});
+            i += n;
+        }
+    }
+    return out;
+}
+
 QString FormatDate(double v, const QString& pattern)
 {
     if (v < 0 || v > 2958465)
@@ -299,65 +343,58 @@ QString FormatDate(double v, const QString& pattern)
     const QDate date = QDate(1899, 12, 30).addDays(days);
     qint64 secs = qint64(std::llround((v - days) * 86400));
     const QTime time = QTime(0, 0).addSecs(int(secs % 86400));
-    const bool ampm = pattern.contains(QLatin1String("AM/PM"));
+    const std::vector<DateToken> tokens = DateTokens(pattern);
+    const bool ampm = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'a'; });
     static const QLocale ru(QLocale::Russian);
+    auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
+    auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
     QString out;
-    // "m" after "h" or before "s" means minutes.
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QChar ch = pattern[i];
-        if (ch == u'\'') {
-            const qsizetype end = pattern.indexOf(u'\'', i + 1);
-            out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
-            i = end < 0 ? pattern.size() : end + 1;
-            continue;
-        }
-        if (ch == u'[') {
-            const qsizetype end = pattern.indexOf(u']', i);
-            const QString unit = pattern.mid(i + 1, end - i - 1);
-            const double total = std::floor(v * 86400 + 0.5);
-            const double count = unit[0] == u'h' ? std::floor(total / 3600)
-                                 : unit[0] == u'm' ? std::floor(total / 60) : total;
-            out += QString::number(count, 'f', 0).rightJustified(unit.size(), u'0');
-            i = end + 1;
-            continue;
-        }
-        if (pattern.mid(i, 5) == QLatin1String("AM/PM")) {
-            out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            i += 5;
-            continue;
-        }
-        qsizetype n = 1;
-        while (i + n < pattern.size() && pattern[i + n] == ch)
-            ++n;
+    // "m" right after an hour or right before seconds (literals between) means minutes.
+    const DateToken* previous = nullptr;  // the last token that is not a literal
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const DateToken& t = tokens[k];
+        const qsizetype n = t.count;
         auto pad = [](int x, qsizetype w) { return QString::number(x).rightJustified(w, u'0'); };
-        if (ch == u'y') {
+        if (t.letter.isNull()) {
+            out += t.unit;
+            continue;
+        }
+        if (t.letter == u'[') {
+            const double total = std::floor(v * 86400 + 0.5);
+            const double count = t.unit == u'h' ? std::floor(total / 3600)
+                                 : t.unit == u'm' ? std::floor(total / 60) : total;
+            out += QString::number(count, 'f', 0).rightJustified(std::min<qsizetype>(n, 32), u'0');
+        } else if (t.letter == u'a') {
+            out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+        } else if (t.letter == u'y') {
             out += n <= 2 ? pad(date.year() % 100, 2) : QString::number(date.year());
-        } else if (ch == u'd') {
+        } else if (t.letter == u'd') {
             out += n <= 2 ? pad(date.day(), n) : n == 3 ? ru.dayName(date.dayOfWeek(), QLocale::ShortFormat)
                                                         : ru.dayName(date.dayOfWeek());
-        } else if (ch == u'm') {
-            const QString before = pattern.left(i);
-            const QString after = pattern.mid(i + n);
-            const bool minutes = n <= 2 && (before.contains(u'h') || before.endsWith(u']') || after.trimmed().startsWith(u's') ||
-                                            after.contains(QLatin1String(":s")) ||
-                                            after.contains(QLatin1String("':'s")));
+        } else if (t.letter == u'm') {
+            bool minutes = n <= 2 && previous && isHour(*previous);
+            for (size_t j = k + 1; n <= 2 && !minutes && j < tokens.size(); ++j)
+                if (!tokens[j].letter.isNull()) {
+                    minutes = isSecond(tokens[j]);
+                    break;
+                }
             if (minutes)
                 out += pad(time.minute(), n);
             else
                 out += n <= 2 ? pad(date.month(), n)
                        : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat)
                                 : ru.standaloneMonthName(date.month());
-        } else if (ch == u'h') {
+        } else if (t.letter == u'h') {
             int h = time.hour();
             if (ampm)
                 h = h % 12 == 0 ? 12 : h % 12;
-            out += pad(h, n);
-        } else if (ch == u's') {
-            out += pad(time.second(), n);
+            out += pad(h, std::min<qsizetype>(n, 2));
+        } else if (t.letter == u's') {
+            out += pad(time.second(), std::min<qsizetype>(n, 2));
         } else {
-            out += QString(n, ch);
+            out += QString(n, t.letter);
         }
-        i += n;
+        previous = &t;
     }
     return out;
 }
@@ -395,11 +432,19 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
         fp.chop(1);
     if (ip == QLatin1String("0") && minInt == 0)
         ip.clear();
-    while (ip.size() < minInt)
-        ip.prepend(u'0');
-    if (group)
-        for (qsizetype i = ip.size() - 3; i > 0; i -= 3)
-            ip.insert(i, loc.groupSeparator());
+    if (ip.size() < minInt)
+        ip.prepend(QString(minInt - ip.size(), u'0'));
+    if (group && ip.size() > 3) {
+        const QString sep = loc.groupSeparator();
+        QString grouped;
+        grouped.reserve(ip.size() + ip.size() / 3 * sep.size());
+        for (qsizetype i = 0; i < ip.size(); ++i) {
+            if (i > 0 && (ip.size() - i) % 3 == 0)
+                grouped += sep;
+            grouped += ip[i];
+        }
+        ip = grouped;
+    }
     QString out = ip;
     if (!fp.isEmpty() || dot >= 0)
         out += (fp.isEmpty() ? QString() : loc.decimalPoint() + fp);

@@ -79,7 +79,7 @@ double ColumnPt(const Sheet& sh, const ColInfo& info, double mdw)
 
 // The height a row needs for its wrapped text. Larger fonts and turned text keep
 // the stored height, as spreadsheets open such a sheet.
-double FittedHeight(const Sheet& sh, const Styles& styles, const std::map<int, Cell>& cells, int r,
+double FittedHeight(const Sheet& sh, const Styles& styles, const CowMap<int, Cell>& cells, int r,
                     const std::vector<double>& colX, int lastCol, double mdw, TextLayouts& texts)
 {
     double need = 0;

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "xlsx/PictureSize.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,44 +29,6 @@ cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
-uint32_t BigEndian(const QByteArray& d, qsizetype at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | uchar(d[at + i]);
-    return v;
-}
-
-// The size of a JPEG from its frame header.
-bool JpegSize(const QByteArray& d, int& w, int& h)
-{
-    qsizetype i = 2;
-    while (i + 9 < d.size()) {
-        if (uchar(d[i]) != 0xFF)
-            return false;
-        const uchar marker = uchar(d[i + 1]);
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        const qsizetype len = qsizetype(BigEndian(d, i + 2, 2));
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            h = int(BigEndian(d, i + 5, 2));
-            w = int(BigEndian(d, i + 7, 2));
-            return w > 0 && h > 0;
-        }
-        if (len < 2)
-            return false;
-        i += 2 + len;
-    }
-    return false;
-}
-
 void FreeBytes(void* data) { delete static_cast<QByteArray*>(data); }
 
 }  // namespace
@@ -73,12 +37,12 @@ cairo_surface_t* PictureSurface(const Picture& pic)
 {
     const QByteArray& d = pic.data;
     if (pic.jpeg) {
-        int w = 0, h = 0;
-        if (!JpegSize(d, w, h) || double(w) * h > kMaxPixels * 8)
+        long long w = 0, h = 0;
+        if (!PictureSize(d, true, w, h) || double(w) * h > kMaxPixels * 8)
             return nullptr;
         // The PDF takes the JPEG's own bytes; the surface only carries its size,
         // one bit a pixel.
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, w, h);
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, int(w), int(h));
         auto* copy = new QByteArray(d);
         if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copy->constData()),
                                         static_cast<unsigned long>(copy->size()), FreeBytes, copy) != CAIRO_STATUS_SUCCESS) {
@@ -88,7 +52,7 @@ cairo_surface_t* PictureSurface(const Picture& pic)
         }
         return s;
     }
-    if (d.size() < 24 || double(BigEndian(d, 16, 4)) * BigEndian(d, 20, 4) > kMaxPixels)
+    if (long long w = 0, h = 0; !PictureSize(d, false, w, h) || double(w) * h > kMaxPixels)
         return nullptr;
     Reading r{d};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);

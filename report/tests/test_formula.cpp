@@ -5,6 +5,7 @@
 #include "PdfProbe.h"
 #include "Report.h"
 #include "SampleForm.h"
+#include "SmallStack.h"
 #include "pdf/PdfRender.h"
 #include "xlsx/Formula.h"
 
@@ -437,4 +438,84 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
     ASSERT_EQ(read.size(), 3);
     for (const auto& v : read)
         EXPECT_EQ(v.toString(), text);
+}
+
+// Hostile format codes, from a cell's format or TEXT: each gives a text of bounded
+// length, in time linear in its length (the long ones would take hours otherwise).
+TEST(NumberFormat, EveryCodeEndsAndItsTextStaysBounded)
+{
+    QStringList codes;
+    for (const char* c : {"d'\"[", "[", "d[", "h[", "0[", "[h", "[h]'[", "d\"", "d\\", "d'", "''''", "d'[", "\"[",
+                          "d_", "d*", ";;;;", "[>", "[<=", "0/", "/0", "# ?/", "[$", "E+", "0E", "0.0E+", "@;@;@;@;@",
+                          "mm'm[ss", "[m]'[", "yyyy\"", "d'\"[;0", "[Red", "[>=1]d'\"["})
+        codes << QString::fromUtf8(c);
+    codes << QStringLiteral("d'\"[").repeated(2000) << QStringLiteral("0 ").repeated(150000)
+          << QStringLiteral("m ").repeated(150000) << QStringLiteral("h:m ").repeated(80000)
+          << QStringLiteral("0").repeated(200000) + QStringLiteral(",0") << QStringLiteral("0/") + QString(200000, u'1')
+          << QStringLiteral("#,##0.") + QString(200000, u'0') << QString(200000, u'[') + u']';
+    auto wb = Book("<sheetData/>");
+    ASSERT_TRUE(wb);
+    RunOnSmallStack([&] {
+        for (const QString& code : codes)
+            for (double v : {1.0, -2.5, 0.0, 45000.75, 1e300}) {
+                const QString text = pdf::FormatNumber(v, code);
+                EXPECT_LE(text.size(), 4 * code.size() + 400) << qPrintable(code.left(40)) << " " << v;
+            }
+        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 1, QStringLiteral("=TEXT(1,\"d'\"\"[\")"), QDate(2024, 1, 1));
+        ASSERT_TRUE(r.value) << qPrintable(r.reason);
+        EXPECT_EQ(r.value->kind, CellValue::Text);
+    });
+}
+
+// Deep formulas on a 1 MB stack: signs, brackets, operators and names standing for
+// deep names give a value or a reason, never a crash.
+TEST(Formulas, DeepFormulasStayWithinASmallStack)
+{
+    const auto signs = [](int n, const QString& tail) { return u'=' + QString(n, u'-') + tail; };
+    QString names;
+    for (int i = 1; i <= 16; ++i)  // Глубина1 stands for 990 signs before Глубина2, and so on
+        names += QStringLiteral("<definedName name=\"Глубина%1\">%2</definedName>")
+                     .arg(i)
+                     .arg(QString(990, u'-') + (i < 16 ? QStringLiteral("Глубина%1").arg(i + 1) : QStringLiteral("1")));
+    auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>", names.toUtf8());
+    ASSERT_TRUE(wb);
+    const struct {
+        QString formula;
+        std::optional<double> value;  // none: refused with a reason, or an error value
+    } cases[] = {
+        {signs(50000, QStringLiteral("1")), std::nullopt},
+        {signs(8000, QStringLiteral("1")), std::nullopt},
+        {signs(998, QStringLiteral("A1")), 2},
+        {signs(997, QStringLiteral("A1")), -2},
+        {u'=' + QStringLiteral("-(").repeated(99) + u'1' + QString(99, u')'), -1},
+        {u'=' + QStringLiteral("IF(1,").repeated(99) + u'1' + QString(99, u')'), 1},
+        {QStringLiteral("=1") + QStringLiteral("+1").repeated(998), 999},
+        {QStringLiteral("=1") + QStringLiteral("^1").repeated(998), 1},
+        {QStringLiteral("=1") + QStringLiteral("&1").repeated(4000), std::nullopt},
+        {QStringLiteral("=Глубина1"), std::nullopt},
+        {QStringLiteral("=Глубина16"), 1},
+    };
+    RunOnSmallStack([&] {
+        for (const auto& c : cases) {
+            const FormulaResult r = EvaluateFormula(*wb, 0, 2, 2, c.formula, QDate(2024, 1, 1));
+            if (c.value) {
+                ASSERT_TRUE(r.value) << qPrintable(c.formula.left(40)) << ": " << qPrintable(r.reason);
+                EXPECT_TRUE(Same(*r.value, Number(*c.value))) << qPrintable(c.formula.left(40)) << ": " << qPrintable(Show(*r.value));
+            } else {
+                EXPECT_TRUE(!r.value || r.value->kind == CellValue::ErrorValue) << qPrintable(c.formula.left(40));
+                EXPECT_TRUE(r.value || !r.reason.isEmpty()) << qPrintable(c.formula.left(40));
+            }
+        }
+        // The same through a whole recalculation, and moving a formula; a workbook
+        // holds no formula longer than a spreadsheet's 8,192 characters.
+        QByteArray cells;
+        for (const auto& c : cases)
+            if (c.formula.size() <= 8192)
+                cells += "<c r=\"" + CellRef(1, int(&c - cases) + 2).toUtf8() + "\"><f>" + c.formula.mid(1).toUtf8() + "</f></c>";
+        auto book = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>" + cells + "</row></sheetData>", names.toUtf8());
+        ASSERT_TRUE(book);
+        (void)Recalculate(*book, QDate(2024, 1, 1));
+        for (const auto& c : cases)
+            (void)MoveFormula(c.formula, 1, 1);
+    });
 }

@@ -202,49 +202,23 @@ TEST_F(ReportTest, UnreadableTemplateIsAnError)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST_F(ReportTest, ExportWritesThePdfInTheCurrentFolder)
+TEST_F(ReportTest, PrintReportGivesThePdf)
 {
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    EXPECT_FALSE(ExportReport(Template(), SampleForm(), QStringLiteral("4_Ромашка_2019_Годовой"), kToday));
-    EXPECT_FALSE(ExportReport(nullptr, SampleForm(), QStringLiteral("ничего"), kToday));
-    QDir::setCurrent(old);
-
-    QFile pdf(dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const QByteArray bytes = pdf.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF-"));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ничего.pdf"))));
-    auto words = PdfWords(bytes);
+    auto bytes = PrintReport(Template(), SampleForm(), kToday);
+    ASSERT_TRUE(bytes.ok()) << bytes.error().message.toStdString();
+    EXPECT_TRUE(bytes->startsWith("%PDF-"));
+    auto none = PrintReport(nullptr, SampleForm(), kToday);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none->isEmpty()) << "no template, no report";
+    // A count that is no number stops the report.
+    Profile bad = SampleForm();
+    bad.count(2, ColTotal, 0) = "много";
+    EXPECT_FALSE(PrintReport(Template(), bad, kToday).ok());
+    auto words = PdfWords(*bytes);
     if (!words)
         GTEST_SKIP() << "pdftotext is not installed";
     const QString text = PageText(*words);
     EXPECT_TRUE(text.contains(QStringLiteral("ООО Ромашка")));
     EXPECT_TRUE(text.contains(QStringLiteral("за 2019год годовой")));
     EXPECT_TRUE(text.contains(QStringLiteral("Дата заполнения: 20.12.2019")));
-}
-
-TEST_F(ReportTest, ExportFailuresAreReturnedAndOldFilesStay)
-{
-    QTemporaryDir dir;
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    // A folder where the PDF should go: the file cannot be created.
-    QDir(dir.path()).mkdir(QStringLiteral("занято.pdf"));
-    const auto busy = ExportReport(Template(), SampleForm(), QStringLiteral("занято"), kToday);
-    ASSERT_TRUE(busy);
-    EXPECT_TRUE(busy->message.contains(QStringLiteral("занято.pdf"))) << busy->message.toStdString();
-    // A count that is no number stops the report before the file is touched.
-    QFile prev(dir.filePath(QStringLiteral("прежний.pdf")));
-    ASSERT_TRUE(prev.open(QIODevice::WriteOnly));
-    prev.write("old report");
-    prev.close();
-    Profile bad = SampleForm();
-    bad.count(2, ColTotal, 0) = "много";
-    EXPECT_TRUE(ExportReport(Template(), bad, QStringLiteral("прежний"), kToday));
-    QDir::setCurrent(old);
-    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("занято.pdf"))).isDir());
-    ASSERT_TRUE(prev.open(QIODevice::ReadOnly));
-    EXPECT_EQ(prev.readAll(), QByteArray("old report"));
 }

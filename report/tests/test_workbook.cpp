@@ -210,6 +210,7 @@ TEST(Workbook, SetCellsKeepTheirFormatAndSurviveSaving)
     EXPECT_FALSE(wb->setText(5, 1, QStringLiteral("строка")));    // new cell in a formatted row
     EXPECT_FALSE(wb->setNumber(9, 3, -7));                        // new row, formatted column
     EXPECT_FALSE(wb->setText(3, 6, QStringLiteral("<&>")));       // new row between others
+    EXPECT_FALSE(wb->setText(3, 7, QStringLiteral("a\rb\r\nc")));  // a raw CR would come back a LF
     EXPECT_TRUE(wb->setText(0, 1, QStringLiteral("x")));
     EXPECT_TRUE(wb->setText(1, 16385, QStringLiteral("x")));
 
@@ -227,7 +228,7 @@ TEST(Workbook, SetCellsKeepTheirFormatAndSurviveSaving)
     } cases[] = {
         {"B2", CellValue::Text, "  да  ", 0, 1}, {"D5", CellValue::Number, "", 10, 1},
         {"A5", CellValue::Text, "строка", 0, 2}, {"C9", CellValue::Number, "", -7, 3},
-        {"F3", CellValue::Text, "<&>", 0, 0},
+        {"F3", CellValue::Text, "<&>", 0, 0}, {"G3", CellValue::Text, "a\rb\r\nc", 0, 0},
     };
     for (const Expect& e : cases) {
         const Cell& c = At(b, 1, e.ref);

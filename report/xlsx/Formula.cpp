@@ -414,16 +414,26 @@ private:
         return l;
     }
 
-    // A sign binds closer than any binary operator: -2^2 is 4.
+    // A sign binds closer than any binary operator: -2^2 is 4. The signs are
+    // counted, not recursed into, so that a run of them cannot exhaust the stack.
     int signedTerm()
     {
-        if (eat(u"-"))
-            return unary(Op::Neg, signedTerm());
-        if (eat(u"+"))
-            return unary(Op::Plus, signedTerm());
+        std::vector<Op> signs;
+        for (;;) {
+            if (eat(u"-"))
+                signs.push_back(Op::Neg);
+            else if (eat(u"+"))
+                signs.push_back(Op::Plus);
+            else
+                break;
+            if (signs.size() >= size_t(kMaxTreeDepth))
+                return fail(QStringLiteral("формула слишком длинная"));
+        }
         int n = primary();
         while (n >= 0 && eat(u"%"))
             n = unary(Op::Percent, n);
+        for (auto op = signs.rbegin(); op != signs.rend() && n >= 0; ++op)
+            n = unary(*op, n);
         return n;
     }
 
@@ -843,7 +853,19 @@ public:
         return it->second.get();
     }
 
+    // Trees are at most kMaxTreeDepth deep, but names stand for trees of their own:
+    // the depth of the whole evaluation is bounded too, so that it fits a small stack.
     Operand eval(const Frame& fr, int id)
+    {
+        if (evalDepth_ >= kMaxTreeDepth)
+            return {Err(kNum), {}};
+        ++evalDepth_;
+        Operand out = evalNode(fr, id);
+        --evalDepth_;
+        return out;
+    }
+
+    Operand evalNode(const Frame& fr, int id)
     {
         const Node& n = fr.expr->nodes[size_t(id)];
         switch (n.kind) {
@@ -987,6 +1009,7 @@ public:
 private:
     std::map<const DefinedName*, std::unique_ptr<Expr>> names_;
     int nameDepth_ = 0;
+    int evalDepth_ = 0;
 };
 
 // ---------------------------------------------------------------- functions

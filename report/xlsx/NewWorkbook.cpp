@@ -3,6 +3,7 @@
 #include "WorkbookImpl.h"
 
 #include "Numbers.h"
+#include "Package.h"
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ QByteArray Escape(const QString& s)
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;  // raw, a reader's XML parser would make it a LF
         default: out += ch;  // whole, so that a pair of surrogates stays one character
         }
     }
@@ -55,31 +57,74 @@ void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style
     x += ">" + Escape(t) + "</t></is></c>";
 }
 
-// Row i of the sheet as sheet row r.
-void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+}  // namespace
+
+namespace {
+
+// "A" … "XFD", made once: each cell of a large sheet names its column.
+const QByteArray& ColumnLetters(int col)
 {
-    const QList<SimpleSheet::Value> row = s.rowAt ? s.rowAt(i) : s.rows[i];
-    const int style = s.boldRows.contains(i) ? 2 : 0;
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> n(kMaxCol + 1);
+        for (int c = 1; c <= kMaxCol; ++c)
+            n[size_t(c)] = ColumnName(c).toLatin1();
+        return n;
+    }();
+    return names[size_t(col)];
+}
+
+}  // namespace
+
+void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r, bool bold)
+{
+    const int style = bold ? 2 : 0;
     const QByteArray sAttr = style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray();
-    x += "<row r=\"" + QByteArray::number(r) + "\">";
+    const QByteArray number = QByteArray::number(r);
+    x += "<row r=\"";
+    x += number;
+    x += "\">";
     for (int c = 0; c < row.size() && c < kMaxCol; ++c) {
         if (const QString* t = std::get_if<QString>(&row[c])) {
             if (!t->isEmpty())
                 AppendTextCell(x, r, c + 1, *t, style);
+        } else if (const SimpleFormula* f = std::get_if<SimpleFormula>(&row[c])) {
+            // Two decimals (styles 3 and 4); an empty result is an empty text.
+            x += "<c r=\"" + ColumnLetters(c + 1) + number + "\" s=\"" + QByteArray::number(bold ? 4 : 3) + "\"" +
+                 (f->value ? "" : " t=\"str\"") + "><f>" + Escape(QString(f->expr).replace(u'#', QString::fromLatin1(number))) +
+                 "</f><v>" + (f->value ? WriteNumber(*f->value) : QByteArray()) + "</v></c>";
         } else {
             const double v = std::get<double>(row[c]);
-            if (std::isfinite(v))
-                x += "<c r=\"" + CellRef(r, c + 1).toLatin1() + "\"" + sAttr + "><v>" + WriteNumber(v) + "</v></c>";
+            if (std::isfinite(v)) {
+                // Appended part by part: a million rows of a hundred cells each.
+                x += "<c r=\"";
+                x += ColumnLetters(c + 1);
+                x += number;
+                x += '"';
+                x += sAttr;
+                x += "><v>";
+                x += WriteNumber(v);
+                x += "</v></c>";
+            }
         }
     }
     x += "</row>";
 }
 
+namespace {
+
+// Row i of the sheet as sheet row r.
+void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
+{
+    AppendSimpleRow(x, s.rowAt ? s.rowAt(i) : s.rows[i], r, s.boldRows.contains(i));
+}
+
 }  // namespace
 
-Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
+namespace {
+
+// The parts of a workbook of `list`, whose sheets' rows are made as the parts are written.
+Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
 {
-    const QList<SimpleSheet> list = sheets.isEmpty() ? QList<SimpleSheet>{SimpleSheet{}} : sheets;
     std::vector<Part> parts;
     QByteArray types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -134,14 +179,23 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                 AppendTextCell(x, r, c + 1, s.header[c], 1);
             x += "</row>";
         }
-        const int rowCount = s.rowAt ? s.rowCount : int(s.rows.size());
+        const int rowCount = s.rowAt || s.deflatedRows ? s.rowCount : int(s.rows.size());
         if (rowCount > kMaxRow - r)
             return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
+        const QByteArray tail = "</sheetData></worksheet>";
+        if (s.deflatedRows) {
+            parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
+                             [&s, head = x, tail](const std::function<bool(const DeflatedPiece&)>& put) {
+                                 return put(DeflatePiece(head, false, s.deflateLevel)) && s.deflatedRows(put) &&
+                                        put(DeflatePiece(tail, true, s.deflateLevel));
+                             }});
+            continue;
+        }
         // The rows are made as the package is written, so that a sheet of a million
-        // rows is never held whole; `list` outlives the writing.
+        // rows is never held whole.
         auto next = std::make_shared<int>(-1);
         parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
-                         [&s, next, first = r, rowCount, head = x](QByteArray& piece) {
+                         [&s, next, first = r, rowCount, head = x, tail](QByteArray& piece) {
                              if (*next < 0) {
                                  piece = head;
                                  *next = 0;
@@ -150,7 +204,7 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                                  AppendRow(piece, s, *next, first + *next + 1);
                              if (*next < rowCount)
                                  return true;
-                             piece += "</sheetData></worksheet>";
+                             piece += tail;
                              return false;
                          }});
     }
@@ -167,9 +221,11 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
         "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
         "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
         "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/></cellXfs>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+        "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyNumberFormat=\"1\"/></cellXfs>"
         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
         "</styleSheet>";
     parts.insert(parts.begin(),
@@ -182,10 +238,40 @@ Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
                   {QStringLiteral("xl/workbook.xml"), wb},
                   {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
                   {QStringLiteral("xl/styles.xml"), styles}});
+    return parts;
+}
+
+const QString kMsgCannotMake = QStringLiteral("Не удалось собрать книгу: %1");
+
+QList<SimpleSheet> AtLeastOne(const QList<SimpleSheet>& sheets)
+{
+    return sheets.isEmpty() ? QList<SimpleSheet>{SimpleSheet{}} : sheets;
+}
+
+}  // namespace
+
+Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets)
+{
+    // `list` outlives the writing, which reads its sheets' rows.
+    const QList<SimpleSheet> list = AtLeastOne(sheets);
+    auto parts = SimpleWorkbookParts(list);
+    if (!parts.ok())
+        return parts.error();
     QByteArray out;
-    if (auto e = WritePackage(parts, out))
-        return Error{QStringLiteral("Не удалось собрать книгу: %1").arg(e->message)};
+    if (auto e = WritePackage(*parts, out))
+        return Error{kMsgCannotMake.arg(e->message)};
     return out;
+}
+
+std::optional<Error> WriteSimpleWorkbook(QIODevice& out, const QList<SimpleSheet>& sheets)
+{
+    const QList<SimpleSheet> list = AtLeastOne(sheets);
+    auto parts = SimpleWorkbookParts(list);
+    if (!parts.ok())
+        return parts.error();
+    if (auto e = WritePackage(*parts, out))
+        return Error{kMsgCannotMake.arg(e->message)};
+    return std::nullopt;
 }
 
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets)

@@ -1,8 +1,12 @@
 // The zip container through zlib's minizip, over a buffer in memory.
 #include "Package.h"
 
+#include "Limits.h"
+
+#include <QIODevice>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,21 +19,20 @@ const QString kMsgDamaged = QStringLiteral("повреждённый архив"
 const QString kMsgCannotPack = QStringLiteral("не удалось собрать архив");
 const QString kMsgCannotAdd = QStringLiteral("не удалось добавить в архив часть «%1»");
 
-// A workbook template is a few hundred kilobytes; this keeps a hostile archive
-// from exhausting memory.
-constexpr ZPOS64_T kMaxPartSize = 256u << 20;
-constexpr ZPOS64_T kMaxTotalSize = 1024u << 20;
-constexpr ZPOS64_T kMaxParts = 100000;
 constexpr uLong kMaxNameSize = 4096;
+// Parts are inflated in pieces of this size: what a header claims is never allocated
+// before it is there, and a part stops growing the moment it passes its limit.
+constexpr qsizetype kPieceSize = 1 << 20;
 
 // ------------------------------------------------------------ a buffer as a file
 
-// Reads `data`, or writes into `out`, at `pos`.
+// Reads `data`, or writes into `out` or `device`, at `pos`.
 struct Stream {
     const char* data = nullptr;
     ZPOS64_T size = 0;
     QByteArray* out = nullptr;
     ZPOS64_T pos = 0;
+    QIODevice* device = nullptr;
 };
 
 voidpf ZCALLBACK openStream(voidpf opaque, const void*, int) { return opaque; }
@@ -46,6 +49,8 @@ uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buf, uLong n)
 uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buf, uLong n)
 {
     auto* s = static_cast<Stream*>(stream);
+    if (s->device)
+        return s->device->write(static_cast<const char*>(buf), qint64(n)) == qint64(n) ? n : 0;
     if (!s->out)
         return 0;
     const auto end = qsizetype(s->pos + n);
@@ -56,11 +61,21 @@ uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buf, uLong n)
     return n;
 }
 
-ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream) { return static_cast<Stream*>(stream)->pos; }
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream)
+{
+    auto* s = static_cast<Stream*>(stream);
+    return s->device ? ZPOS64_T(s->device->pos()) : s->pos;
+}
 
 long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     auto* s = static_cast<Stream*>(stream);
+    if (s->device) {
+        const qint64 base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                            : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->device->pos()
+                                                               : s->device->size();
+        return s->device->seek(base + qint64(offset)) ? 0 : -1;
+    }
     const ZPOS64_T size = s->out ? ZPOS64_T(s->out->size()) : s->size;
     const ZPOS64_T base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->pos : size;
     if (offset > size || base + offset > size)
@@ -99,9 +114,10 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
     unz_global_info64 global;
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
         failure = Error{kMsgDamaged};
-    else if (global.number_entry > kMaxParts)
-        failure = Error{QStringLiteral("слишком много частей в архиве")};
-    ZPOS64_T total = 0;
+    else if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
+        failure = Error{LimitMessage(Limit::Parts)};
+    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+    qsizetype total = 0;
     for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
          at = unzGoToNextFile(uf)) {
         unz_file_info64 info;
@@ -119,21 +135,37 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
         QString name = QString::fromUtf8(rawName);
         if (name.endsWith(QLatin1Char('/')))
             continue;  // folder entry
-        if (info.uncompressed_size > kMaxPartSize || (total += info.uncompressed_size) > kMaxTotalSize) {
-            failure = Error{QStringLiteral("часть «%1» слишком велика").arg(name)};
+        const auto tooLarge = [&](Limit l) {
+            return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)};
+        };
+        if (info.uncompressed_size > ZPOS64_T(maxPart)) {
+            failure = tooLarge(Limit::PartBytes);
             break;
         }
         if (unzOpenCurrentFile(uf) != UNZ_OK) {
             failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
             break;
         }
-        QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
-        const int got = data.isEmpty() ? 0 : unzReadCurrentFile(uf, data.data(), unsigned(data.size()));
-        char more;
-        const bool longer = unzReadCurrentFile(uf, &more, 1) != 0;
+        // Inflated piece by piece, and never a byte past what the header says or the limit:
+        // one more byte shows a part longer than declared.
+        const qsizetype declared = qsizetype(info.uncompressed_size);
+        QByteArray data;
+        int got = 0;
+        do {
+            const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
+            const qsizetype was = data.size();
+            data.resize(was + room);
+            got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
+            data.resize(was + std::max(got, 0));
+        } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
+        total += data.size();
         // Closing checks the part's checksum, once it has been read to its end.
         const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
-        if (got != data.size() || longer || !intact) {
+        if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes)) {
+            failure = tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
+            break;
+        }
+        if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact) {
             failure = Error{QStringLiteral("часть «%1» повреждена").arg(name)};
             break;
         }
@@ -147,11 +179,30 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
 
 // ------------------------------------------------------------ writing
 
-std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out)
+DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
 {
-    QByteArray buffer;
-    Stream target;
-    target.out = &buffer;
+    DeflatedPiece out;
+    out.size = plain.size();
+    out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+    z.avail_out = uInt(out.bytes.size());
+    // A sync flush ends the piece at a byte, so that the next one can follow it.
+    deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.bytes.resize(qsizetype(z.total_out));
+    out.bytes.squeeze();  // pieces wait in order to be packed: only their own bytes
+    deflateEnd(&z);
+    return out;
+}
+
+namespace {
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target)
+{
     zlib_filefunc64_def io = streamFunctions(target);
     zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
@@ -165,8 +216,9 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
         const QByteArray name = p.name.toUtf8();
         const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
         // A part made in pieces has no size beforehand: the larger headers, in case.
-        const int zip64 = p.pieces || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
-        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+        const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+        const int raw = p.deflated ? 1 : 0;
+        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
                                     zip64) != ZIP_OK) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
@@ -182,7 +234,17 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
             return ok;
         };
         bool written = true;
-        if (p.pieces) {
+        bool closed = false;
+        if (p.deflated) {
+            uLong crc = crc32(0, nullptr, 0);
+            ZPOS64_T size = 0;
+            written = p.deflated([&](const DeflatedPiece& piece) {
+                crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
+                size += ZPOS64_T(piece.size);
+                return write(piece.bytes);
+            });
+            closed = zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK;
+        } else if (p.pieces) {
             QByteArray piece;
             for (bool more = true; written && more;) {
                 piece.clear();
@@ -192,16 +254,36 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& ou
         } else {
             written = write(p.data);
         }
-        if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
+        if (!p.deflated)
+            closed = zipCloseFileInZip(zf) == ZIP_OK;
+        if (!closed || !written) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
     }
     if (zipClose(zf, nullptr) != ZIP_OK && !failure)
         failure = Error{kMsgCannotPack};
+    return failure;
+}
+
+}  // namespace
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QByteArray& out)
+{
+    QByteArray buffer;
+    Stream target;
+    target.out = &buffer;
+    auto failure = WritePackage(parts, target);
     if (!failure)
         out = std::move(buffer);
     return failure;
+}
+
+std::optional<Error> WritePackage(const std::vector<Part>& parts, QIODevice& out)
+{
+    Stream target;
+    target.device = &out;
+    return WritePackage(parts, target);
 }
 
 }  // namespace xlsx

@@ -7,8 +7,28 @@
 
 namespace xlsx {
 
-Workbook::Workbook() : d_(std::make_unique<Impl>()) {}
+Workbook::Workbook()
+    : d_(std::make_unique<Impl>()), styles_(std::make_shared<Styles>()),
+      names_(std::make_shared<std::vector<DefinedName>>())
+{
+}
 Workbook::~Workbook() = default;
+
+std::unique_ptr<Workbook> Workbook::copy() const
+{
+    std::unique_ptr<Workbook> wb(new Workbook);
+    wb->d_->parts = d_->parts;  // the parts' bytes are shared
+    wb->d_->workbookPart = d_->workbookPart;
+    wb->d_->theme = d_->theme;
+    wb->d_->notCells = d_->notCells;
+    wb->d_->edits = d_->edits;
+    wb->sheets_ = sheets_;  // cells, rows and formulas are shared until written
+    wb->styles_ = styles_;
+    wb->names_ = names_;
+    wb->active_ = active_;
+    wb->fileName_ = fileName_;
+    return wb;
+}
 
 QString Styles::formatCode(int id) const
 {

@@ -2,6 +2,7 @@
 // An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
 // parts kept as they are so that it can be filled and saved again.
 
+#include "CowMap.h"
 #include "Error.h"
 
 #include <QByteArray>
@@ -17,7 +18,11 @@
 #include <variant>
 #include <vector>
 
+class QIODevice;
+
 namespace xlsx {
+
+struct DeflatedPiece;
 
 // The limits of a sheet: rows, columns, and points for a row height or a font size.
 inline constexpr int kMaxRow = 1048576;
@@ -209,8 +214,9 @@ struct Sheet {
     SheetState state = SheetState::Visible;
     QString partName;  // e.g. "xl/worksheets/sheet1.xml"
 
-    std::map<int, std::map<int, Cell>> rows;  // row → column → cell
-    std::map<int, RowInfo> rowInfo;
+    // Copies of a workbook share these until they change them.
+    CowMap<int, CowMap<int, Cell>> rows;  // row → column → cell
+    CowMap<int, RowInfo> rowInfo;
     struct ColSpan {
         int min, max;
         ColInfo info;
@@ -224,8 +230,8 @@ struct Sheet {
     // Rows and columns that print on every page (first, last); 0 for none.
     std::pair<int, int> titleRows{0, 0}, titleCols{0, 0};
     PageSetup page;
-    std::map<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
-    std::map<int, SharedFormula> sharedFormulas;          // by shared index
+    CowMap<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
+    CowMap<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
     std::vector<CondRule> condRules;  // sorted by priority
     int unprintedDrawings = 0;        // charts, shapes and the like we do not draw
@@ -249,12 +255,15 @@ public:
     static Result<std::unique_ptr<Workbook>> open(const QString& path);
     static Result<std::unique_ptr<Workbook>> fromBytes(const QByteArray& package,
                                                        const QString& fileName = QString());
+    // A copy to fill and print on its own: it shares with this one what neither changes,
+    // and this one may be copied again on other threads meanwhile.
+    std::unique_ptr<Workbook> copy() const;
 
     const std::vector<Sheet>& sheets() const { return sheets_; }
     int activeSheet() const { return active_; }
-    const Styles& styles() const { return styles_; }
+    const Styles& styles() const { return *styles_; }
     QString fileName() const { return fileName_; }  // without folder, for &F
-    const std::vector<DefinedName>& definedNames() const { return names_; }
+    const std::vector<DefinedName>& definedNames() const { return *names_; }
 
     // Values of the active sheet; the cell keeps its format (a new cell takes its
     // row's or column's). Row and column count from 1.
@@ -277,8 +286,8 @@ private:
 
     std::unique_ptr<Impl> d_;
     std::vector<Sheet> sheets_;
-    Styles styles_;
-    std::vector<DefinedName> names_;
+    std::shared_ptr<const Styles> styles_;  // never changed once read: shared by copies
+    std::shared_ptr<const std::vector<DefinedName>> names_;
     int active_ = 0;
     QString fileName_;
 };
@@ -297,8 +306,14 @@ QString EncodeEscapes(const QString& text);
 QString DecodeEscapes(const QString& text);
 
 // Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
+// A formula cell of a simple sheet and the value computed for it, so that a reader
+// sees the value without recalculating; '#' in `expr` stands for the cell's row.
+struct SimpleFormula {
+    QString expr;
+    std::optional<double> value;  // none: the formula gives an empty text
+};
 struct SimpleSheet {
-    using Value = std::variant<QString, double>;
+    using Value = std::variant<QString, double, SimpleFormula>;
     QString name;
     QStringList header;
     QList<QList<Value>> rows;
@@ -307,8 +322,17 @@ struct SimpleSheet {
     // Or rows made one at a time, for a sheet too large to hold twice.
     int rowCount = 0;
     std::function<QList<Value>(int)> rowAt = {};
+    // Or, for a sheet made on several threads, the `rowCount` rows' XML (AppendSimpleRow,
+    // from sheet row 2 on under a header) deflated in pieces (DeflatePiece at
+    // `deflateLevel`, none of them the last one) and handed to `put` in order.
+    std::function<bool(const std::function<bool(const DeflatedPiece&)>& put)> deflatedRows = {};
+    int deflateLevel = 6;
 };
+// Appends the XML of one row of a simple sheet, as sheet row `sheetRow` (from 1).
+void AppendSimpleRow(QByteArray& xml, const QList<SimpleSheet::Value>& row, int sheetRow, bool bold);
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);
+// Into a device that can seek back, such as a temporary file.
+std::optional<Error> WriteSimpleWorkbook(QIODevice& out, const QList<SimpleSheet>& sheets);
 
 }  // namespace xlsx

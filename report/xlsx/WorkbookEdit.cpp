@@ -1,4 +1,5 @@
-// Changing cells of a workbook in its parsed XML, and what readers cache of them.
+// Changing cells of a workbook: at once in its plain data, and in its parts' XML when
+// it is saved.
 #include "Workbook.h"
 #include "WorkbookImpl.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace xlsx {
 
@@ -67,7 +70,7 @@ void ForEachCellNode(const pugi::xml_node& sheetData, F f)
 
 // A value written over the first cell of a shared formula would leave the group's
 // other cells without a text: each gets its own, moved to it.
-void Unshare(Sheet& sh, const pugi::xml_node& sheetData, int row, int col, const pugi::xml_node& f)
+void Unshare(const pugi::xml_node& sheetData, int row, int col, const pugi::xml_node& f)
 {
     if (AttrText(f, "t") != QLatin1String("shared") || !*f.child_value())
         return;
@@ -77,48 +80,40 @@ void Unshare(Sheet& sh, const pugi::xml_node& sheetData, int row, int col, const
         pugi::xml_node g = Child(cell, "f");
         if (!g || (r == row && c == col) || AttrText(g, "t") != QLatin1String("shared") || AttrInt(g, "si", -2) != si)
             return;
-        const QString moved = MoveFormula(text, r - row, c - col);
         for (const char* a : {"t", "si", "ref"})
             g.remove_attribute(a);
-        g.text().set(EncodeEscapes(moved).toUtf8().constData());
-        sh.formulas[{r, c}] = CellFormula{CellFormula::Normal, moved, -1};
+        g.text().set(EncodeEscapes(MoveFormula(text, r - row, c - col)).toUtf8().constData());
     });
+}
+
+// The same in the plain data, as the reader would have read the XML after it.
+void Unshare(Sheet& sh, int row, int col)
+{
+    auto it = sh.formulas.find({row, col});
+    if (it == sh.formulas.end() || it->second.kind != CellFormula::Shared || it->second.text.isEmpty())
+        return;
+    const int si = it->second.sharedIndex;
+    const QString text = it->second.text;
+    for (auto& [pos, f] : sh.formulas.edit())
+        if (pos != std::pair{row, col} && f.kind == CellFormula::Shared && f.sharedIndex == si)
+            f = CellFormula{CellFormula::Normal, MoveFormula(text, pos.first - row, pos.second - col), -1};
     sh.sharedFormulas.erase(si);
 }
 
-}  // namespace
+struct Editing {
+    const std::vector<Sheet>& sheets;
+    bool& formulasOverwritten;
 
-std::optional<Error> Workbook::setText(int row, int col, const QString& text)
-{
-    CellValue v;
-    v.kind = CellValue::Text;
-    v.text = text;
-    return setValue(active_, row, col, v);
-}
+    void cell(const pugi::xml_document& doc, const CellEdit& e);
+    void formulaValues(const pugi::xml_document& doc, const FormulaValuesEdit& e);
+};
 
-std::optional<Error> Workbook::setNumber(int row, int col, double value)
+void Editing::cell(const pugi::xml_document& doc, const CellEdit& e)
 {
-    if (!std::isfinite(value))
-        return Error{QStringLiteral("Значение ячейки %1 не является числом").arg(CellRef(row, col))};
-    CellValue v;
-    v.kind = CellValue::Number;
-    v.number = value;
-    return setValue(active_, row, col, v);
-}
-
-std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellValue& v)
-{
-    if (row < 1 || row > kMaxRow || col < 1 || col > kMaxCol)
-        return Error{QStringLiteral("Ячейка за пределами листа: строка %1, столбец %2").arg(row).arg(col)};
-    if (sheet < 0 || sheet >= int(sheets_.size()))
-        return Error{QStringLiteral("В книге нет листа номер %1").arg(sheet + 1)};
-    Sheet& sh = sheets_[sheet];
-    pugi::xml_document* doc = nullptr;
-    if (auto e = d_->load(sh.partName, doc))
-        return e;
-    pugi::xml_node ws = doc->document_element();
-    if (!Is(ws, "worksheet"))
-        return Error{QStringLiteral("Лист «%1» — не лист с ячейками").arg(sh.name)};
+    const Sheet& sh = sheets[size_t(e.sheet)];
+    const int row = e.row, col = e.col;
+    const CellValue& v = e.value;
+    pugi::xml_node ws = doc.document_element();
     pugi::xml_node data = Child(ws, "sheetData");
     if (!data) {
         // sheetData follows the sheet's leading elements; it is required, so rare to miss.
@@ -151,7 +146,6 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
             return cc;
         },
         created);
-    Cell& model = sh.rows[row][col];
     if (created) {
         cellNode.append_attribute("r") = ref.c_str();
         // A new cell takes the format of its row, else of its column.
@@ -159,18 +153,17 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
         const int style = ri.style >= 0 ? ri.style : sh.col(col).style;
         if (style > 0)
             cellNode.append_attribute("s") = style;
-        model.style = style;
     } else if (!Attr(cellNode, "r")) {
         cellNode.prepend_attribute("r") = ref.c_str();
     }
 
     if (pugi::xml_node f = Child(cellNode, "f"))
-        Unshare(sh, data, row, col, f);
+        Unshare(data, row, col, f);
     // Replace the value; the format attribute stays.
     for (pugi::xml_node c = cellNode.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (Is(c, "f"))
-            d_->formulasOverwritten = true;
+            formulasOverwritten = true;
         if (Is(c, "f") || Is(c, "v") || Is(c, "is"))
             cellNode.remove_child(c);
         c = next;
@@ -180,33 +173,24 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     if (v.kind == CellValue::Text) {
         cellNode.append_attribute("t") = "inlineStr";
         pugi::xml_node t = cellNode.append_child(name("is").c_str()).append_child(name("t").c_str());
-        const QByteArray utf8 = EncodeEscapes(v.text).toUtf8();
+        // A raw CR would be read back as a LF; spreadsheets write it escaped.
+        const QByteArray utf8 = EncodeEscapes(v.text).replace(u'\r', QLatin1String("_x000D_")).toUtf8();
         if (!v.text.isEmpty() && (v.text.front().isSpace() || v.text.back().isSpace()))
             t.append_attribute("xml:space") = "preserve";
         t.text().set(utf8.constData());
     } else {
         cellNode.append_child(name("v").c_str()).text().set(WriteNumber(v.number).constData());
     }
-    model.value = v;
-    sh.formulas.erase({row, col});
-    d_->changed.insert(sh.partName);
-    return std::nullopt;
 }
 
-void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values)
+void Editing::formulaValues(const pugi::xml_document& doc, const FormulaValuesEdit& e)
 {
-    if (sheet < 0 || sheet >= int(sheets_.size()) || values.empty())
-        return;
-    Sheet& sh = sheets_[sheet];
-    pugi::xml_document* doc = nullptr;
-    if (d_->load(sh.partName, doc))
-        return;
-    pugi::xml_node ws = doc->document_element();
+    pugi::xml_node ws = doc.document_element();
     const std::string prefix = Prefix(ws);
     ForEachCellNode(Child(ws, "sheetData"), [&](int r, int cc, pugi::xml_node c) {
-        auto it = values.find({r, cc});
+        auto it = e.values.find({r, cc});
         pugi::xml_node f = Child(c, "f");
-        if (it == values.end() || !f)
+        if (it == e.values.end() || !f)
             return;
         const CellValue& v = it->second;
         for (pugi::xml_node old = Child(c, "v"); old; old = Child(c, "v"))
@@ -220,28 +204,120 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
                                     ? EncodeEscapes(v.text).toUtf8()
                                     : WriteNumber(v.number);
         c.insert_child_after((prefix + "v").c_str(), f).text().set(text.constData());
-        sh.rows[r][cc].value = v;
     });
-    d_->changed.insert(sh.partName);
+}
+
+}  // namespace
+
+std::optional<Error> ApplyEdits(const Workbook::Impl& d, const std::vector<Sheet>& sheets,
+                                std::map<QString, pugi::xml_document>& docs, std::set<QString>& changed,
+                                bool& formulasOverwritten)
+{
+    Editing editing{sheets, formulasOverwritten};
+    auto doc = [&](const QString& name) -> Result<pugi::xml_document*> {
+        auto it = docs.find(name);
+        if (it == docs.end()) {
+            const auto p = std::find_if(d.parts.begin(), d.parts.end(), [&](const Part& p) {
+                return p.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (p == d.parts.end())
+                return Error{QStringLiteral("В книге нет части «%1»").arg(name)};
+            it = docs.emplace(p->name, pugi::xml_document()).first;
+            if (auto e = ParsePart(*p, it->second))
+                return *e;
+        }
+        changed.insert(it->first);
+        return &it->second;
+    };
+    for (const Edit& edit : d.edits) {
+        const QString part = std::visit(
+            [&](const auto& e) {
+                using E = std::decay_t<decltype(e)>;
+                return std::is_same_v<E, SheetStateEdit> ? d.workbookPart : sheets[size_t(e.sheet)].partName;
+            },
+            edit);
+        auto x = doc(part);
+        if (!x.ok())
+            return x.error();
+        if (const auto* e = std::get_if<CellEdit>(&edit)) {
+            editing.cell(**x, *e);
+        } else if (const auto* e = std::get_if<FormulaValuesEdit>(&edit)) {
+            editing.formulaValues(**x, *e);
+        } else if (const auto* e = std::get_if<SheetStateEdit>(&edit)) {
+            int i = 0;
+            ForChildren(Child((*x)->document_element(), "sheets"), "sheet", [&](pugi::xml_node s) {
+                if (i++ != e->sheet)
+                    return;
+                s.remove_attribute("state");
+                if (e->state != SheetState::Visible)
+                    s.append_attribute("state") = e->state == SheetState::Hidden ? "hidden" : "veryHidden";
+            });
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> Workbook::setText(int row, int col, const QString& text)
+{
+    CellValue v;
+    v.kind = CellValue::Text;
+    v.text = text;
+    return setValue(active_, row, col, v);
+}
+
+std::optional<Error> Workbook::setNumber(int row, int col, double value)
+{
+    if (!std::isfinite(value))
+        return Error{QStringLiteral("Значение ячейки %1 не является числом").arg(CellRef(row, col))};
+    CellValue v;
+    v.kind = CellValue::Number;
+    v.number = value;
+    return setValue(active_, row, col, v);
+}
+
+std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellValue& v)
+{
+    if (row < 1 || row > kMaxRow || col < 1 || col > kMaxCol)
+        return Error{QStringLiteral("Ячейка за пределами листа: строка %1, столбец %2").arg(row).arg(col)};
+    if (sheet < 0 || sheet >= int(sheets_.size()))
+        return Error{QStringLiteral("В книге нет листа номер %1").arg(sheet + 1)};
+    Sheet& sh = sheets_[size_t(sheet)];
+    if (d_->notCells.count(sh.partName))
+        return Error{QStringLiteral("Лист «%1» — не лист с ячейками").arg(sh.name)};
+    const bool created = !sh.cell(row, col);
+    Cell& model = sh.rows[row][col];
+    if (created) {
+        // A new cell takes the format of its row, else of its column.
+        const RowInfo ri = sh.row(row);
+        const int style = ri.style >= 0 ? ri.style : sh.col(col).style;
+        model.style = style;
+    }
+    Unshare(sh, row, col);
+    model.value = v;
+    sh.formulas.erase({row, col});
+    d_->edits.emplace_back(std::in_place_type<CellEdit>, CellEdit{sheet, row, col, v});
+    return std::nullopt;
+}
+
+void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values)
+{
+    if (sheet < 0 || sheet >= int(sheets_.size()) || values.empty())
+        return;
+    Sheet& sh = sheets_[size_t(sheet)];
+    if (d_->notCells.count(sh.partName))
+        return;
+    for (const auto& [pos, v] : values)
+        if (sh.formulas.contains(pos) && sh.cell(pos.first, pos.second))
+            sh.rows[pos.first][pos.second].value = v;
+    d_->edits.emplace_back(std::in_place_type<FormulaValuesEdit>, FormulaValuesEdit{sheet, values});
 }
 
 void Workbook::setSheetState(int index, SheetState state)
 {
     if (index < 0 || index >= int(sheets_.size()))
         return;
-    pugi::xml_document* doc = nullptr;
-    if (d_->load(d_->workbookPart, doc))
-        return;
-    int i = 0;
-    ForChildren(Child(doc->document_element(), "sheets"), "sheet", [&](pugi::xml_node s) {
-        if (i++ != index)
-            return;
-        s.remove_attribute("state");
-        if (state != SheetState::Visible)
-            s.append_attribute("state") = state == SheetState::Hidden ? "hidden" : "veryHidden";
-    });
-    sheets_[index].state = state;
-    d_->changed.insert(d_->workbookPart);
+    sheets_[size_t(index)].state = state;
+    d_->edits.emplace_back(std::in_place_type<SheetStateEdit>, SheetStateEdit{index, state});
 }
 
 }  // namespace xlsx

@@ -2,6 +2,7 @@
 // Inside the workbook: its parts as parsed XML, and the XML helpers that the reader,
 // the editing and the saving share. For the files of xlsx/ only.
 
+#include "Limits.h"
 #include "Numbers.h"
 #include "Package.h"
 #include "Workbook.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <variant>
 #include <vector>
 
 namespace xlsx {
@@ -168,13 +170,46 @@ inline uint32_t ApplyTint(uint32_t rgb, double tint)
     return (byte(r) << 16) | (byte(g) << 8) | byte(b);
 }
 
+// Parses one part's XML; an error for markup past the limit or malformed XML.
+inline std::optional<Error> ParsePart(const Part& p, pugi::xml_document& d)
+{
+    // The parsed tree takes tens of bytes a node: counted before it is made.
+    const char* at = p.data.constData();
+    const auto markup = std::count(at, at + p.data.size(), '<') + std::count(at, at + p.data.size(), '=');
+    if (markup > MaxOf(Limit::Markup))
+        return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(Limit::Markup), p.name)};
+    pugi::xml_parse_result r = d.load_buffer(p.data.constData(), size_t(p.data.size()), kParseFlags);
+    if (!r)
+        return Error{QStringLiteral("Ошибка XML в части «%1» (позиция %2): %3")
+                         .arg(p.name)
+                         .arg(r.offset)
+                         .arg(QString::fromUtf8(r.description()))};
+    return std::nullopt;
+}
+
+// Changes made to the plain data, kept to be made in the parts' XML when the workbook
+// is saved: until then no part's tree is held, and copies share the parts as read.
+struct CellEdit {
+    int sheet, row, col;
+    CellValue value;
+};
+struct FormulaValuesEdit {
+    int sheet;
+    std::map<std::pair<int, int>, CellValue> values;
+};
+struct SheetStateEdit {
+    int sheet;
+    SheetState state;
+};
+using Edit = std::variant<CellEdit, FormulaValuesEdit, SheetStateEdit>;
+
 struct Workbook::Impl {
     std::vector<Part> parts;
-    std::map<QString, pugi::xml_document> docs;  // parts parsed and possibly changed
-    std::set<QString> changed;
+    std::map<QString, pugi::xml_document> docs;  // parts parsed while reading; empty after it
     QString workbookPart;
     std::vector<uint32_t> theme;  // dk1 lt1 dk2 lt2 accent1..6 hlink folHlink
-    bool formulasOverwritten = false;
+    std::set<QString> notCells;   // sheet parts without cells: chart and dialog sheets
+    std::vector<Edit> edits;      // in the order made
 
     Part* part(const QString& name)
     {
@@ -193,12 +228,8 @@ struct Workbook::Impl {
             if (!p)
                 return Error{QStringLiteral("В книге нет части «%1»").arg(name)};
             pugi::xml_document d;
-            pugi::xml_parse_result r = d.load_buffer(p->data.constData(), p->data.size(), kParseFlags);
-            if (!r)
-                return Error{QStringLiteral("Ошибка XML в части «%1» (позиция %2): %3")
-                                 .arg(name)
-                                 .arg(r.offset)
-                                 .arg(QString::fromUtf8(r.description()))};
+            if (auto e = ParsePart(*p, d))
+                return e;
             it = docs.emplace(name, std::move(d)).first;
         }
         doc = &it->second;
@@ -295,5 +326,11 @@ struct Workbook::Impl {
         return f;
     }
 };
+
+// Makes the edits in the parts' XML, parsing each part they touch into `docs` and
+// naming it in `changed`; whether a formula was written over goes to `formulasOverwritten`.
+std::optional<Error> ApplyEdits(const Workbook::Impl& d, const std::vector<Sheet>& sheets,
+                                std::map<QString, pugi::xml_document>& docs, std::set<QString>& changed,
+                                bool& formulasOverwritten);
 
 }  // namespace xlsx

@@ -3,7 +3,10 @@
 #include "WorkbookImpl.h"
 
 #include "Formula.h"
+#include "Limits.h"
+#include "PictureSize.h"
 #include "Numbers.h"
+#include "NativeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +97,27 @@ struct Reader {
     int& active;
     std::vector<QList<TextRun>> sharedRich;
     std::vector<QString> shared;
+    long long cells = 0, formulas = 0;  // of the sheets read so far
+    long long pictureBytes = 0;        // decoded, of the sheets read so far
+    std::optional<Error> failure = {};  // a limit passed inside a walk
+
+    // Counted before anything is made of them, so that a list past its limit takes no memory.
+    static std::optional<Error> tooMany(long long count, Limit l)
+    {
+        if (count > MaxOf(l))
+            return Error{LimitMessage(l)};
+        return std::nullopt;
+    }
+    static long long countChildren(const pugi::xml_node& n, const char* local)
+    {
+        long long count = 0;
+        ForChildren(n, local, [&](pugi::xml_node) { ++count; });
+        return count;
+    }
+    static std::optional<Error> tooMany(const pugi::xml_node& n, const char* local, Limit l)
+    {
+        return tooMany(countChildren(n, local), l);
+    }
 
     std::optional<Error> run()
     {
@@ -142,6 +166,10 @@ struct Reader {
             if (auto e = readSharedStrings(s))
                 return e;
 
+        if (auto e = tooMany(Child(root, "sheets"), "sheet", Limit::Sheets))
+            return e;
+        if (auto e = tooMany(Child(root, "definedNames"), "definedName", Limit::Names))
+            return e;
         ForChildren(Child(root, "sheets"), "sheet", [&](pugi::xml_node s) {
             Sheet sh;
             sh.name = AttrText(s, "name");
@@ -164,7 +192,7 @@ struct Reader {
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
             const QString name = AttrText(n, "name");
             const int sheet = AttrInt(n, "localSheetId", -1);
-            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, NodeText(n)});
+            names.push_back({name, sheet >= 0 && sheet < int(sheets.size()) ? sheet : -1, formulaText(n)});
             if (sheet < 0 || sheet >= int(sheets.size()))
                 return;
             if (name == QLatin1String("_xlnm.Print_Area"))
@@ -172,6 +200,8 @@ struct Reader {
             else if (name == QLatin1String("_xlnm.Print_Titles"))
                 PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
         });
+        if (failure)
+            return failure;
 
         // Hidden sheets are read too: a caller may show them.
         for (Sheet& sh : sheets)
@@ -245,6 +275,10 @@ struct Reader {
         if (auto e = d.load(part, doc))
             return e;
         pugi::xml_node ss = doc->document_element();
+        for (const auto& [list, item] : {std::pair{"numFmts", "numFmt"}, {"fonts", "font"}, {"fills", "fill"},
+                                         {"borders", "border"}, {"dxfs", "dxf"}, {"cellXfs", "xf"}})
+            if (auto e = tooMany(Child(ss, list), item, Limit::Styles))
+                return e;
         ForChildren(Child(ss, "numFmts"), "numFmt", [&](pugi::xml_node n) {
             styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode");
         });
@@ -357,6 +391,8 @@ struct Reader {
     {
         if (pugi::xml_node t = Child(si, "t")) {
             text = NodeText(t);
+            if (text.size() > MaxOf(Limit::TextLength))
+                failure = Error{LimitMessage(Limit::TextLength)};
             return;
         }
         ForChildren(si, "r", [&](pugi::xml_node r) {
@@ -367,6 +403,8 @@ struct Reader {
             text += run.text;
             runs.append(run);
         });
+        if (text.size() > MaxOf(Limit::TextLength) || runs.size() > MaxOf(Limit::TextLength))
+            failure = Error{LimitMessage(Limit::TextLength)};
         bool plain = true;
         for (const TextRun& r : runs)
             plain = plain && !r.font;
@@ -379,7 +417,11 @@ struct Reader {
         pugi::xml_document* doc = nullptr;
         if (auto e = d.load(part, doc))
             return e;
+        if (auto e = tooMany(doc->document_element(), "si", Limit::Texts))
+            return e;
         ForChildren(doc->document_element(), "si", [&](pugi::xml_node si) {
+            if (failure)
+                return;
             QString text;
             QList<TextRun> runs;
             richText(si, text, runs);
@@ -388,7 +430,7 @@ struct Reader {
         });
         // Shared strings are read into cells; the part itself is kept as it is.
         d.docs.erase(part);
-        return std::nullopt;
+        return failure;
     }
 
     std::optional<Error> readSheet(Sheet& sh)
@@ -398,6 +440,7 @@ struct Reader {
             return e;
         pugi::xml_node ws = doc->document_element();
         if (Is(ws, "chartsheet") || Is(ws, "dialogsheet")) {
+            d.notCells.insert(sh.partName);
             ++sh.unprintedDrawings;  // a sheet of one chart: nothing of it is drawn
             return std::nullopt;
         }
@@ -409,6 +452,25 @@ struct Reader {
             sh.defaultColWidth = AttrDouble(fmt, "defaultColWidth", -1);
             sh.baseColWidth = std::clamp(AttrInt(fmt, "baseColWidth", 8), 0, 255);
         }
+        if (auto e = tooMany(Child(ws, "cols"), "col", Limit::ColumnSpans))
+            return e;
+        ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node r) {
+            ForChildren(r, "c", [&](pugi::xml_node c) {
+                ++cells;
+                formulas += bool(Child(c, "f"));
+            });
+        });
+        if (auto e = tooMany(cells, Limit::Cells))
+            return e;
+        if (auto e = tooMany(formulas, Limit::Formulas))
+            return e;
+        if (auto e = tooMany(Child(ws, "mergeCells"), "mergeCell", Limit::Merges))
+            return e;
+        for (const char* name : {"rowBreaks", "colBreaks"})
+            if (auto e = tooMany(Child(ws, name), "brk", Limit::Breaks))
+                return e;
+        if (auto e = tooManyConditions(ws))
+            return e;
         ForChildren(Child(ws, "cols"), "col", [&](pugi::xml_node c) {
             Sheet::ColSpan span;
             span.min = std::clamp(AttrInt(c, "min", 1), 1, kMaxCol);
@@ -441,6 +503,8 @@ struct Reader {
                 if (cc > kMaxCol)
                     return;
                 lastCol = cc;
+                if (failure)
+                    return;
                 Cell cell;
                 cell.style = AttrInt(c, "s", 0);
                 cell.value = value(c);
@@ -449,6 +513,8 @@ struct Reader {
                     formula(sh, r, cc, f);
             });
         });
+        if (failure)
+            return failure;
 
         ForChildren(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
             if (auto r = ParseAreaRef(AttrText(m, "ref")))
@@ -514,10 +580,26 @@ struct Reader {
         breaks("rowBreaks", p.rowBreaks);
         breaks("colBreaks", p.colBreaks);
         readConditions(ws, sh);
+        if (failure)
+            return failure;
         return readDrawings(ws, sh);
     }
 
     // ------------------------------------------------------------ conditional formats
+
+    static std::optional<Error> tooManyConditions(const pugi::xml_node& ws)
+    {
+        long long rules = 0, ranges = 0;
+        ForChildren(ws, "conditionalFormatting", [&](pugi::xml_node cf) {
+            const long long n = countChildren(cf, "cfRule");
+            const char* sqref = Attr(cf, "sqref").value();
+            rules += n;
+            ranges += n * (std::count(sqref, sqref + std::strlen(sqref), ' ') + 1);  // each rule keeps them all
+        });
+        if (auto e = tooMany(rules, Limit::CondRules))
+            return e;
+        return tooMany(ranges, Limit::CondRanges);
+    }
 
     void readConditions(const pugi::xml_node& ws, Sheet& sh)
     {
@@ -551,7 +633,7 @@ struct Reader {
                 r.priority = AttrInt(rule, "priority", 0);
                 r.stopIfTrue = AttrBool(rule, "stopIfTrue", false);
                 r.text = AttrText(rule, "text");
-                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << NodeText(f).trimmed(); });
+                ForChildren(rule, "formula", [&](pugi::xml_node f) { r.formulas << formulaText(f).trimmed(); });
                 if (r.type != CondRule::Other && r.dxf >= 0)
                     sh.condRules.push_back(std::move(r));
             });
@@ -601,6 +683,11 @@ struct Reader {
         std::vector<Relationship> media;
         if (d.relationships(part, media))
             media.clear();
+        long long anchors = 0;
+        for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling())
+            anchors += a.type() == pugi::node_element;
+        if (auto e = tooMany(anchors, Limit::Pictures))
+            return e;
         for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling()) {
             if (a.type() != pugi::node_element)
                 continue;
@@ -645,17 +732,30 @@ struct Reader {
                 ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
                 continue;
             }
+            // Each anchor is drawn from its own decoded copy.
+            pictureBytes += PictureBytes(pic.data, pic.jpeg);
+            if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
+                return e;
             sh.pictures.push_back(std::move(pic));
         }
         d.docs.erase(part);  // the part is kept as it is
         return std::nullopt;
     }
 
-    static void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
+    // A formula's text; a longer one than spreadsheets take fails the reading.
+    QString formulaText(const pugi::xml_node& f)
+    {
+        QString text = NodeText(f);
+        if (text.size() > MaxOf(Limit::FormulaLength))
+            failure = Error{LimitMessage(Limit::FormulaLength)};
+        return text;
+    }
+
+    void formula(Sheet& sh, int r, int c, const pugi::xml_node& f)
     {
         CellFormula cf;
         const QString t = AttrText(f, "t");
-        cf.text = NodeText(f);
+        cf.text = formulaText(f);
         cf.kind = t == QLatin1String("shared") ? CellFormula::Shared
                   : t == QLatin1String("array") ? CellFormula::Array
                   : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
@@ -718,21 +818,32 @@ Result<std::unique_ptr<Workbook>> Workbook::fromBytes(const QByteArray& package,
     std::unique_ptr<Workbook> wb(new Workbook);
     wb->fileName_ = fileName;
     if (auto e = ReadPackage(package, wb->d_->parts))
-        return Error{QStringLiteral("Файл не является книгой Excel: %1").arg(e->message)};
-    Reader reader{*wb->d_, wb->styles_, wb->sheets_, wb->names_, wb->active_, {}, {}};
-    if (auto e = reader.run())
+        return e->message.startsWith(kMsgTooLarge)
+                   ? *e
+                   : Error{QStringLiteral("Файл не является книгой Excel: %1").arg(e->message)};
+    auto styles = std::make_shared<Styles>();
+    auto names = std::make_shared<std::vector<DefinedName>>();
+    Reader reader{*wb->d_, *styles, wb->sheets_, *names, wb->active_, {}, {}};
+    const std::optional<Error> e = reader.run();
+    // What is read is in the plain data now: the parts' trees go, a save makes them again.
+    wb->d_->docs.clear();
+    if (e)
         return *e;
+    wb->styles_ = std::move(styles);
+    wb->names_ = std::move(names);
     return wb;
 }
 
 Result<std::unique_ptr<Workbook>> Workbook::open(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, f.errorString())};
-    if (f.size() > (qint64(512) << 20))
+    RegularFile f;  // a FIFO of that name is refused, not waited on
+    if (const auto why = f.open(NativePathOf(path)))
+        return Error{QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, *why)};
+    if (f.size() > MaxOf(Limit::PackageBytes))
         return Error{QStringLiteral("Файл «%1» слишком велик для книги").arg(path)};
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (const auto why = f.read(f.size(), bytes))
+        return Error{QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, *why)};
     auto r = fromBytes(bytes, QFileInfo(path).fileName());
     if (!r.ok())
         return Error{QStringLiteral("«%1»: %2").arg(QFileInfo(path).fileName(), r.error().message)};

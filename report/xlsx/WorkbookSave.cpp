@@ -36,19 +36,25 @@ Result<QByteArray> Workbook::saveBytes() const
                 return p.name;
         return QString();
     }();
-    const bool dropCalcChain = d_->formulasOverwritten && !calcChain.isEmpty();
+    std::map<QString, pugi::xml_document> docs;
+    std::set<QString> changed;
+    bool formulasOverwritten = false;
+    if (auto e = ApplyEdits(*d_, sheets_, docs, changed, formulasOverwritten))
+        return *e;
+    const bool dropCalcChain = formulasOverwritten && !calcChain.isEmpty();
 
     for (Part& p : parts) {
-        if (d_->changed.count(p.name))
-            p.data = Serialize(d_->docs.at(p.name));
+        if (changed.count(p.name))
+            p.data = Serialize(docs.at(p.name));
     }
+    docs.clear();
     auto editXml = [&](const QString& name, auto edit) -> std::optional<Error> {
         for (Part& p : parts) {
             if (p.name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             pugi::xml_document doc;
-            if (!doc.load_buffer(p.data.constData(), p.data.size(), kParseFlags))
-                return Error{QStringLiteral("Ошибка XML в части «%1»").arg(name)};
+            if (auto e = ParsePart(p, doc))
+                return e;
             if (edit(doc))
                 p.data = Serialize(doc);
         }

@@ -14,32 +14,39 @@
 
 namespace {
 constexpr int kProgressAbove = 200;
-bool StderrIsTerminal()
+bool IsTerminal(FILE* f)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr));
+    return _isatty(_fileno(f));
 #else
-    return isatty(fileno(stderr));
+    return isatty(fileno(f));
 #endif
 }
-bool ProgressShown(int total) { return total > kProgressAbove && StderrIsTerminal(); }
 }  // namespace
 
-std::optional<Error> ParseBatchOptions(const QStringList& args, const QStringList& accepted, BatchOptions& out)
+bool ProgressShown(int total) { return total > kProgressAbove && IsTerminal(stderr); }
+bool OutputIsTerminal() { return IsTerminal(stdout); }
+
+std::optional<Error> ParseBatchOptions(const Args& args, const QStringList& accepted, BatchOptions& out)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= args.size())
+    const int n = int(args.size());
+    for (int i = 0; i < n; ++i) {
+        const QString& a = args[size_t(i)].shown;
+        auto arg = [&]() -> std::optional<Arg> {
+            if (i + 1 >= n)
                 return std::nullopt;
-            return args[++i];
+            return args[size_t(++i)];
+        };
+        auto value = [&]() -> std::optional<QString> {
+            const auto v = arg();
+            return v ? std::optional(v->shown) : std::nullopt;
         };
         if (a == QLatin1String("--")) {
-            out.paths += args.mid(i + 1);
+            out.paths.insert(out.paths.end(), args.begin() + i + 1, args.end());
             break;
         }
         if (!a.startsWith(u'-') || a == QLatin1String("-")) {
-            out.paths << a;
+            out.paths.push_back(args[size_t(i)]);
             continue;
         }
         if (!accepted.contains(a))
@@ -47,10 +54,13 @@ std::optional<Error> ParseBatchOptions(const QStringList& args, const QStringLis
         if (a == QLatin1String("--json")) {
             out.json = true;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--xlsx") || a == QLatin1String("--template")) {
-            const auto v = value();
+            const auto v = arg();
             if (!v)
                 return Error{QStringLiteral("после %1 нужно имя файла").arg(a)};
-            (a == QLatin1String("-o") ? out.output : a == QLatin1String("--xlsx") ? out.xlsx : out.templatePath) = *v;
+            if (a == QLatin1String("--template"))
+                out.templateFile = *v;
+            else
+                (a == QLatin1String("-o") ? out.output : out.xlsx) = v->shown;
         } else if (a == QLatin1String("--jobs")) {
             const auto v = value();
             bool ok = false;
@@ -60,17 +70,18 @@ std::optional<Error> ParseBatchOptions(const QStringList& args, const QStringLis
             out.jobs = n;
         }
     }
-    if (out.paths.isEmpty())
+    if (out.paths.empty())
         return Error{QStringLiteral("не указан ни один файл или папка")};
     return std::nullopt;
 }
 
 int JobCount(const BatchOptions& o) { return o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount()); }
 
-ReadProfile ReadAnyProfile(const QString& path)
+ReadProfile ReadAnyProfile(const NativePath& path)
 {
     const ProfileReadResult r = ReadProfileFile(path);
     ReadProfile out;
+    out.file = r.file;
     if (!r.ok()) {
         out.reason = ReadFailureReason(r);
         return out;
@@ -79,6 +90,21 @@ ReadProfile ReadAnyProfile(const QString& path)
     out.layout = r.layout;
     out.rec = r.layout == ProfileLayout::Current ? r.rec : ToCurrentLayout(r.old);
     return out;
+}
+
+std::optional<QString> InputFiles::inputAt(const QString& output) const
+{
+    const auto id = FileIdOf(NativePathOf(output));
+    if (!id)
+        return std::nullopt;
+    const auto it = files_.constFind(*id);
+    return it == files_.cend() ? std::nullopt : std::optional(*it);
+}
+
+QString OutputIsInputText(const QString& output, const QString& input)
+{
+    return QStringLiteral("«%1» — это тот же файл, что и входной «%2»: входные файлы не перезаписываются")
+        .arg(output, input);
 }
 
 std::function<void(int)> ProgressReporter(int total)

@@ -6,6 +6,8 @@
 #include "ProfileFile.h"
 #include "Profile.h"
 #include "Report.h"
+#include "SystemError.h"
+#include "WholeFile.h"
 #include "pdf/PdfRender.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,21 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
-// Room after a base name for " (99999).pdf", so that numbered namesakes fit too.
-constexpr int kNumberedPdfRoom = 12;
+QString ReasonOf(const std::error_code& e)
+{
+#ifdef _WIN32
+    if (e.category() == std::system_category())
+        return WindowsErrorText(DWORD(e.value()));
+#endif
+    return SystemErrorText(e.value());
+}
 
 int Fail(const QString& text)
 {
@@ -30,62 +42,77 @@ int Fail(const QString& text)
     return kExitProblems;
 }
 
-// The template is read once; each profile fills its own copy.
+// The template is read once; each profile fills its own copy, which shares with the
+// template all it does not change.
 struct Template {
     QString path;
-    QString fileName;  // for &F in headers and footers
-    QByteArray bytes;
-    std::unique_ptr<xlsx::Workbook> parsed;  // read while checking it: for the first fill
+    FileId file;
+    std::unique_ptr<xlsx::Workbook> parsed;
 };
 
-std::optional<Error> LoadTemplate(const QString& path, Template& t)
+std::optional<Error> LoadTemplate(const Arg& path, Template& t)
 {
-    if (!QFileInfo(path).isFile())
-        return Error{QStringLiteral("не найден шаблон «%1»").arg(path)};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path, f.errorString())};
-    t.path = path;
-    t.fileName = QFileInfo(path).fileName();
-    t.bytes = f.readAll();
-    auto wb = xlsx::Workbook::fromBytes(t.bytes, t.fileName);
+    RegularFile f;
+    if (const auto why = f.open(path.path)) {
+        if (f.missing())
+            return Error{QStringLiteral("не найден шаблон «%1»").arg(path.shown)};
+        return Error{QStringLiteral("не удается открыть шаблон «%1»: %2").arg(path.shown, *why)};
+    }
+    QByteArray bytes;
+    if (const auto why = f.read(f.size(), bytes))
+        return Error{QStringLiteral("не удается прочитать шаблон «%1»: %2").arg(path.shown, *why)};
+    t.path = path.shown;
+    t.file = f.id();
+    auto wb = xlsx::Workbook::fromBytes(bytes, QFileInfo(path.shown).fileName());
     if (!wb.ok())
-        return Error{QStringLiteral("«%1»: %2").arg(path, wb.error().message)};
+        return Error{QStringLiteral("«%1»: %2").arg(path.shown, wb.error().message)};
     t.parsed = std::move(*wb);
     return std::nullopt;
 }
 
 // Fills a copy of the template from the profile and prints it; the reason on failure.
-// Safe to run on several threads at once: each call has its own workbook, and the
+// Safe to run on several threads at once: each call has its own copy, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<Error> Render(const ProfileReadResult& read, const Template& t, const QDate& today,
-                              const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
-                              QStringList* warnings = nullptr, std::unique_ptr<xlsx::Workbook> parsed = {})
+std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDate& today,
+                            const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
+                            QStringList* warnings = nullptr)
 {
     Profile form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    auto wb = parsed ? xlsx::Result<std::unique_ptr<xlsx::Workbook>>(std::move(parsed))
-                     : xlsx::Workbook::fromBytes(t.bytes, t.fileName);
-    if (!wb.ok())
-        return wb.error();
-    return ExportReport(**wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
+    return ExportReport(wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
 }
 
 int Single(const BatchOptions& o, Template& t)
 {
-    const QString& input = o.paths.first();
+    const InputPath& input = o.paths.front();
     QString pdfPath = o.output;
     if (pdfPath.isEmpty())  // into the current folder: never beside the input
-        pdfPath = QFileInfo(input).completeBaseName() + QStringLiteral(".pdf");
-    const ProfileReadResult read = ReadProfileFile(input);
+        pdfPath = QFileInfo(input.shown).completeBaseName() + QStringLiteral(".pdf");
+    const ProfileReadResult read = ReadProfileFile(input.path);
     if (!read.ok())
-        return Fail(QStringLiteral("%1: %2").arg(input, ReadFailureReason(read)));
+        return Fail(QStringLiteral("%1: %2").arg(input.shown, ReadFailureReason(read)));
+
+    // Neither output takes the place of an input, nor of the other output.
+    InputFiles inputs;
+    inputs.add(read.file, input.shown);
+    inputs.add(t.file, t.path);
+    const QString pdfOption = o.output.isEmpty() ? QString() : QStringLiteral("-o ");
+    if (const auto in = inputs.inputAt(pdfPath))
+        return UsageError("report", pdfOption + OutputIsInputText(pdfPath, *in));
+    if (!o.xlsx.isEmpty()) {
+        if (const auto in = inputs.inputAt(o.xlsx))
+            return UsageError("report", QStringLiteral("--xlsx ") + OutputIsInputText(o.xlsx, *in));
+        const auto pdfId = FileIdOf(NativePathOf(pdfPath));
+        if (QFileInfo(pdfPath).absoluteFilePath() == QFileInfo(o.xlsx).absoluteFilePath() ||
+            (pdfId && pdfId == FileIdOf(NativePathOf(o.xlsx))))
+            return UsageError("report", QStringLiteral("«%1» назван и для PDF, и для книги (--xlsx)").arg(o.xlsx));
+    }
     QStringList warnings;
-    const auto e = Render(read, t, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings, std::move(t.parsed));
+    const auto e = Render(read, *t.parsed, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
@@ -94,15 +121,42 @@ int Single(const BatchOptions& o, Template& t)
     return kExitOk;
 }
 
+// File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name.
+bool FitsFileName(const QString& name)
+{
+    return name.size() <= 255 && name.toUtf8().size() <= 255;
+}
+
+// `base` + `suffix`, the enterprise name (before "_YEAR_PERIOD") cut as far as the
+// whole must be to fit a file name.
+QString WithSuffix(const QString& base, const QString& suffix)
+{
+    const qsizetype last = base.lastIndexOf(u'_');
+    const qsizetype tail = last > 0 ? base.lastIndexOf(u'_', last - 1) : -1;
+    const qsizetype head = base.indexOf(u'_') + 1;  // the district code stays
+    QString name = base + suffix;
+    for (qsizetype end = tail; !FitsFileName(name) && end > head;) {
+        --end;
+        if (end > head && base[end].isLowSurrogate())  // a character outside the BMP as a whole
+            --end;
+        name = base.left(end) + base.mid(tail) + suffix;
+    }
+    return name;
+}
+
 // "X.pdf", then "X (2).pdf", "X (3).pdf" … for later profiles of the same name. Names
-// are compared without case, as the file systems of Windows and macOS do.
-QString FreeName(const QString& base, QSet<QString>& taken)
+// are compared without case, as the file systems of Windows and macOS do. A number
+// that would make the name too long for a file name takes letters off the
+// enterprise name; `cut` tells when.
+QString FreeName(const QString& base, QSet<QString>& taken, bool& cut)
 {
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
+        const QString name =
+            WithSuffix(base, n == 1 ? QStringLiteral(".pdf") : QStringLiteral(" (%1).pdf").arg(n));
         const QString key = name.toCaseFolded();
         if (!taken.contains(key)) {
             taken.insert(key);
+            cut = cut || !name.startsWith(base);
             return name;
         }
     }
@@ -113,14 +167,16 @@ int ToFolder(const BatchOptions& o, const Template& t)
     const QFileInfo outInfo(o.output);
     if (outInfo.exists() && !outInfo.isDir())
         return UsageError("report", QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output));
-    if (!QDir().mkpath(o.output))
-        return Fail(QStringLiteral("не удается создать папку «%1»").arg(o.output));
+    std::error_code made;
+    std::filesystem::create_directories(NativePathOf(o.output), made);
+    if (made)
+        return Fail(QStringLiteral("не удается создать папку «%1»: %2").arg(o.output, ReasonOf(made)));
     const QDir outDir(o.output);
 
     const Inputs in = CollectInputs(o.paths);
     for (const QString& p : in.problems)
         PrintError(p);
-    const int n = in.files.size();
+    const int n = int(in.files.size());
     const int jobs = JobCount(o);
 
     // Names first, in input order, so that which profile gets " (2)" never depends on
@@ -129,36 +185,44 @@ int ToFolder(const BatchOptions& o, const Template& t)
     struct Named {
         QString base, reason;
         bool cut = false;
+        FileId file;
     };
     const auto named = ParallelMap<Named>(n, jobs, [&](int i) {
-        const ReadProfile r = ReadAnyProfile(in.files[i]);
+        const ReadProfile r = ReadAnyProfile(in.files[size_t(i)].path);
         Named out;
+        out.file = r.file;
         if (r.ok)
-            out.base = ProfileBaseName(r.rec, kNumberedPdfRoom, &out.cut);
+            out.base = ProfileBaseName(r.rec, 4, &out.cut);
         else
             out.reason = r.reason;
         return out;
     });
+    InputFiles inputs;  // no PDF takes the place of one of them
+    inputs.add(t.file, t.path);
+    for (int i = 0; i < n; ++i)
+        inputs.add(named[size_t(i)].file, in.files[size_t(i)].shown);
     QSet<QString> taken;
     QHash<QString, QString> firstOf;  // PDF name → the file that took it
     QStringList pdfNames(n);
     int failed = 0;
     for (int i = 0; i < n; ++i) {
+        const QString& file = in.files[size_t(i)].shown;
         if (named[i].base.isEmpty()) {
-            PrintProblem(in.files[i], named[i].reason + QStringLiteral(" — пропущен"));
+            PrintProblem(file, named[i].reason + QStringLiteral(" — пропущен"));
             ++failed;
             continue;
         }
-        pdfNames[i] = FreeName(named[i].base, taken);
-        if (named[i].cut)
-            PrintProblem(in.files[i], QStringLiteral("название предприятия слишком длинное для имени файла — "
-                                                     "записан в «%1»")
-                                          .arg(pdfNames[i]));
+        bool cut = named[i].cut;
+        pdfNames[i] = FreeName(named[i].base, taken, cut);
+        if (cut)
+            PrintProblem(file, QStringLiteral("название предприятия слишком длинное для имени файла — "
+                                              "записан в «%1»")
+                                   .arg(pdfNames[i]));
         const QString plain = named[i].base + QStringLiteral(".pdf");
         if (pdfNames[i] != plain)
-            PrintProblem(in.files[i], QStringLiteral("имя «%1» уже занято профилем %2 — записан в «%3»")
-                                          .arg(plain, firstOf.value(plain.toCaseFolded()), pdfNames[i]));
-        firstOf.insert(pdfNames[i].toCaseFolded(), in.files[i]);
+            PrintProblem(file, QStringLiteral("имя «%1» уже занято профилем %2 — записан в «%3»")
+                                   .arg(plain, firstOf.value(plain.toCaseFolded()), pdfNames[i]));
+        firstOf.insert(pdfNames[i].toCaseFolded(), file);
     }
 
     const QDate today = QDate::currentDate();
@@ -172,10 +236,13 @@ int ToFolder(const BatchOptions& o, const Template& t)
         [&](int i) -> std::optional<Error> {
             if (pdfNames[i].isEmpty())
                 return std::nullopt;
-            const ProfileReadResult read = ReadProfileFile(in.files[i]);
+            const QString pdf = outDir.filePath(pdfNames[i]);
+            if (const auto input = inputs.inputAt(pdf))
+                return Error{OutputIsInputText(pdf, *input)};
+            const ProfileReadResult read = ReadProfileFile(in.files[size_t(i)].path);
             if (!read.ok())
                 return Error{ReadFailureReason(read)};
-            return Render(read, t, today, options, outDir.filePath(pdfNames[i]), {}, i == first ? &warnings : nullptr);
+            return Render(read, *t.parsed->copy(), today, options, pdf, {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
@@ -187,7 +254,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
         if (pdfNames[i].isEmpty())
             continue;
         if (errors[i]) {
-            PrintProblem(in.files[i], errors[i]->message);
+            PrintProblem(in.files[size_t(i)].shown, errors[i]->message);
             ++failed;
             continue;
         }
@@ -200,7 +267,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
 
 }  // namespace
 
-int CmdReport(const QStringList& args)
+int CmdReport(const Args& args)
 {
     BatchOptions o;
     const QStringList accepted{QStringLiteral("-o"), QStringLiteral("--xlsx"), QStringLiteral("--template"),
@@ -209,7 +276,8 @@ int CmdReport(const QStringList& args)
         return UsageError("report", err->message);
 
     // One profile file to one PDF, unless -o names a folder.
-    const bool toFolder = o.paths.size() > 1 || QFileInfo(o.paths.first()).isDir() ||
+    std::error_code notFound;
+    const bool toFolder = o.paths.size() > 1 || std::filesystem::is_directory(o.paths.front().path, notFound) ||
                           (!o.output.isEmpty() && (QFileInfo(o.output).isDir() ||
                                                    !o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)));
     if (toFolder && o.output.isEmpty())
@@ -226,8 +294,11 @@ int CmdReport(const QStringList& args)
     pdf::PreferReportFonts();
 
     Template t;
-    const QString templatePath =
-        o.templatePath.isEmpty() ? ReportTemplatePath(QCoreApplication::applicationDirPath()) : o.templatePath;
+    Arg templatePath = o.templateFile;
+    if (templatePath.shown.isEmpty()) {
+        templatePath.shown = ReportTemplatePath(QCoreApplication::applicationDirPath());
+        templatePath.path = NativePathOf(templatePath.shown);
+    }
     if (auto e = LoadTemplate(templatePath, t))
         return Fail(e->message);
     return toFolder ? ToFolder(o, t) : Single(o, t);

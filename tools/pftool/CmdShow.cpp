@@ -78,14 +78,14 @@ void WriteRecord(JsonWriter& w, const Rec& rec)
 
 }  // namespace
 
-int CmdShow(const QStringList& args)
+int CmdShow(const Args& args)
 {
     bool compact = false;
-    QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
+    Args files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const QString& a = args[i].shown;
         if (a == QLatin1String("--")) {
-            files += args.mid(i + 1);
+            files.insert(files.end(), args.begin() + qsizetype(i) + 1, args.end());
             break;
         }
         if (a == QLatin1String("--compact"))
@@ -93,23 +93,23 @@ int CmdShow(const QStringList& args)
         else if (a.startsWith(u'-') && a.size() > 1)
             return UsageError("show", QStringLiteral("неизвестный ключ «%1»").arg(a));
         else
-            files << a;
+            files.push_back(args[i]);
     }
-    if (files.isEmpty())
+    if (files.empty())
         return UsageError("show", QStringLiteral("не указан ни один файл"));
 
     int status = kExitOk;
-    for (const QString& file : files) {
-        const ProfileReadResult r = ReadProfileFile(file);
+    for (const Arg& file : files) {
+        const ProfileReadResult r = ReadProfileFile(file.path);
         if (!r.ok()) {
-            PrintProblem(file, ReadFailureReason(r));
+            PrintProblem(file.shown, ReadFailureReason(r));
             status = kExitProblems;
             continue;
         }
         JsonWriter w(!compact);
         w.beginObject();
         w.key(u"File");
-        w.value(file);
+        w.value(file.shown);
         w.key(u"Layout");
         w.value(r.layout == ProfileLayout::Current ? u"current" : u"old");
         if (r.layout == ProfileLayout::Current)

@@ -1,8 +1,9 @@
 #pragma once
 // pftool commands: each takes the arguments after its name and returns the exit status.
-#include <QStringList>
+#include "Inputs.h"
 
-int CmdShow(const QStringList& args);
-int CmdCheck(const QStringList& args);
-int CmdSummary(const QStringList& args);
-int CmdReport(const QStringList& args);
+int CmdShow(const Args& args);
+int CmdCheck(const Args& args);
+int CmdSummary(const Args& args);
+int CmdReport(const Args& args);
+int CmdCompare(const Args& args);

@@ -1,44 +1,170 @@
 #include "Inputs.h"
 
-#include <QCollator>
-#include <QDir>
-#include <QFileInfo>
+#include "ProfileFile.h"
+#include "SystemError.h"
+
+#include <algorithm>
+#include <cerrno>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
-void Walk(const QString& dirPath, Inputs& in)
+using Name = NativePath::string_type;
+
+template <class Char>
+bool EndsWithPf(const std::basic_string<Char>& n)
 {
-    QDir dir(dirPath);
-    const QFileInfo self(dirPath);
-    if (!self.isReadable() || !self.isExecutable()) {
-        in.problems << QStringLiteral("%1: нет доступа к папке").arg(dirPath);
+    const size_t s = n.size();
+    return s >= 3 && n[s - 3] == '.' && (n[s - 2] | 0x20) == 'p' && (n[s - 1] | 0x20) == 'f';
+}
+
+// An entry of a folder worth a look: a folder to walk, or a *.pf that is no folder.
+struct Entry {
+    Name name;
+    bool folder;
+};
+
+#ifdef _WIN32
+
+std::optional<QString> ListFolder(const Name& dir, std::vector<Entry>& out)
+{
+    WIN32_FIND_DATAW found;
+    const Name pattern = dir + (dir.empty() || dir.back() == L'/' || dir.back() == L'\\' ? L"*" : L"\\*");
+    const HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                      FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND ? std::nullopt : std::optional(WindowsErrorText(e));
+    }
+    DWORD e = ERROR_NO_MORE_FILES;
+    do {
+        const Name name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const DWORD a = found.dwFileAttributes;
+        if (a & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!(a & FILE_ATTRIBUTE_REPARSE_POINT))  // a junction or a link: not followed
+                out.push_back({name, true});
+        } else if (EndsWithPf(name)) {
+            out.push_back({name, false});
+        }
+    } while (FindNextFileW(h, &found) || (e = GetLastError()) != ERROR_NO_MORE_FILES);
+    FindClose(h);
+    return e == ERROR_NO_MORE_FILES ? std::nullopt : std::optional(WindowsErrorText(e));
+}
+
+#else
+
+std::optional<QString> ListFolder(const Name& dir, std::vector<Entry>& out)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return SystemErrorText(errno);
+    // A removed folder (the current one, deleted under the shell) still opens, and
+    // lists nothing.
+    struct stat self;
+    if (fstat(dirfd(d), &self) == 0 && self.st_nlink == 0) {
+        closedir(d);
+        return QStringLiteral("папка удалена");
+    }
+    errno = 0;
+    while (const dirent* e = readdir(d)) {
+        const Name name = e->d_name;
+        if (name == "." || name == "..") {
+            errno = 0;
+            continue;
+        }
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN && fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        if (type == DT_DIR) {
+            out.push_back({name, true});
+        } else if (EndsWithPf(name)) {
+            // A link to a folder is not followed, whatever its name.
+            const bool linkToFolder = type == DT_LNK && fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (!linkToFolder)
+                out.push_back({name, false});
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    closedir(d);
+    return error ? std::optional(SystemErrorText(error)) : std::nullopt;
+}
+
+#endif
+
+InputPath Child(const InputPath& dir, const Name& name)
+{
+    const Name& d = dir.path.native();
+#ifdef _WIN32
+    const bool slash = !d.empty() && (d.back() == '/' || d.back() == '\\' || d.back() == ':');
+#else
+    const bool slash = !d.empty() && d.back() == '/';
+#endif
+    return {NativePath(slash ? d + name : d + Name(1, '/') + name),
+            dir.shown + (slash ? QString() : QStringLiteral("/")) + ShownPath(NativePath(name))};
+}
+
+void Walk(const InputPath& dir, Inputs& in)
+{
+    std::vector<Entry> entries;
+    if (const auto why = ListFolder(dir.path.native(), entries)) {
+        in.problems << QStringLiteral("%1: не удается прочитать папку: %2").arg(dir.shown, *why);
         return;
     }
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir()) {
-            if (!e.isSymLink())
-                Walk(e.filePath(), in);
-        } else if (e.fileName().endsWith(QLatin1String(".pf"), Qt::CaseInsensitive)) {
-            in.files << e.filePath();
-        }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const Entry& e : entries) {
+        if (e.folder)
+            Walk(Child(dir, e.name), in);
+        else
+            in.files.push_back(Child(dir, e.name));
     }
+}
+
+// Whether the path leads to a folder (links followed); why it leads nowhere, when it
+// leads nowhere and is not even a dangling link (which the reader then names).
+std::optional<QString> IsFolder(const NativePath& path, bool& folder)
+{
+#ifdef _WIN32
+    const DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return LastSystemErrorText();
+    folder = a & FILE_ATTRIBUTE_DIRECTORY;
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (lstat(path.c_str(), &st) != 0)
+            return SystemErrorText(error);
+        folder = false;
+        return std::nullopt;
+    }
+    folder = S_ISDIR(st.st_mode);
+#endif
+    return std::nullopt;
 }
 
 }  // namespace
 
-Inputs CollectInputs(const QStringList& paths)
+Inputs CollectInputs(const std::vector<InputPath>& paths)
 {
     Inputs in;
-    for (const QString& p : paths) {
-        const QFileInfo info(p);
-        if (info.isDir())
+    for (const InputPath& p : paths) {
+        bool folder = false;
+        if (const auto why = IsFolder(p.path, folder))
+            in.problems << QStringLiteral("%1: %2").arg(p.shown, *why);
+        else if (folder)
             Walk(p, in);
-        else if (info.exists() || info.isSymLink())
-            in.files << p;  // read errors are reported by the reader
         else
-            in.problems << QStringLiteral("%1: нет такого файла или папки").arg(p);
+            in.files.push_back(p);  // read errors are reported by the reader
     }
     return in;
 }

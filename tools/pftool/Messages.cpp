@@ -18,9 +18,12 @@ QString ReadFailureReason(const ProfileReadResult& r)
     case Error::Ok:
         return {};
     case Error::Failed:
-    case Error::CannotOpen:
         return r.message();
+    case Error::CannotOpen:
+        return r.systemReason;
     case Error::TooShort:
+        if (!r.systemReason.isEmpty())
+            return QStringLiteral("не удается прочитать файл: %1").arg(r.systemReason);
         return QStringLiteral("файл слишком короткий (%1 байт; профиль занимает %2 байта, "
                               "профиль прежнего формата — %3): это не профиль ОРГЛИСТ")
             .arg(r.size)

@@ -6,11 +6,14 @@
 #include "Messages.h"
 #include "Profile.h"
 #include "Win1251.h"
+#include "WholeFile.h"
 #include "xlsx/Numbers.h"
+#include "xlsx/Workbook.h"
 
 using xlsx::ReadNumber;
 
 #include <QLocale>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -24,11 +27,18 @@ struct SummaryInput {
     const TProfileRec& rec;
 };
 
+// What a column gives the indicators: a count of the record, or a class block's total.
+struct Feeds {
+    enum Role { Nothing, Headcount, Injured, Fatal, ManDays, Money, ClassTotal } role = Nothing;
+    int cls = 0, row = 0;  // ClassTotal: the class block and its row
+};
+
 struct Column {
     QString header;
     Kind kind;
     int width;
     std::function<QVariant(const SummaryInput&)> value;
+    Feeds feeds = {};
 };
 
 QString U8(const char* s) { return QString::fromUtf8(s); }
@@ -49,7 +59,7 @@ std::vector<Column> MakeColumns()
 {
     std::vector<Column> c;
     auto text = [&](const char* h, int w, auto f) { c.push_back(Column{U8(h), Text, w, f}); };
-    auto num = [&](const QString& h, int w, auto f) { c.push_back(Column{h, Int, w, f}); };
+    auto num = [&](const QString& h, int w, auto f, Feeds feeds = {}) { c.push_back(Column{h, Int, w, f, feeds}); };
     auto yn = [&](const char* h, auto f) { c.push_back(Column{U8(h), YesNo, 10, f}); };
 
     text("Файл", 40, [](const SummaryInput& p) { return QVariant(ShownPath(p.file)); });
@@ -63,10 +73,12 @@ std::vector<Column> MakeColumns()
                     num(QStringLiteral("Класс %1, %2: %3")
                             .arg(QLatin1String(kWorkClasses[b].label),
                                  col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), U8(rowNames[r])),
-                        10, [b, col, r](const SummaryInput& p) {
+                        10,
+                        [b, col, r](const SummaryInput& p) {
                             const TClassCounts& k = p.rec.Classes[b];
                             return QVariant(qint64(col == ColTotal ? k.Total[r] : k.InPeriod[r]));
-                        });
+                        },
+                        col == ColTotal ? Feeds{Feeds::ClassTotal, b, r} : Feeds{});
     };
     auto flagColumns = [&] {
         static const char* flags[] = {"Физкультура и спорт: мероприятия включены",
@@ -128,7 +140,16 @@ std::vector<Column> MakeColumns()
             };
         else if (d->kind == FieldKind::Rows)  // the staff of the service: how many
             value = [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); };
-        c.push_back(Column{U8(d->summaryHeader), kind, d->summaryWidth, value});
+        static const std::pair<std::ptrdiff_t, Feeds::Role> roles[] = {
+            {offsetof(TProfileRec, Srsp), Feeds::Headcount}, {offsetof(TProfileRec, Den1), Feeds::Injured},
+            {offsetof(TProfileRec, Den1Dead), Feeds::Fatal},  {offsetof(TProfileRec, Dney), Feeds::ManDays},
+            {offsetof(TProfileRec, Sredstv), Feeds::Money},
+        };
+        Feeds feeds;
+        for (const auto& [offset, role] : roles)
+            if (d->offset == offset)
+                feeds.role = role;
+        c.push_back(Column{U8(d->summaryHeader), kind, d->summaryWidth, value, feeds});
     }
 
     return c;
@@ -153,11 +174,7 @@ void SummaryRow::add(const QVariant& v)
     const bool number = v.typeId() == QMetaType::LongLong;
     const QByteArray text = number ? QByteArray::number(v.toLongLong()) : v.toString().toUtf8();
     bytes_ += number ? 'n' : 's';
-    for (auto len = size_t(text.size());; len >>= 7) {
-        bytes_ += char((len & 0x7F) | (len > 0x7F ? 0x80 : 0));
-        if (len <= 0x7F)
-            break;
-    }
+    AppendLength(bytes_, size_t(text.size()));
     bytes_ += text;
 }
 
@@ -174,65 +191,202 @@ SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
     return row;
 }
 
-SummaryTable BuildSummary(std::vector<SummaryRow> rows)
+const SummaryColumns& SummaryColumnList()
+{
+    static const SummaryColumns list = [] {
+        SummaryColumns l;
+        for (const Column& c : Columns()) {
+            l.headers << c.header;
+            l.widths << c.width;
+            l.numeric << (c.kind == Int || c.kind == Money);
+        }
+        for (const IndicatorDef& d : kIndicators) {
+            l.headers << U8(d.header);
+            l.widths << 12;
+            l.numeric << false;  // computed from the row's own cells, not summed
+        }
+        return l;
+    }();
+    return list;
+}
+
+std::vector<double> SummaryAmounts(const SummaryRow& row)
 {
     const std::vector<Column>& cols = Columns();
-    SummaryTable t;
-    for (const Column& c : cols) {
-        t.headers << c.header;
-        t.widths << c.width;
-        t.numeric << (c.kind == Int || c.kind == Money);
-    }
+    std::vector<double> amounts(cols.size(), 0.0);
+    size_t c = 0;
+    row.forEach([&](const SummaryCell& cell) {
+        if (cols[c].kind == Int)
+            amounts[c] = ReadNumber(cell.text).value_or(0.0);
+        else if (cols[c].kind == Money)
+            amounts[c] = ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
+                             .value_or(0.0);  // no amount: out of the totals
+        ++c;
+    });
+    return amounts;
+}
 
-    // District order: the list's order, unknown codes last.
-    std::map<int, std::vector<int>> groups;
-    for (int i = 0; i < int(rows.size()); ++i)
-        groups[rows[i].district].push_back(i);
-
-    const int nc = int(cols.size());
-    std::vector<double> overall(nc, 0.0);
-    auto totalRow = [&](const QString& label, const std::vector<double>& sums) {
-        SummaryRow row;
-        for (int c = 0; c < nc; ++c) {
-            if (c == 0)
-                row.add(label);
-            else if (cols[c].kind == Int)
-                row.add(qint64(sums[c]));
-            else if (cols[c].kind == Money)
-                row.add(MoneyText(sums[c]));
-            else
-                row.add(QString());
+IndicatorCounts SummaryIndicatorCounts(const std::vector<double>& amounts)
+{
+    IndicatorCounts k;
+    const std::vector<Column>& cols = Columns();
+    for (size_t c = 0; c < cols.size() && c < amounts.size(); ++c) {
+        const Feeds& f = cols[c].feeds;
+        const double v = amounts[c];
+        switch (f.role) {
+        case Feeds::Nothing: break;
+        case Feeds::Headcount: k.headcount += v; break;
+        case Feeds::Injured: k.injured += v; break;
+        case Feeds::Fatal: k.fatal += v; break;
+        case Feeds::ManDays: k.manDays += v; break;
+        case Feeds::Money: k.money += v; break;
+        case Feeds::ClassTotal:
+            k.assessed[size_t(f.row)] += v;
+            if (f.cls >= kFirstHarmfulClass)
+                k.harmful[size_t(f.row)] += v;
+            break;
         }
-        t.totalRows << int(t.rows.size());
-        t.rows.push_back(std::move(row));
-    };
-    t.rows.reserve(rows.size() + groups.size() + 1);
-    for (const auto& [key, members] : groups) {
-        std::vector<double> sums(nc, 0.0);
-        for (int i : members) {
-            int c = 0;
-            rows[i].forEach([&](const SummaryCell& cell) {
-                if (cols[c].kind == Int)
-                    sums[c] += ReadNumber(cell.text).value_or(0.0);
-                else if (cols[c].kind == Money)
-                    sums[c] += ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
-                                   .value_or(0.0);  // no amount: out of the totals
-                ++c;
-            });
-            t.rows.push_back(std::move(rows[i]));
-        }
-        for (int c = 0; c < nc; ++c)
-            overall[c] += sums[c];
-        const QString district = key == kUnknownDistrict ? QStringLiteral("район не указан") : Districts().at(key);
-        totalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(district).arg(members.size()), sums);
     }
-    totalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(rows.size()), overall);
-    return t;
+    return k;
+}
+
+QString SummaryIndicatorFormula(Indicator i)
+{
+    static const std::vector<QString> formulas = [] {
+        const std::vector<Column>& cols = Columns();
+        auto cells = [&](auto pick) {
+            QStringList refs;
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (pick(cols[c].feeds))
+                    refs << xlsx::ColumnName(int(c) + 1) + u'#';
+            return refs.join(u',');
+        };
+        auto one = [&](Feeds::Role role) { return cells([role](const Feeds& f) { return f.role == role; }); };
+        const QString headcount = one(Feeds::Headcount), injured = one(Feeds::Injured);
+        auto ratio = [](const QString& a, const QString& b, const char* scale) {
+            return QStringLiteral("IF(%2=0,\"\",%1%3/%2)").arg(a, b, QLatin1String(scale));
+        };
+        std::vector<QString> out(IndicatorCount);
+        out[Kch] = ratio(one(Feeds::Injured), headcount, "*1000");
+        out[Ks] = ratio(one(Feeds::Fatal), headcount, "*1000");
+        out[Kt] = ratio(one(Feeds::ManDays), injured, "");
+        for (int r = 0; r < IndicatorCounts::RowCount; ++r) {
+            const QString all = QStringLiteral("SUM(%1)").arg(
+                cells([r](const Feeds& f) { return f.role == Feeds::ClassTotal && f.row == r; }));
+            const QString harmful = QStringLiteral("SUM(%1)").arg(cells([r](const Feeds& f) {
+                return f.role == Feeds::ClassTotal && f.row == r && f.cls >= kFirstHarmfulClass;
+            }));
+            out[size_t(HarmfulPlaces + r)] = ratio(harmful, all, "*100");
+        }
+        out[MoneyPerWorker] = ratio(QStringLiteral("N(%1)").arg(one(Feeds::Money)), headcount, "");
+        return out;
+    }();
+    return formulas[size_t(i)];
+}
+
+// ------------------------------------------------------------ spilling rows
+
+Spill::Spill(QString folder) : folder_(std::move(folder)) {}
+Spill::~Spill() = default;
+
+std::optional<Error> Spill::append(const QByteArray& bytes)
+{
+    constexpr qsizetype kInMemory = 256 << 10;
+    tail_ += bytes;
+    if (tail_.size() < kInMemory)
+        return std::nullopt;
+    if (!file_) {
+        file_ = std::make_unique<QTemporaryFile>(folder_ + QStringLiteral("/.pftool-XXXXXX"));
+        if (!file_->open())
+            return Error{kMsgCannotWrite.arg(file_->fileTemplate(), file_->errorString())};
+    }
+    if (file_->write(tail_) != tail_.size())
+        return Error{kMsgCannotWrite.arg(file_->fileName(), file_->errorString())};
+    fileSize_ += tail_.size();
+    tail_.clear();
+    return std::nullopt;
+}
+
+std::optional<Error> Spill::read(qint64 at, qint64 length, QByteArray& out)
+{
+    out.clear();
+    if (at < fileSize_) {
+        const qint64 n = std::min(length, fileSize_ - at);
+        out.resize(qsizetype(n));
+        if (!file_->seek(at) || file_->read(out.data(), n) != n)
+            return Error{QStringLiteral("Не удается прочитать временный файл «%1»: %2")
+                             .arg(file_->fileName(), file_->errorString())};
+        at += n;
+        length -= n;
+    }
+    if (length > 0)
+        out += tail_.mid(qsizetype(at - fileSize_), qsizetype(length));
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------ the table
+
+std::optional<Error> SummaryTable::add(int district, const QByteArray& bytes, const std::vector<double>& amounts)
+{
+    auto at = groups_.find(district);
+    if (at == groups_.end()) {
+        at = groups_.try_emplace(district, folder_).first;
+        at->second.sums.assign(amounts.size(), 0.0);
+    }
+    SummaryGroup& g = at->second;
+    if (g.count % kChunkRows == 0)
+        g.chunkStarts.push_back(g.rows.size());
+    ++g.count;
+    ++profiles_;
+    for (size_t c = 0; c < amounts.size(); ++c)
+        g.sums[c] += amounts[c];
+    return g.rows.append(bytes);
 }
 
 namespace {
 
-// A cell that a spreadsheet would take for a formula is prefixed with "'".
+SummaryRow TotalRow(const QString& label, const std::vector<double>& sums)
+{
+    const std::vector<Column>& cols = Columns();
+    SummaryRow row;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        if (c == 0)
+            row.add(label);
+        else if (cols[c].kind == Int)
+            row.add(qint64(sums[c]));
+        else if (cols[c].kind == Money)
+            row.add(MoneyText(sums[c]));
+        else
+            row.add(QString());
+    }
+    return row;
+}
+
+}  // namespace
+
+SummaryRow SummaryTable::groupTotal(int district) const
+{
+    const SummaryGroup& g = groups_.at(district);
+    const QString name = district == kUnknownDistrict ? QStringLiteral("район не указан") : Districts().at(district);
+    return TotalRow(QStringLiteral("Итого: %1 (профилей: %2)").arg(name).arg(g.count), g.sums);
+}
+
+SummaryRow SummaryTable::overallTotal() const
+{
+    // Summed group by group, in the order they are written.
+    std::vector<double> overall(Columns().size(), 0.0);
+    for (const auto& [key, g] : groups_)
+        for (size_t c = 0; c < overall.size(); ++c)
+            overall[c] += g.sums[c];
+    return TotalRow(QStringLiteral("Итого по всем районам (профилей: %1)").arg(profiles_), overall);
+}
+
+namespace {
+
+// A cell that a spreadsheet would take for a formula is prefixed with "'". A NUL
+// (a stored text may hold one) becomes U+FFFD, the sign spreadsheets show for a
+// character they cannot take: raw, it ends the text for readers that use C strings,
+// and dropped, it would join the words on either side unseen.
 void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
 {
     const std::string_view s = cell.text;
@@ -245,13 +399,16 @@ void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
     for (const char ch : s) {
         if (ch == '"' && quoted)
             out += '"';
-        out += ch;
+        if (ch == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out += ch;
     }
     if (quoted)
         out += '"';
 }
 
-void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+void AppendCsvCells(QByteArray& out, const SummaryRow& row)
 {
     bool first = true;
     row.forEach([&](const SummaryCell& cell) {
@@ -260,26 +417,52 @@ void AppendCsvLine(QByteArray& out, const SummaryRow& row)
         first = false;
         AppendCsvCell(out, cell);
     });
+}
+
+// A profile's or a total's line: its cells, then the indicators computed from them;
+// nothing where one would divide by zero.
+void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+{
+    AppendCsvCells(out, row);
+    const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+    for (int i = 0; i < IndicatorCount; ++i) {
+        out += ';';
+        if (const auto v = IndicatorValue(Indicator(i), counts))
+            out += QByteArray::number(*v, 'f', kIndicators[size_t(i)].decimals).replace('.', ',');
+    }
     out += "\r\n";
 }
 
 }  // namespace
 
-bool WriteSummaryCsv(const SummaryTable& t, const std::function<bool(const QByteArray&)>& write)
+QByteArray SummaryCsvLine(const SummaryRow& row)
 {
-    constexpr qsizetype kPiece = 1 << 20;
+    QByteArray line;
+    AppendCsvLine(line, row);
+    return line;
+}
+
+bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&)>& write,
+                     std::optional<Error>& readError)
+{
+    constexpr qint64 kPiece = 1 << 20;
     QByteArray out("\xEF\xBB\xBF");
     SummaryRow header;
-    for (const QString& h : t.headers)
+    for (const QString& h : SummaryColumnList().headers)
         header.add(h);
-    AppendCsvLine(out, header);
-    for (const SummaryRow& row : t.rows) {
-        AppendCsvLine(out, row);
-        if (out.size() >= kPiece) {
-            if (!write(out))
+    AppendCsvCells(out, header);
+    out += "\r\n";
+    for (auto& [key, g] : t.groups()) {
+        QByteArray piece;
+        for (qint64 at = 0; at < g.rows.size(); at += kPiece) {
+            if ((readError = g.rows.read(at, kPiece, piece)))
+                return false;
+            if (!write(out) || !write(piece))
                 return false;
             out.clear();
         }
+        AppendCsvLine(out, t.groupTotal(key));
     }
+    AppendCsvLine(out, t.overallTotal());
     return write(out);
 }

@@ -22,7 +22,7 @@ namespace {
 // shows one with its options.
 struct Command {
     const char* name;
-    int (*run)(const QStringList&);
+    int (*run)(const Args&);
     const char* usage;    // the command's lines of the general help
     const char* options;  // what only its own help adds
 };
@@ -60,14 +60,32 @@ const Command kCommands[] = {
      "  --xlsx ФАЙЛ      для одного профиля: сохранить и заполненную книгу\n"
      "  --template ФАЙЛ  другой шаблон вместо Template_rep/Template_rep.xltx\n"
      "  --jobs N         число потоков (по умолчанию — по числу ядер)\n"},
+    {"compare", CmdCompare,
+     "  pftool compare [-o ВЫХОД.txt|.csv|.xlsx] [--threshold П] [--jobs N] ПРЕЖНИЕ НОВЫЕ\n"
+     "      сравнить два набора профилей (папки или файлы, например прошлого и этого\n"
+     "      года) по ИНН и периоду: кто не сдал, кто новый, у кого Кч, Кт или доля\n"
+     "      вредных рабочих мест изменились больше чем на порог; по районам\n",
+     "  -o ФАЙЛ         записать результат в ФАЙЛ .txt, .csv (UTF-8, «;») или .xlsx;\n"
+     "                  без -o — текст на стандартный вывод\n"
+     "  --threshold П   порог изменения в процентах от прежнего значения (25)\n"
+     "  --old ПУТЬ      ещё файл или папка прежнего набора (можно повторять)\n"
+     "  --new ПУТЬ      ещё файл или папка нового набора (можно повторять)\n"
+     "  --jobs N        число потоков (по умолчанию — по числу ядер)\n"
+     "Кч = пострадавшие × 1000 / среднесписочная численность; Кт = человеко-дни\n"
+     "нетрудоспособности / пострадавшие; доля вредных — рабочие места классов\n"
+     "3.1–3.4 и 4 среди всех оценённых. Подъём с нуля превышает любой порог;\n"
+     "показатель, которому не на что делиться, не сравнивается. Второй профиль\n"
+     "того же ИНН и периода в одном наборе называется в stderr (код возврата 1).\n"},
 };
 
 const char kHead[] = "pftool — работа с файлами профиля предприятия ОРГЛИСТ (.pf)\n\nИспользование:\n";
 
 const char kCommon[] =
-    "Папки просматриваются вместе с вложенными, берутся файлы *.pf; файлы, которые\n"
-    "не являются профилями, называются в stderr и пропускаются. Рядом с входными\n"
-    "файлами ничего не записывается (кроме report для одного файла без -o).\n"
+    "Папки просматриваются вместе с вложенными (ссылки на папки не обходятся),\n"
+    "берутся файлы *.pf; файлы, которые не являются профилями или обычными файлами,\n"
+    "называются в stderr и пропускаются. Рядом с входными файлами ничего не\n"
+    "записывается (кроме report для одного файла без -o), и ни один результат не\n"
+    "заменяет входной файл (и шаблон), как бы он ни был назван.\n"
     "--jobs N — число потоков (по умолчанию — по числу ядер); порядок вывода\n"
     "всегда — порядок входных файлов. При обработке более 200 файлов на терминал\n"
     "выводится ход работы. Сообщения об ошибках начинаются с «pftool: ».\n"
@@ -96,6 +114,25 @@ void PrintCommandHelp(const Command& c)
                 "  --          дальше только файлы и папки, даже если имя начинается с «-»\n\n",
                 c.options);
     std::fputs(kCommon, stdout);
+}
+
+// The arguments after the program's name. On POSIX a file name is bytes that need not
+// be UTF-8: each path keeps the bytes given, its text is only for options and messages.
+Args Arguments(int argc, char** argv)
+{
+    Args out;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    for (const QString& a : QCoreApplication::arguments().mid(1))
+        out.push_back({NativePathOf(a), a});
+#else
+    for (int i = 1; i < argc; ++i) {
+        const NativePath path{std::string(argv[i])};
+        out.push_back({path, ShownPath(path)});
+    }
+#endif
+    return out;
 }
 
 bool IsHelp(const QString& a) { return a == QLatin1String("--help") || a == QLatin1String("-h"); }
@@ -148,25 +185,27 @@ int main(int argc, char** argv)
 #endif
     KeepFreedMemory();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
+    Args args = Arguments(argc, argv);
+    if (args.empty()) {
         PrintHelp(stderr);
         return kExitUsage;
     }
-    if (IsHelp(args.first())) {
+    const QString name = args.front().shown;
+    if (IsHelp(name)) {
         PrintHelp(stdout);
         return kExitOk;
     }
-    if (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V")) {
+    if (name == QLatin1String("--version") || name == QLatin1String("-V")) {
         std::printf("pftool %s\n", ORGLIST_VERSION);
         return kExitOk;
     }
-    const QString name = args.takeFirst();
+    args.erase(args.begin());
     for (const Command& c : kCommands) {
         if (name != QLatin1String(c.name))
             continue;
         // --help anywhere before "--" asks for this command's help.
-        for (const QString& a : args) {
+        for (const Arg& arg : args) {
+            const QString& a = arg.shown;
             if (a == QLatin1String("--"))
                 break;
             if (IsHelp(a)) {

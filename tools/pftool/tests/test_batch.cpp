@@ -1,5 +1,6 @@
 // pftool check and summary over folders of generated profiles.
 #include "BatchFixture.h"
+#include "xlsx/Formula.h"
 #include "xlsx/Workbook.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -142,7 +144,7 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     const int money = header.indexOf(QStringLiteral("Израсходовано, тыс. руб"));
     ASSERT_GE(srsp, 0);
     ASSERT_GE(money, 0);
-    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8);  // identity, figures, service, answers, counts, training, flags
+    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8 + 9);  // identity, figures, service, answers, counts, training, flags, indicators
 
     // Салехард first, then Ноябрьск (its two rows in input order), then Губкинский.
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Север")));
@@ -157,6 +159,20 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     EXPECT_TRUE(overall[0].startsWith(QStringLiteral("Итого по всем районам (профилей: 4)")));
     EXPECT_EQ(overall[srsp], QStringLiteral("100"));
     EXPECT_EQ(overall[money], QStringLiteral("48,2"));
+
+    // The indicators, by hand: 2 injured in each new profile, none in the old one;
+    // 5 workplaces of each class in all, 25 of 35 in harmful classes. A total's come
+    // from its summed counts: Ноябрьск's Кч is 4 × 1000 / 40, not the rows' mean.
+    const int kch = header.indexOf(QStringLiteral("Кч")), kt = header.indexOf(QStringLiteral("Кт"));
+    const int harmful = header.indexOf(QStringLiteral("Вредные РМ, %"));
+    ASSERT_GE(kch, 0);
+    auto cell = [&](int line, int col) { return lines[line].split(u';')[col]; };
+    EXPECT_EQ(cell(3, kch), QStringLiteral("200,00"));  // Ромашка: 2 × 1000 / 10
+    EXPECT_EQ(cell(5, kch), QStringLiteral("100,00"));
+    EXPECT_EQ(cell(8, kch), QStringLiteral("60,00"));   // 6 × 1000 / 100
+    EXPECT_EQ(cell(3, harmful), QStringLiteral("71,4"));
+    EXPECT_EQ(cell(6, kt), QString()) << "no injured: nothing to divide by";
+    EXPECT_EQ(cell(6, harmful), QString()) << "no workplaces assessed";
 
     // The same bytes whatever the number of threads; and -o writes only there.
     const QString out = dir.filePath(QStringLiteral("out/s.csv"));
@@ -180,6 +196,36 @@ TEST_F(Batch, SummaryKeepsLongTextsWhole)
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[1].contains(u';' + name + QStringLiteral(";1234567894;01.11.11;"))) << qPrintable(lines[1]);
+}
+
+// Control characters of stored texts: a CR stays a CR in the workbook (XML would make
+// a raw one a LF), a NUL never goes raw into the CSV.
+TEST_F(Batch, SummaryKeepsOddCharactersReadable)
+{
+    RawProfile p = goodProfile(4, QStringLiteral("Ромашка\rЛютик"), 10);
+    p.text(Cur::Opf, cp(QStringLiteral("ОО") + QChar(0) + QStringLiteral("О")));
+    put(QStringLiteral("in/1.pf"), p.bytes);
+
+    const QString csv = dir.filePath(QStringLiteral("s.csv"));
+    Ran r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), csv, dir.filePath(QStringLiteral("in"))});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_TRUE(bytes.contains(QStringLiteral(";ОО\uFFFDО;").toUtf8())) << bytes.constData();
+    EXPECT_TRUE(bytes.contains(QStringLiteral(";\"Ромашка\rЛютик\";").toUtf8())) << bytes.constData();
+
+    const QString book = dir.filePath(QStringLiteral("s.xlsx"));
+    r = pftool({QStringLiteral("summary"), QStringLiteral("-o"), book, dir.filePath(QStringLiteral("in"))});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    auto opened = xlsx::Workbook::open(book);
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+    const xlsx::Sheet& sh = (*opened)->sheets()[0];
+    QStringList row;
+    for (int c = 1; c < 10; ++c)
+        row << (sh.cell(2, c) ? sh.cell(2, c)->value.text : QString());
+    EXPECT_TRUE(row.contains(QStringLiteral("Ромашка\rЛютик"))) << qPrintable(row.join(u'|'));
 }
 
 TEST_F(Batch, SummaryAsWorkbook)
@@ -245,6 +291,35 @@ TEST_F(Batch, SummaryAsWorkbook)
     EXPECT_DOUBLE_EQ(cell(7, money).number, 31.2);
     EXPECT_EQ(cell(8, 1).kind, xlsx::CellValue::Empty);
 
+    // The indicators are formulas over the row's own cells with their values stored;
+    // a total's are over its sums. Computing the formulas again gives the same values.
+    const int kch = column(QStringLiteral("Кч")), harmful = column(QStringLiteral("Вредные РМ, %"));
+    const int perWorker = column(QStringLiteral("Затраты на работника, тыс. руб."));
+    ASSERT_TRUE(kch && harmful && perWorker);
+    const struct {
+        int row, col;
+        double value;
+    } indicators[] = {
+        {2, kch, 100}, {4, kch, 200}, {6, kch, 100}, {7, kch, 100}, {2, harmful, 2500.0 / 35},
+        {4, perWorker, 1.56}, {5, perWorker, 0}, {6, perWorker, 0.39},
+    };
+    for (const auto& k : indicators) {
+        SCOPED_TRACE(k.row);
+        EXPECT_NEAR(cell(k.row, k.col).number, k.value, 1e-9);
+        const auto f = sh.formulas.find({k.row, k.col});
+        ASSERT_TRUE(f != sh.formulas.end());
+        EXPECT_TRUE(f->second.text.startsWith(QStringLiteral("IF("))) << qPrintable(f->second.text);
+    }
+    auto again = xlsx::Workbook::open(out);
+    ASSERT_TRUE(again.ok());
+    (void)xlsx::Recalculate(**again, QDate(2019, 12, 20));
+    for (const auto& k : indicators) {
+        const xlsx::Cell* c = (*again)->sheets()[0].cell(k.row, k.col);
+        if (k.col != perWorker || c->value.kind == xlsx::CellValue::Number) {  // N() may not be computed here
+            EXPECT_NEAR(c->value.number, k.value, 1e-9) << k.row;
+        }
+    }
+
     // A folder that is not there: a message, and the summary written before stays.
     const QByteArray before = [&] {
         QFile f(out);
@@ -258,6 +333,80 @@ TEST_F(Batch, SummaryAsWorkbook)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// Enough rows that a district's rows go through a temporary file and the workbook's
+// sheet is made of many pieces: every row back in its place, whatever the threads.
+TEST_F(Batch, SummaryOfManyRowsKeepsTheirOrder)
+{
+    constexpr int kProfiles = 1500;
+    auto nameOf = [](int i) { return QStringLiteral("Предприятие %1").arg(i, 4, 10, QLatin1Char('0')); };
+    auto districtOf = [](int i) { return i % 15 == 0 ? 1 : 4; };  // Салехард, then Ноябрьск
+    for (int i = 0; i < kProfiles; ++i)
+        put(QStringLiteral("in/%1.pf").arg(i, 4, 10, QLatin1Char('0')), goodProfile(districtOf(i), nameOf(i), i).bytes);
+    std::vector<int> order;  // the input as the summary groups it
+    for (int district : {1, 4})
+        for (int i = 0; i < kProfiles; ++i)
+            if (districtOf(i) == district)
+                order.push_back(i);
+
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const Ran r = pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("1"), in});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("7"), in}).out, r.out);
+    const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + kProfiles + 2 + 1);
+    const int name = int(lines[0].split(u';').indexOf(QStringLiteral("Предприятие")));
+    ASSERT_GE(name, 0);
+    const int salekhard = kProfiles / 15;
+    for (int k = 0, line = 1; k < kProfiles; ++k, ++line) {
+        if (k == salekhard) {
+            EXPECT_TRUE(lines[line++].startsWith(QStringLiteral("Итого: Г. САЛЕХАРД (профилей: 100)")));
+        }
+        ASSERT_EQ(lines[line].split(u';')[name], nameOf(order[size_t(k)])) << line;
+    }
+    EXPECT_TRUE(lines[kProfiles + 2].startsWith(QStringLiteral("Итого: Г. НОЯБРЬСК (профилей: 1400)")));
+
+    // The workbook: the same rows in the same places, the totals in bold.
+    const QString out = dir.filePath(QStringLiteral("svod.xlsx"));
+    for (const char* jobs : {"1", "7"}) {
+        ASSERT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QLatin1String(jobs), QStringLiteral("-o"), out, in})
+                      .status,
+                  0);
+        auto opened = xlsx::Workbook::open(out);
+        ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+        const xlsx::Sheet& sh = (*opened)->sheets()[0];
+        auto text = [&](int row, int col) {
+            const xlsx::Cell* c = sh.cell(row, col);
+            return c ? c->value.text : QString();
+        };
+        for (int line = 1; line < lines.size(); ++line)
+            ASSERT_EQ(text(line + 1, name + 1), lines[line].split(u';')[name].remove(u'"')) << jobs << " " << line;
+        EXPECT_TRUE(text(salekhard + 2, 1).startsWith(QStringLiteral("Итого: Г. САЛЕХАРД")));
+        EXPECT_TRUE(text(kProfiles + 4, 1).startsWith(QStringLiteral("Итого по всем районам (профилей: 1500)")));
+        EXPECT_EQ(text(kProfiles + 5, 1), QString());
+    }
+    // Nothing of the temporary files stays beside the summary.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("svod.xlsx")});
+
+    // LibreOffice reads the same rows out of it.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) {
+        GTEST_SKIP() << "soffice is not installed";
+    }
+    QProcess lo;
+    lo.setWorkingDirectory(dir.path());
+    lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://%1/lo-profile").arg(dir.path()),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76"), QStringLiteral("--outdir"),
+                       dir.filePath(QStringLiteral("lo")), out});
+    ASSERT_TRUE(lo.waitForFinished(120000));
+    QFile converted(dir.filePath(QStringLiteral("lo/svod.csv")));
+    ASSERT_TRUE(converted.open(QIODevice::ReadOnly)) << lo.readAllStandardError().constData();
+    const QStringList theirs = QString::fromUtf8(converted.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(theirs.size(), lines.size());
+    for (int line = 0; line < lines.size(); ++line)
+        ASSERT_EQ(theirs[line].split(u';')[name].remove(u'"'), lines[line].split(u';')[name].remove(u'"')) << line;
 }
 
 // A stored text that is no finite amount stays as it is and out of the totals.
@@ -304,7 +453,7 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_FALSE(r.out.contains("big.pf"));
     EXPECT_FALSE(r.out.contains(odd.toUtf8()));
     if (CanLockFolders()) {
-        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: нет доступа к папке")));
+        EXPECT_TRUE(r.err.contains(QStringLiteral("locked: не удается прочитать папку: нет доступа")));
     }
 
     EXPECT_EQ(pftool({QStringLiteral("check")}).status, 2);

@@ -86,13 +86,11 @@ TEST(FieldList, EveryFieldReachesTheWindowTheFileTheReportAndTheSummary)
         }
 
         if (d.summaryHeader && d.offset != offsetof(TProfileRec, Period)) {
-            std::vector<SummaryRow> rows;
-            rows.push_back(MakeSummaryRow(QStringLiteral("a.pf"), rec));
-            const SummaryTable t = BuildSummary(std::move(rows));
+            const SummaryColumns& t = SummaryColumnList();
             const auto column = t.headers.indexOf(QString::fromUtf8(d.summaryHeader));
             ASSERT_GE(column, 0);
             EXPECT_EQ(t.widths[column], d.summaryWidth);
-            EXPECT_EQ(Cells(t.rows[0]).value(column), s.summary);
+            EXPECT_EQ(Cells(MakeSummaryRow(QStringLiteral("a.pf"), rec)).value(column), s.summary);
         }
     }
 }

@@ -108,19 +108,31 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
 }
 
+// A name pftool makes can always be written, also again over itself (through a
+// temporary file of a longer name) and with a namesake's number.
 TEST_F(Batch, ReportCutsNamesTooLongForTheFileSystem)
 {
-    put(QStringLiteral("in/long.pf"), goodProfile(4, QString(250, QChar(0x416)), 10).bytes);  // "ЖЖЖ…"
+    for (const char* file : {"in/long.pf", "in/long2.pf", "in/long3.pf"})
+        put(QLatin1String(file), goodProfile(4, QString(250, QChar(0x416)), 10).bytes);  // "ЖЖЖ…"
     const QString out = dir.filePath(QStringLiteral("out"));
-    const Ran r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
-    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("long.pf: название предприятия слишком длинное")));
-    const QStringList written = files(out);
-    ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(written[0].startsWith(QStringLiteral("4_ЖЖЖЖ")));
-    EXPECT_TRUE(written[0].endsWith(QStringLiteral("Ж_2019_Годовой.pdf")));
-    EXPECT_LE(written[0].toUtf8().size(), 255);
-    EXPECT_TRUE(isPdf(QDir(out).filePath(written[0])));
+    for (int run = 1; run <= 2; ++run) {  // the second replaces the first's PDFs
+        SCOPED_TRACE(run);
+        const Ran r = pftool({QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+        EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+        for (const char* file : {"long.pf", "long2.pf", "long3.pf"})
+            EXPECT_TRUE(r.err.contains(QLatin1String(file) + QStringLiteral(": название предприятия слишком длинное")))
+                << file;
+        const QStringList written = files(out);
+        ASSERT_EQ(written.size(), 3);
+        for (const QString& name : written) {
+            EXPECT_TRUE(name.startsWith(QStringLiteral("4_ЖЖЖЖ")));
+            EXPECT_LE(name.toUtf8().size(), 255);
+            EXPECT_TRUE(isPdf(QDir(out).filePath(name)));
+        }
+        EXPECT_TRUE(written[0].endsWith(QStringLiteral("Ж_2019_Годовой (2).pdf")));
+        EXPECT_TRUE(written[1].endsWith(QStringLiteral("Ж_2019_Годовой (3).pdf")));
+        EXPECT_TRUE(written[2].endsWith(QStringLiteral("Ж_2019_Годовой.pdf")));
+    }
 }
 
 TEST_F(Batch, ReportSingleFileAndUsage)

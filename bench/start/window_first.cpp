@@ -1,0 +1,19 @@
+// window_first: the program's start as a user meets it, up to the main window's first
+// frame (see FirstFrame.h); the same steps as orglist's own main.
+#include "FirstFrame.h"
+#include "Report.h"
+#include "TFrmGn.h"
+#include "Translations.h"
+#include "UsersLocale.h"
+
+int main(int argc, char** argv)
+{
+    UseUsersLocale();
+    QApplication app(argc, argv);
+    InstallRussianTranslations();
+    TFrmGn window;
+    FirstFrame frame(window);
+    window.show();
+    QTimer::singleShot(kReportWarmUpMs, &window, [&window] { WarmUpReport(window.ProgramFolder); });
+    return app.exec();
+}
