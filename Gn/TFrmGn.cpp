@@ -266,8 +266,8 @@ void TFrmGn::BtnSavePrClick()
         PCtrl->setCurrentWidget(TabSheet2);
     // A save that wrote no PDF (no template) leaves nothing to open; a refused one
     // leaves the report of the save before.
-    if (!r.pdfName.isEmpty())
-        lastPdf_ = QFileInfo(r.pdfName).absoluteFilePath();
+    if (!r.reportFileName.isEmpty())
+        lastPdf_ = QFileInfo(r.reportFileName).absoluteFilePath();
     else if (r.saved)
         lastPdf_.clear();
     BtnOpenReport->setEnabled(!lastPdf_.isEmpty() && QFileInfo(lastPdf_).isFile());

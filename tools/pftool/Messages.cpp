@@ -40,7 +40,7 @@ QString ReadFailureReason(const ProfileReadResult& r)
 // pftool's own texts hold no "/" but in paths.
 void PrintError(const QString& text)
 {
-    std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(ShownPath(text)));
+    std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(NativeSeparators(text)));
 }
 
 void PrintProblem(const QString& file, const QString& reason)
@@ -50,7 +50,7 @@ void PrintProblem(const QString& file, const QString& reason)
 
 int UsageError(const char* command, const QString& message)
 {
-    std::fprintf(stderr, "pftool: %s: %s\nСправка: pftool %s --help\n", command, qUtf8Printable(ShownPath(message)), command);
+    std::fprintf(stderr, "pftool: %s: %s\nСправка: pftool %s --help\n", command, qUtf8Printable(NativeSeparators(message)), command);
     return kExitUsage;
 }
 

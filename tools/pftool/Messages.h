@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QString>
 
-// A path as a person reads it: with the system's own separators ("\\" on Windows).
-inline QString ShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+// A path (or a text holding paths) as a person reads it: with the system's own
+// separators ("\\" on Windows).
+inline QString NativeSeparators(const QString& text) { return QDir::toNativeSeparators(text); }
 
 // On Windows, Russian shows in a console only when written to it as UTF-16: stdout and
 // stderr that are consoles get their text that way; pipes and files keep getting the

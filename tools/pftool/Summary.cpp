@@ -3,7 +3,6 @@
 #include "ClassLayout.h"
 #include "Districts.h"
 #include "Fields.h"
-#include "Messages.h"
 #include "Profile.h"
 #include "Win1251.h"
 #include "WholeFile.h"
@@ -62,7 +61,7 @@ std::vector<Column> MakeColumns()
     auto num = [&](const QString& h, int w, auto f, Feeds feeds = {}) { c.push_back(Column{h, Int, w, f, feeds}); };
     auto yn = [&](const char* h, auto f) { c.push_back(Column{U8(h), YesNo, 10, f}); };
 
-    text("Файл", 40, [](const SummaryInput& p) { return QVariant(ShownPath(p.file)); });
+    text("Файл", 40, [](const SummaryInput& p) { return QVariant(p.file); });
 
     // Class by class, ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ.
     auto classColumns = [&] {

@@ -125,7 +125,7 @@ Args Arguments(int argc, char** argv)
     (void)argc;
     (void)argv;
     for (const QString& a : QCoreApplication::arguments().mid(1))
-        out.push_back({NativePathOf(a), a});
+        out.push_back({NativePathOf(a), QDir::toNativeSeparators(a)});
 #else
     for (int i = 1; i < argc; ++i) {
         const NativePath path{std::string(argv[i])};
