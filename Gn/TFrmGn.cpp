@@ -15,8 +15,12 @@
 #include "StringGrid.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
+#include "Wheel.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +32,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -72,6 +77,7 @@ TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
 {
     buildUi();
     bindRules();
+    WheelOnlyWithFocusIn(this);
     FormCreate();
     setAcceptDrops(true);
     for (QLineEdit* e : findChildren<QLineEdit*>())
@@ -113,12 +119,50 @@ void TFrmGn::showEvent(QShowEvent* event)
     }
 }
 
+void TFrmGn::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // By its first activation the window has its frame, wherever the window manager
+    // put it: the fit is made again with the frame's true size.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !framed_) {
+        framed_ = true;
+        fitScreen();
+    }
+}
+
 void TFrmGn::FormShow()
 {
     setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия ")
                    + GetFileVersionStr(QCoreApplication::applicationFilePath()));
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - frameGeometry().center() + pos());
+    fitScreen();
+    // The clerk starts typing in the first field of the first page.
+    Ed_opf->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmGn::fitScreen()
+{
+    const QScreen* s = screen();
+    if (!s || isMaximized() || isFullScreen())
+        return;
+    const QRect free = s->availableGeometry();
+    const QRect inner = geometry(), outerNow = frameGeometry();
+    QMargins frame(inner.left() - outerNow.left(), inner.top() - outerNow.top(),
+                   outerNow.right() - inner.right(), outerNow.bottom() - inner.bottom());
+    // Before the window manager has framed it, a title bar and borders as Windows draws them.
+    if (frame.isNull())
+        frame = QMargins(8, 31, 8, 8);
+    const QSize room = free.size().shrunkBy(frame);
+    // Every page whole where the screen has room; the pages scroll where it has not.
+    const int width = qMin(qMax(size().width(), unscrolledWidth()), room.width());
+    const int height = qMin(qMax(size().height(), unscrolledHeight(width)), room.height());
+    const QSize fitted = QSize(width, height).expandedTo(minimumSizeHint().boundedTo(room));
+    if (fitted != size())
+        resize(fitted);
+    QRect outer = QRect(QPoint(), fitted).marginsAdded(frame);
+    outer.moveCenter(free.center());
+    // The title bar stays on the screen even when the window is wider than it.
+    outer.moveTopLeft(QPoint(qMax(free.left(), outer.left()), qMax(free.top(), outer.top())));
+    move(outer.topLeft());
 }
 
 void TFrmGn::bindRules()
@@ -128,6 +172,7 @@ void TFrmGn::bindRules()
     connect(BtnSavePr, &QPushButton::clicked, this, &TFrmGn::BtnSavePrClick);
     connect(BtnLoadPr, &QPushButton::clicked, this, &TFrmGn::BtnLoadPrClick);
     connect(BtnClose, &QPushButton::clicked, this, &TFrmGn::BtnCloseClick);
+    connect(BtnOpenReport, &QPushButton::clicked, this, &TFrmGn::BtnOpenReportClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmGn::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmGn::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFrmGn::BitBtn3Click);
@@ -183,6 +228,15 @@ void TFrmGn::bindRules()
     Ed_okved->installEventFilter(this);
     connect(CBLongKolD, &QCheckBox::toggled, this, &TFrmGn::CBLongKolDExit);
     connect(CBFizMer, &QCheckBox::toggled, this, &TFrmGn::CBFizMerClick);
+    // The control that takes the focus shows whole on its page, not just its cursor.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* p = now ? now->parentWidget() : nullptr; p && p != this; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+                const QRect r(now->mapTo(scroll->widget(), QPoint()), now->size());
+                scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
+                return;
+            }
+    });
     connect(PCtrl, &QTabWidget::currentChanged, this, [this](int index) {
         if (PCtrl->widget(index) == TabSheet8)
             TabSheet8Show();
@@ -210,6 +264,25 @@ void TFrmGn::BtnSavePrClick()
     SetFlagged(Ed_inn, !r.innValid);
     if (r.showStaffPage)
         PCtrl->setCurrentWidget(TabSheet2);
+    // A save that wrote no PDF (no template) leaves nothing to open; a refused one
+    // leaves the report of the save before.
+    if (!r.reportFileName.isEmpty())
+        lastPdf_ = QFileInfo(r.reportFileName).absoluteFilePath();
+    else if (r.saved)
+        lastPdf_.clear();
+    BtnOpenReport->setEnabled(!lastPdf_.isEmpty() && QFileInfo(lastPdf_).isFile());
+}
+
+void TFrmGn::BtnOpenReportClick()
+{
+    const QString shown = QDir::toNativeSeparators(lastPdf_);
+    if (!QFileInfo(lastPdf_).isFile()) {
+        BtnOpenReport->setEnabled(false);
+        dialogs_.message(QStringLiteral("Файл отчёта не найден:\n%1").arg(shown));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(lastPdf_)))
+        dialogs_.error(QStringLiteral("Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.").arg(shown));
 }
 
 void TFrmGn::BtnLoadPrClick()

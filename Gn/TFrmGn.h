@@ -59,6 +59,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -72,6 +73,7 @@ private:
             *TabSheet7 = nullptr, *TabSheet8 = nullptr;
     QPushButton *BitBtn4 = nullptr, *BitBtn5 = nullptr;  // "<< Назад", "Далее >>"
     QPushButton *BtnLoadPr = nullptr, *BtnSavePr = nullptr, *BtnClose = nullptr;
+    QPushButton* BtnOpenReport = nullptr;  // "Открыть отчёт": the PDF of the last save
 
     // "Предприятие".
     QLineEdit *Ed_opf = nullptr, *Ed_inn = nullptr, *Ed_name = nullptr, *Ed_okved = nullptr,
@@ -116,6 +118,7 @@ private:
     void BtnSavePrClick();
     void BtnLoadPrClick();
     void BtnCloseClick();
+    void BtnOpenReportClick();
 
     // List buttons.
     void BitBtn1Click();
@@ -140,6 +143,9 @@ private:
 
     // TFrmGnLayout.cpp: controls, texts, layouts; each page adds its controls to the tab order.
     void buildUi();
+    // The size at which every page shows whole, without scrolling.
+    int unscrolledWidth() const;
+    int unscrolledHeight(int width) const;
     void buildEnterprisePage(QList<QWidget*>& order);
     void buildStaffPage(QList<QWidget*>& order);
     void buildStatePage(QList<QWidget*>& order);
@@ -147,6 +153,8 @@ private:
     void buildSportPage(QList<QWidget*>& order);
     void FormCreate();
     void FormShow();
+    // The window within the screen's free area, whatever its size and scale.
+    void fitScreen();
     void bindRules();
 
     // Key filters: the field's text and the typed character → what to insert.
@@ -191,5 +199,7 @@ private:
     InputFilter input_;
     LeaveRules* leave_;  // owned by the window
     bool shown_ = false;
+    bool framed_ = false;  // fitted again once the window manager has framed the window
+    QString lastPdf_;  // absolute path of the PDF the last save wrote
     bool pickerOpen_ = false;
 };

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -170,6 +171,41 @@ QWidget* WrappedCheckBox(QCheckBox* box, const QString& caption, QWidget* parent
     return row;
 }
 
+// What a page shows stands in a scroll area filling the page: on a small screen or at
+// a large scale the page scrolls instead of squeezing its fields and captions.
+// Asks for room to show its page whole; content that does not get it scrolls.
+class PageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+};
+
+QWidget* ScrolledPage(QWidget* sheet)
+{
+    auto* scroll = new PageScroll(sheet);
+    scroll->setObjectName(sheet->objectName() + QStringLiteral("_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setObjectName(sheet->objectName() + QStringLiteral("_content"));
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* l = new QVBoxLayout(sheet);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(scroll);
+    return content;
+}
+
+QWidget* PageContent(QWidget* sheet)
+{
+    return sheet->findChild<QWidget*>(sheet->objectName() + QStringLiteral("_content"));
+}
+
 // The items of a group in the tab order.
 void AddRadios(QList<QWidget*>& order, RadioGroup* g)
 {
@@ -195,12 +231,14 @@ void TFrmGn::buildUi()
     PCtrl->tabBar()->setObjectName(QStringLiteral("PCtrl_tabs"));
     PCtrl->tabBar()->setFocusPolicy(Qt::StrongFocus);
     PCtrl->tabBar()->setExpanding(false);
-    PCtrl->setUsesScrollButtons(false);  // all eight captions always in view
+    // All eight captions stand in view whenever the window has room for them.
+    PCtrl->setUsesScrollButtons(true);
     root->addWidget(PCtrl, 1);
 
     auto page = [this](QWidget*& sheet, const char* name, const QString& caption) {
         sheet = new QWidget;
         sheet->setObjectName(QLatin1String(name));
+        ScrolledPage(sheet);
         PCtrl->addTab(sheet, caption);
         return sheet;
     };
@@ -233,29 +271,53 @@ void TFrmGn::buildUi()
     BtnLoadPr = Button(QStringLiteral("BtnLoadPr"), QStringLiteral("Загрузить"), this);
     BtnSavePr = Button(QStringLiteral("BtnSavePr"), QStringLiteral("Сохранить"), this);
     BtnClose = Button(QStringLiteral("BtnClose"), QStringLiteral("Закрыть"), this);
-    for (QPushButton* b : {BitBtn4, BitBtn5, BtnLoadPr, BtnSavePr, BtnClose})
+    BtnOpenReport = Button(QStringLiteral("BtnOpenReport"), QStringLiteral("Открыть отчёт"), this);
+    BtnOpenReport->setEnabled(false);  // until a save has written its PDF
+    for (QPushButton* b : {BitBtn4, BitBtn5, BtnLoadPr, BtnSavePr, BtnOpenReport, BtnClose})
         b->setMinimumWidth(85);
     bottom->addWidget(BitBtn4);
     bottom->addWidget(BitBtn5);
     bottom->addStretch(1);
     bottom->addWidget(BtnLoadPr);
     bottom->addWidget(BtnSavePr);
+    bottom->addWidget(BtnOpenReport);
     bottom->addWidget(BtnClose);
     root->addLayout(bottom);
-    order << BitBtn5 << BitBtn4 << BtnSavePr << BtnLoadPr << BtnClose;
+    order << BitBtn5 << BitBtn4 << BtnSavePr << BtnOpenReport << BtnLoadPr << BtnClose;
 
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     NameControls(this);
 
     PCtrl->setCurrentIndex(0);
-    resize(775, 519);
+    resize(775, 519);  // grown to what the pages need when first shown (fitScreen)
+}
+
+int TFrmGn::unscrolledWidth() const
+{
+    int width = qMax(minimumSizeHint().width(), PCtrl->tabBar()->sizeHint().width());
+    for (int i = 0; i < PCtrl->count(); ++i)
+        width = qMax(width, PageContent(PCtrl->widget(i))->minimumSizeHint().width());
+    return width;
+}
+
+int TFrmGn::unscrolledHeight(int width) const
+{
+    // The window's own rows (tabs, buttons, margins) around the tallest page.
+    int pageHint = 0, pageHeight = 0;
+    for (int i = 0; i < PCtrl->count(); ++i) {
+        pageHint = qMax(pageHint, PCtrl->widget(i)->sizeHint().height());
+        const QWidget* content = PageContent(PCtrl->widget(i));
+        pageHeight = qMax(pageHeight, content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                                   : content->sizeHint().height());
+    }
+    return sizeHint().height() - pageHint + pageHeight;
 }
 
 // "Предприятие".
 void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
 {
-    QWidget* p = TabSheet1;
+    QWidget* p = PageContent(TabSheet1);
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(8, 8, 8, 8);
     QFrame* box = Panel(p);
@@ -346,7 +408,7 @@ void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
 // "Служба ОТ".
 void TFrmGn::buildStaffPage(QList<QWidget*>& order)
 {
-    QWidget* p = TabSheet2;
+    QWidget* p = PageContent(TabSheet2);
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(8, 8, 8, 8);
     auto* top = new QHBoxLayout;
@@ -384,7 +446,7 @@ void TFrmGn::buildStaffPage(QList<QWidget*>& order)
 // "Состояние ОТ": left half, right half.
 void TFrmGn::buildStatePage(QList<QWidget*>& order)
 {
-    QWidget* p = TabSheet3;
+    QWidget* p = PageContent(TabSheet3);
     auto* h = new QHBoxLayout(p);
     h->setContentsMargins(8, 8, 8, 8);
     QFrame* leftBox = Panel(p);
@@ -496,7 +558,7 @@ void TFrmGn::buildCountPages(QList<QWidget*>& order)
 {
     const std::array<QWidget*, 4> pages{TabSheet4, TabSheet5, TabSheet6, TabSheet7};
     for (int pg = 0; pg < int(pages.size()); ++pg) {
-        QWidget* p = pages[pg];
+        QWidget* p = PageContent(pages[pg]);
         auto* v = new QVBoxLayout(p);
         v->setContentsMargins(8, 6, 8, 8);
         v->setSpacing(6);
@@ -559,7 +621,7 @@ void TFrmGn::buildCountPages(QList<QWidget*>& order)
 // "физ. культура".
 void TFrmGn::buildSportPage(QList<QWidget*>& order)
 {
-    QWidget* p = TabSheet8;
+    QWidget* p = PageContent(TabSheet8);
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(8, 8, 8, 8);
     QLabel* head = Label(QStringLiteral("о реализации работодателями мероприятий, направленных на развитие физической культуры и спорта в трудовых коллективах"), p, true);

@@ -4,6 +4,7 @@
 #include "Buttons.h"
 #include "KeyFilters.h"
 #include "StringGrid.h"
+#include "Wheel.h"
 #include "WindowFont.h"
 
 #include <QComboBox>
@@ -66,9 +67,12 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
     input_.attach(ComBTypeK, [](const QString&, QChar k) { return ListOnlyKey(k); });
     input_.attach(EdKontakt, [this](const QString& t, QChar k) { return EdKontaktKeyPress(t, k); });
 
+    EnterPresses(ComBTypeK, BtnOK);
+    WheelOnlyWithFocusIn(this);
     NameControls(this);
     FormCreate();
     resize(428 + 20, sizeHint().height());
+    FitScreen(this);
 }
 
 void TFrmKontakt::FormCreate()

@@ -7,6 +7,7 @@
 #include "StringGrid.h"
 #include "UserDialogs.h"
 #include "WindowFont.h"
+#include "Wheel.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -30,7 +31,8 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         l->setBuddy(w);
-        w->setMinimumWidth(width);
+        // The widths are the dialog's at its size; on a small screen the fields narrow.
+        w->setMinimumWidth(qMin(width, 90));
         g->addWidget(l, 0, column);
         g->addWidget(w, 1, column, Qt::AlignTop);
         g->setColumnStretch(column, width);
@@ -76,9 +78,14 @@ TFrmSotr::TFrmSotr(StringGrid& grid, bool addMode, int editRow, UserDialogs& dia
     connect(BtnOk, &QPushButton::clicked, this, &TFrmSotr::BtnOkClick);
     connect(BtnClose, &QPushButton::clicked, this, &TFrmSotr::BtnCloseClick);
 
+    for (QWidget* f : {static_cast<QWidget*>(EdDoljn), static_cast<QWidget*>(EdFIO), static_cast<QWidget*>(EDNUd),
+                       static_cast<QWidget*>(DTUd), static_cast<QWidget*>(EdOrg)})
+        EnterPresses(f, BtnOk);
+    WheelOnlyWithFocusIn(this);
     NameControls(this);
     FormCreate();
     resize(786, sizeHint().height());
+    FitScreen(this);
 }
 
 void TFrmSotr::FormCreate()

@@ -8,6 +8,8 @@ if(MSVC)
                       $<$<COMPILE_LANGUAGE:CXX>:/permissive->)
 endif()
 
+set(ORGLIST_PUBLISHER "orglist maintainers" CACHE STRING "Company of the version resource and publisher of the Windows installer")
+
 # orglist_windows_version(<target> <name>): the version resource of a Windows
 # executable (Russian, code page 1251, FileVersion = the project version).
 function(orglist_windows_version target name)

@@ -3,6 +3,7 @@
 #include "Win1251.h"
 #include "WholeFile.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cstring>
 
@@ -71,7 +72,7 @@ ProfileReadResult ReadProfileFile(const QString& path) { return ReadProfileFile(
 QString ShownPath(const NativePath& path)
 {
 #ifdef _WIN32
-    return QString::fromStdWString(path.native());
+    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
 #else
     const std::string& bytes = path.native();
     if (QByteArrayView(bytes).isValidUtf8())

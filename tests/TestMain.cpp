@@ -18,6 +18,9 @@ int main(int argc, char** argv)
     // Also when run by hand, outside CTest.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Another screen for a run (its size and scale); wine keeps QT_* from the tests.
+    if (qEnvironmentVariableIsSet("ORGLIST_TEST_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qgetenv("ORGLIST_TEST_PLATFORM"));
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

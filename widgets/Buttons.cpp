@@ -2,10 +2,17 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace {
 
-class EnterPresses : public QObject {
+bool IsPlainEnter(const QKeyEvent* ke)
+{
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+           && !(ke->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
+}
+
+class EnterOnButton : public QObject {
 public:
     using QObject::QObject;
 
@@ -14,10 +21,7 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)
-            return false;
-        if (ke->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+        if (!IsPlainEnter(static_cast<QKeyEvent*>(event)))
             return false;
         auto* button = static_cast<QAbstractButton*>(watched);
         if (button->isEnabled())
@@ -26,9 +30,32 @@ protected:
     }
 };
 
+class EnterInField : public QObject {
+public:
+    EnterInField(QWidget* field, QAbstractButton* button) : QObject(field), button_(button) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+            return false;
+        if (button_->isEnabled())
+            button_->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* button_;
+};
+
 }  // namespace
+
+void EnterPresses(QWidget* field, QAbstractButton* button)
+{
+    field->installEventFilter(new EnterInField(field, button));
+}
 
 void PressOnEnter(QAbstractButton* button)
 {
-    button->installEventFilter(new EnterPresses(button));
+    button->installEventFilter(new EnterOnButton(button));
 }

@@ -6,3 +6,9 @@
 class QAbstractButton;
 
 void PressOnEnter(QAbstractButton* button);
+
+class QWidget;
+
+// Enter in `field` presses `button` (a dialog's «Принять»), as users expect of a
+// form without a default button. An open drop-down takes its Enter first.
+void EnterPresses(QWidget* field, QAbstractButton* button);

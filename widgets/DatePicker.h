@@ -1,6 +1,8 @@
 #pragma once
 // A date field in the profile's date format with a drop-down calendar. Tab leaves it
-// like any other field instead of stepping through day, month and year.
+// like any other field instead of stepping through day, month and year. A click
+// selects the day, month or year under the pointer, as Windows' date field does, so
+// that digits typed next replace it.
 
 #include "DateText.h"
 
@@ -8,14 +10,9 @@
 
 class DatePicker : public QDateEdit {
 public:
-    explicit DatePicker(const QString& name, QWidget* parent = nullptr) : QDateEdit(parent)
-    {
-        setObjectName(name);
-        setCalendarPopup(true);
-        setDisplayFormat(DateText().format());
-        setMinimumDate(QDate(1900, 1, 1));
-    }
+    explicit DatePicker(const QString& name, QWidget* parent = nullptr);
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -2,6 +2,8 @@
 // Leave rules: a rule runs when the focus moves from inside its control to another
 // control of the same window. A dialog or another program taking the focus is no
 // leave; coming back from one, the control that last had the focus is the one left.
+// A button clicked away from a control whose rule shows a message still does its
+// action after the message.
 
 #include <QList>
 #include <QObject>
@@ -19,6 +21,7 @@ public:
 
 private:
     void focusChanged(QWidget* old, QWidget* now);
+    static void finishClick(QWidget* target);
 
     QWidget* window_;
     QList<QPair<QWidget*, std::function<void()>>> rules_;

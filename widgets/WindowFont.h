@@ -5,3 +5,8 @@
 #include <QFont>
 
 QFont WindowFont();
+
+class QWidget;
+
+// A dialog no larger than the free area of its parent's screen.
+void FitScreen(QWidget* dialog);

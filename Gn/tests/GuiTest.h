@@ -94,8 +94,8 @@ protected:
 
     void TearDown() override
     {
-        for (QTimer* t : timers_)
-            delete t;
+        qDeleteAll(timers_);
+        timers_.clear();  // a test may tear down and open again
         w.reset();
         Clock::set(std::nullopt);
     }

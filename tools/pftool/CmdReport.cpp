@@ -117,7 +117,7 @@ int Single(const BatchOptions& o, Template& t)
         PrintProblem(t.path, w);
     if (e)
         return Fail(e->message);
-    std::printf("%s\n", qUtf8Printable(pdfPath));
+    std::printf("%s\n", qUtf8Printable(NativeSeparators(pdfPath)));
     return kExitOk;
 }
 
@@ -258,7 +258,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
             ++failed;
             continue;
         }
-        std::printf("%s\n", qUtf8Printable(outDir.filePath(pdfNames[i])));
+        std::printf("%s\n", qUtf8Printable(NativeSeparators(outDir.filePath(pdfNames[i]))));
         ++written;
     }
     std::fprintf(stderr, "Записано PDF: %d, пропущено файлов: %d\n", written, failed);

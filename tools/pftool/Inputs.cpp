@@ -3,6 +3,7 @@
 #include "ProfileFile.h"
 #include "SystemError.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cerrno>
 #ifdef _WIN32
@@ -110,7 +111,7 @@ InputPath Child(const InputPath& dir, const Name& name)
     const bool slash = !d.empty() && d.back() == '/';
 #endif
     return {NativePath(slash ? d + name : d + Name(1, '/') + name),
-            dir.shown + (slash ? QString() : QStringLiteral("/")) + ShownPath(NativePath(name))};
+            dir.shown + (slash ? QString() : QString(QDir::separator())) + ShownPath(NativePath(name))};
 }
 
 void Walk(const InputPath& dir, Inputs& in)

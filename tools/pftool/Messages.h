@@ -3,7 +3,19 @@
 
 #include "ProfileFile.h"
 
+#include <QDir>
 #include <QString>
+
+// A path (or a text holding paths) as a person reads it: with the system's own
+// separators ("\\" on Windows).
+inline QString NativeSeparators(const QString& text) { return QDir::toNativeSeparators(text); }
+
+// On Windows, Russian shows in a console only when written to it as UTF-16: stdout and
+// stderr that are consoles get their text that way; pipes and files keep getting the
+// UTF-8 bytes. The first call at start; the second before an exit that skips the
+// run-time's own clean-up (the normal exit calls it itself). Nothing elsewhere.
+void UseConsolesInRussian();
+void FlushConsoles();
 
 // Why a file is not a readable profile, in Russian.
 QString ReadFailureReason(const ProfileReadResult& r);

@@ -125,7 +125,7 @@ Args Arguments(int argc, char** argv)
     (void)argc;
     (void)argv;
     for (const QString& a : QCoreApplication::arguments().mid(1))
-        out.push_back({NativePathOf(a), a});
+        out.push_back({NativePathOf(a), QDir::toNativeSeparators(a)});
 #else
     for (int i = 1; i < argc; ++i) {
         const NativePath path{std::string(argv[i])};
@@ -151,8 +151,7 @@ bool IsHelp(const QString& a) { return a == QLatin1String("--help") || a == QLat
 int exitNow(int code)
 {
 #ifndef PFTOOL_SANITIZED
-    std::fflush(stdout);
-    std::fflush(stderr);
+    FlushConsoles();
     std::_Exit(code);
 #endif
     return code;
@@ -175,11 +174,11 @@ void KeepFreedMemory()
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
-    // The same bytes as on Linux (a CSV on stdout equals the one written with -o), and a
-    // console that shows them as the UTF-8 they are.
+    // The same bytes as on Linux (a CSV on stdout equals the one written with -o); a
+    // console gets the text as text.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
+    UseConsolesInRussian();
     // With mingw-w64, a worker thread that used a regular expression crashed at its end,
     // freeing PCRE2's JIT stack: the interpreter needs none.
     qputenv("QT_ENABLE_REGEXP_JIT", "0");

@@ -100,7 +100,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
     EXPECT_EQ(r.status, 1);
     const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
-        const QString prefix = dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file)) + QStringLiteral(": ") +
+        const QString prefix = QDir::toNativeSeparators(dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file))) + QStringLiteral(": ") +
                                QString::fromUtf8(c.field) + QStringLiteral(": ");
         const auto hit = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(prefix) && l.contains(QString::fromUtf8(c.reason));

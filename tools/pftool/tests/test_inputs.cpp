@@ -264,7 +264,9 @@ TEST_F(Batch, NoOutputReplacesAnInput)
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         const Ran r = pftool(c.args, dir.filePath(QString::fromUtf8(c.cwd)));
         EXPECT_EQ(r.status, c.status) << qPrintable(r.err);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("pftool: ")) && r.err.contains(QString::fromUtf8(c.message)))
+        // Paths are shown with the system's separators.
+        EXPECT_TRUE(r.err.contains(QStringLiteral("pftool: ")) &&
+                    r.err.contains(QDir::toNativeSeparators(QString::fromUtf8(c.message))))
             << qPrintable(r.err);
         EXPECT_EQ(readAll(pf), profile);
         EXPECT_EQ(readAll(pdfNamed), profile);

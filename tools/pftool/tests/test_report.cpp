@@ -77,9 +77,9 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
         EXPECT_EQ(r.status, 1);  // one file skipped
         EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf: ")) && r.err.contains(QStringLiteral("— пропущен")))
             << qPrintable(r.err);
-        EXPECT_TRUE(r.err.contains(dir.filePath(QStringLiteral("in/b/1.pf")) + QStringLiteral(": имя «4_Ромашка") +
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("in/b/1.pf"))) + QStringLiteral(": имя «4_Ромашка") +
                                    period + QStringLiteral(".pdf» уже занято профилем ") +
-                                   dir.filePath(QStringLiteral("in/a/1.pf"))))
+                                   QDir::toNativeSeparators(dir.filePath(QStringLiteral("in/a/1.pf")))))
             << qPrintable(r.err);
         EXPECT_TRUE(r.err.contains(QStringLiteral("Записано PDF: 6, пропущено файлов: 1")));
         EXPECT_EQ(files(out), expected);
@@ -89,13 +89,13 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
         // stdout names the PDFs in the order of the inputs.
         const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 6);
-        EXPECT_EQ(lines[0], QDir(out).filePath(first));
-        EXPECT_EQ(lines[2], QDir(out).filePath(second));
-        EXPECT_EQ(lines[3], QDir(out).filePath(third));
+        EXPECT_EQ(lines[0], QDir::toNativeSeparators(QDir(out).filePath(first)));
+        EXPECT_EQ(lines[2], QDir::toNativeSeparators(QDir(out).filePath(second)));
+        EXPECT_EQ(lines[3], QDir::toNativeSeparators(QDir(out).filePath(third)));
         if (firstOut.isEmpty())
             firstOut = r.out;
         else
-            EXPECT_EQ(QString::fromUtf8(r.out).replace(QStringLiteral("/out/4/"), QStringLiteral("/out/1/")),
+            EXPECT_EQ(QString::fromUtf8(r.out).replace(QDir::toNativeSeparators(QStringLiteral("/out/4/")), QDir::toNativeSeparators(QStringLiteral("/out/1/"))),
                       QString::fromUtf8(firstOut));
 
         // " (2)" is the second Ромашка of the inputs, whatever the threads did.
@@ -141,7 +141,7 @@ TEST_F(Batch, ReportSingleFileAndUsage)
     const QString pdf = dir.filePath(QStringLiteral("one.pdf")), book = dir.filePath(QStringLiteral("one.xlsx"));
     Ran r = pftool({QStringLiteral("report"), pf, QStringLiteral("-o"), pdf, QStringLiteral("--xlsx"), book});
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
-    EXPECT_EQ(r.out.trimmed(), pdf.toUtf8());
+    EXPECT_EQ(r.out.trimmed(), QDir::toNativeSeparators(pdf).toUtf8());
     EXPECT_TRUE(isPdf(pdf));
     EXPECT_TRUE(QFileInfo(book).size() > 0);
 

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 #include <tuple>
 #ifdef _WIN32
@@ -170,9 +171,9 @@ TEST(PftoolShow, OlderLayoutAndBadFiles)
 
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
-    EXPECT_TRUE(lines[0].contains(shortFile) && lines[0].contains(QStringLiteral("короткий")));
-    EXPECT_TRUE(lines[1].contains(textFile) && lines[1].contains(QStringLiteral("не является профилем")));
-    EXPECT_TRUE(lines[2].contains(v4) && lines[2].contains(QStringLiteral("версия")));
+    EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(shortFile)) && lines[0].contains(QStringLiteral("короткий")));
+    EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(textFile)) && lines[1].contains(QStringLiteral("не является профилем")));
+    EXPECT_TRUE(lines[2].contains(QDir::toNativeSeparators(v4)) && lines[2].contains(QStringLiteral("версия")));
     EXPECT_TRUE(lines[3].contains(QStringLiteral("missing.pf")));
 }
 
