@@ -5,12 +5,14 @@
 #include "Fields.h"
 #include "Profile.h"
 #include "Win1251.h"
+#include "SystemError.h"
 #include "WholeFile.h"
 #include "xlsx/Numbers.h"
 #include "xlsx/Workbook.h"
 
 using xlsx::ReadNumber;
 
+#include <QDir>
 #include <QLocale>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -297,10 +299,10 @@ std::optional<Error> Spill::append(const QByteArray& bytes)
     if (!file_) {
         file_ = std::make_unique<QTemporaryFile>(folder_ + QStringLiteral("/.pftool-XXXXXX"));
         if (!file_->open())
-            return Error{kMsgCannotWrite.arg(file_->fileTemplate(), file_->errorString())};
+            return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileTemplate()), LastSystemErrorText() + u'.')};
     }
     if (file_->write(tail_) != tail_.size())
-        return Error{kMsgCannotWrite.arg(file_->fileName(), file_->errorString())};
+        return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText() + u'.')};
     fileSize_ += tail_.size();
     tail_.clear();
     return std::nullopt;
@@ -314,7 +316,7 @@ std::optional<Error> Spill::read(qint64 at, qint64 length, QByteArray& out)
         out.resize(qsizetype(n));
         if (!file_->seek(at) || file_->read(out.data(), n) != n)
             return Error{QStringLiteral("Не удается прочитать временный файл «%1»: %2")
-                             .arg(file_->fileName(), file_->errorString())};
+                             .arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText())};
         at += n;
         length -= n;
     }

@@ -5,8 +5,10 @@
 #include "xlsx/Workbook.h"
 
 #include "Batch.h"
+#include "SystemError.h"
 #include "WholeFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <mutex>
@@ -136,11 +138,11 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
     // wrote, and then written whole.
     QTemporaryFile package(QFileInfo(path).absolutePath() + QStringLiteral("/.pftool-XXXXXX"));
     if (!package.open())
-        return Error{kMsgCannotWrite.arg(path, package.errorString())};
+        return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(path), LastSystemErrorText() + u'.')};
     if (auto err = xlsx::WriteSimpleWorkbook(package, {sheet}))
         return readError ? *readError : Error{QStringLiteral("%1: %2").arg(path, err->message)};
     if (!package.seek(0))
-        return Error{kMsgCannotWrite.arg(path, package.errorString())};
+        return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(path), LastSystemErrorText() + u'.')};
     return WriteWholeFile(path, [&package](const std::function<bool(const QByteArray&)>& write) {
         for (QByteArray piece; !(piece = package.read(1 << 20)).isEmpty();)
             if (!write(piece))
