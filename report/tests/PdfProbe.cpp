@@ -7,14 +7,74 @@
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cctype>
 #include <map>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
+
+#ifdef _WIN32
+// Under wine a Windows process has no poppler of its own, but wine starts the Linux
+// one: `start /unix` takes Unix paths, which wine's own call gives for ours.
+using UnixName = char*(__cdecl*)(const wchar_t*);
+UnixName WineUnixName()
+{
+    static const auto f = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    return f;
+}
+
+QString UnixPath(const QString& path)
+{
+    char* name = WineUnixName()(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+    if (!name)
+        return {};
+    const QString out = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+#endif
+
+// Runs poppler's `tool` on files; `files` are the indexes of the arguments that are
+// paths. Under wine `start /unix` does not wait for the Linux program, so a shell
+// there leaves a mark of its end, which the test waits for.
+bool RunPoppler(const QString& tool, QStringList args, const QList<int>& files)
+{
+    QProcess p;
+#ifdef _WIN32
+    if (!WineUnixName())
+        return false;
+    for (int i : files)
+        args[i] = UnixPath(args[i]);
+    QTemporaryDir marks;
+    const QString done = marks.filePath(QStringLiteral("done"));
+    QString command = QStringLiteral("/usr/bin/") + tool;
+    for (const QString& a : args)
+        command += QStringLiteral(" '") + QString(a).replace(u'\'', QLatin1String("'\\''")) + u'\'';
+    command += QStringLiteral(" && echo ok > '%1' || echo failed > '%1'").arg(UnixPath(done));
+    p.start(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("/unix"),
+                                    QStringLiteral("/bin/sh"), QStringLiteral("-c"), command});
+    if (!p.waitForFinished(60000))
+        return false;
+    QFile mark(done);
+    for (int waited = 0; waited < 600 && !(mark.exists() && mark.size() > 0); ++waited)
+        QThread::msleep(100);
+    return mark.open(QIODevice::ReadOnly) && mark.readAll().startsWith("ok");
+#else
+    (void)files;
+    p.start(tool, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+#endif
+}
 
 // qpdf turns a real into a number with the C library, which under a Russian
 // locale stops at the point.
@@ -86,19 +146,22 @@ PdfInfo ProbePdf(const QByteArray& pdf)
 
 std::optional<QList<PdfWord>> PdfWords(const QByteArray& pdf)
 {
-    QTemporaryFile file;
-    if (!file.open())
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("in.pdf")));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly))
         return std::nullopt;
     file.write(pdf);
-    file.flush();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.fileName(), QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    file.close();
+    const QString outPath = dir.filePath(QStringLiteral("out.html"));
+    if (!RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.fileName(), outPath}, {1, 2}))
         return std::nullopt;
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QFile out(outPath);
+    if (!out.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString html = QString::fromUtf8(out.readAll());
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<PdfWord> out;
+    QList<PdfWord> words;
     int page = 0;
     for (const QString& line : html.split(u'\n')) {
         if (line.contains(QLatin1String("<page ")))
@@ -110,11 +173,11 @@ std::optional<QList<PdfWord>> PdfWords(const QByteArray& pdf)
                 .replace(QLatin1String("&gt;"), QLatin1String(">"))
                 .replace(QLatin1String("&quot;"), QLatin1String("\""))
                 .replace(QLatin1String("&amp;"), QLatin1String("&"));
-            out.append({page, text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                        m.captured(4).toDouble()});
+            words.append({page, text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble()});
         }
     }
-    return out;
+    return words;
 }
 
 std::optional<PdfWord> FindWord(const QList<PdfWord>& words, const QString& text, int page)
@@ -151,11 +214,11 @@ std::optional<PdfRaster> RasterPage(const QByteArray& pdf, int page, double dpi)
         return std::nullopt;
     file.write(pdf);
     file.close();
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                         QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                         QStringLiteral("-singlefile"), file.fileName(), dir.filePath(QStringLiteral("out"))});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!RunPoppler(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                     QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), file.fileName(),
+                     dir.filePath(QStringLiteral("out"))},
+                    {7, 8}))
         return std::nullopt;
     QFile ppm(dir.filePath(QStringLiteral("out.ppm")));
     if (!ppm.open(QIODevice::ReadOnly))
