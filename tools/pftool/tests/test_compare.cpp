@@ -148,10 +148,10 @@ TEST_F(Batch, CheckNamesTheSecondProfileOfOneEnterpriseAndPeriod)
     EXPECT_EQ(r.status, 1);
     const QString out = QString::fromUtf8(r.out);
     EXPECT_EQ(out.count(QStringLiteral("тот же ИНН")), 1) << out.toStdString();
-    EXPECT_TRUE(out.contains(dir.filePath(QStringLiteral("b.pf")) +
+    EXPECT_TRUE(out.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("b.pf"))) +
                              QStringLiteral(": ИНН: тот же ИНН %1, год 2019 и период «Годовой», что и в ")
                                  .arg(QString::fromLatin1(InnFor(QStringLiteral("Ромашка")))) +
-                             dir.filePath(QStringLiteral("a.pf"))))
+                             QDir::toNativeSeparators(dir.filePath(QStringLiteral("a.pf")))))
         << out.toStdString();
     const Ran json = pftool({QStringLiteral("check"), QStringLiteral("--json"), dir.path()});
     EXPECT_TRUE(QString::fromUtf8(json.out).contains(QStringLiteral("тот же ИНН"))) << json.out.toStdString();
