@@ -1,5 +1,6 @@
 #include "WholeFile.h"
 
+#include "NativeFile.h"
 #include "SystemError.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString kNotRegular = QStringLiteral("это не обычный файл.");
+const QString kNotRegular = kNotRegularFile + u'.';  // the reason worded once, with the message's full stop
 const QString kGivenUp = QStringLiteral("содержимое не удалось подготовить.");
 #ifdef _WIN32
 const QString kLink = QStringLiteral("на его месте ссылка или точка соединения, а не обычный файл.");
