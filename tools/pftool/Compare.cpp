@@ -1,6 +1,7 @@
 #include "Compare.h"
 
 #include "Districts.h"
+#include "Summary.h"
 #include "Win1251.h"
 #include "WholeFile.h"
 #include "xlsx/Workbook.h"
@@ -194,26 +195,17 @@ QString ComparisonText(const Comparison& c)
 
 QByteArray ComparisonCsv(const Comparison& c)
 {
-    auto field = [](QString s) {
-        s.remove(QChar(0));
-        if (s.contains(u';') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r'))
-            s = u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"';
-        return s;
-    };
-    QStringList lines;
-    QStringList header;
+    QByteArray out("\xEF\xBB\xBF");
     for (const Column& col : kColumns)
-        header << QString::fromUtf8(col.header);
-    lines << header.join(u';');
+        out += CsvCell(QString::fromUtf8(col.header)) + (&col == std::end(kColumns) - 1 ? "\r\n" : ";");
     for (const Difference& d : c.differences) {
-        QStringList cells;
         const QList<Cell> row = Row(d);
         for (int i = 0; i < row.size(); ++i)
-            cells << field(std::holds_alternative<QString>(row[i]) ? std::get<QString>(row[i])
-                                                                   : Shown(std::get<1>(row[i]), Decimals(i)));
-        lines << cells.join(u';');
+            out += CsvCell(std::holds_alternative<QString>(row[i]) ? std::get<QString>(row[i])
+                                                                  : Shown(std::get<1>(row[i]), Decimals(i))) +
+                   (i + 1 < row.size() ? ";" : "\r\n");
     }
-    return "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    return out;
 }
 
 std::optional<Error> WriteComparisonXlsx(const Comparison& c, const QString& path)

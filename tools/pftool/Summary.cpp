@@ -436,6 +436,14 @@ void AppendCsvLine(QByteArray& out, const SummaryRow& row)
 
 }  // namespace
 
+QByteArray CsvCell(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    AppendCsvCell(out, SummaryCell{false, std::string_view(utf8.constData(), size_t(utf8.size()))});
+    return out;
+}
+
 QByteArray SummaryCsvLine(const SummaryRow& row)
 {
     QByteArray line;

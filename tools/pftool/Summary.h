@@ -127,6 +127,10 @@ private:
     int profiles_ = 0;
 };
 
+// A text as a cell of the CSVs pftool writes: quoted where it must be, a leading sign
+// a spreadsheet would take for a formula made harmless, a NUL shown as U+FFFD.
+QByteArray CsvCell(const QString& text);
+
 // A row as a CSV line for Russian Excel: UTF-8, ";" between cells, CRLF at the end.
 QByteArray SummaryCsvLine(const SummaryRow& row);
 
