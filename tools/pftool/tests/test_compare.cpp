@@ -157,3 +157,16 @@ TEST_F(Batch, CheckNamesTheSecondProfileOfOneEnterpriseAndPeriod)
     EXPECT_TRUE(QString::fromUtf8(json.out).contains(QStringLiteral("тот же ИНН"))) << json.out.toStdString();
     EXPECT_EQ(pftool({QStringLiteral("check"), QStringLiteral("--jobs"), QStringLiteral("1"), dir.path()}).out, r.out);
 }
+
+// A stored text a spreadsheet would run as a formula stays a text in compare's CSV.
+TEST_F(Batch, CompareCsvKeepsFormulasAsText)
+{
+    put(QStringLiteral("old/a.pf"), Counted(4, QStringLiteral("Ромашка"), "=1+1", 10, 0, 0, 0).bytes);
+    QDir().mkpath(dir.filePath(QStringLiteral("new")));
+    const QString csv = dir.filePath(QStringLiteral("diff.csv"));
+    pftool({QStringLiteral("compare"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new")),
+            QStringLiteral("-o"), csv});
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(";'=1+1;")) << "the INN cell";
+}
