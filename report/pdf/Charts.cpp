@@ -272,7 +272,12 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
     }
     if (!leftTitle.isEmpty())
         left += titleH + 2;
-    const double plotL = left + (horizontal ? 40 : numbersW + 4), plotR = right - 4;
+    // Horizontal bars keep their categories' names in view, up to two fifths of the frame.
+    double namesW = 40;
+    if (horizontal && !scatter)
+        for (const QString& name : names)
+            namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, w * 0.4));
+    const double plotL = left + (horizontal ? namesW : numbersW + 4), plotR = right - 4;
     const double plotT = top + labelH / 2, plotB = bottom - labelH - 4;
     if (!underTitle.isEmpty())
         chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
@@ -371,11 +376,16 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                                              ? slotMid(i) - barW * double(n) / 2 + barW * double(k)
                                              : slotMid(i) - barW / 2;
                     const double a = valueAt(from), b = valueAt(to);
+                    const auto own = s.pointColors.find(int(i));  // a bar of its own colour
+                    if (own != s.pointColors.end())
+                        SetRgb(cr, own->second);
                     if (horizontal)
                         cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
                     else
                         cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
                     cairo_fill(cr);
+                    if (own != s.pointColors.end())
+                        SetRgb(cr, colour);
                     if (s.valueLabels) {
                         const QString text = FormatNumber(s.values[i], c.valueFormat);
                         if (horizontal)
