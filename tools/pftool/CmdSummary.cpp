@@ -1,7 +1,10 @@
-// pftool summary: one table of many profiles, as CSV or XLSX.
+// pftool summary: one table of many profiles, as CSV or XLSX; or the region's
+// dashboard, as a workbook with charts or printed to PDF.
 #include "Batch.h"
 #include "Commands.h"
+#include "Dashboard.h"
 #include "Messages.h"
+#include "pdf/PdfRender.h"
 #include "Summary.h"
 #include "WholeFile.h"
 
@@ -9,12 +12,123 @@
 #include <QFileInfo>
 #include <cstdio>
 
+namespace {
 
-int CmdSummary(const Args& args)
+// The dashboard's own options, taken out of the arguments before the common ones.
+struct DashboardOptions {
+    bool wanted = false;              // --dashboard, or -o *.pdf
+    std::vector<InputPath> previous;  // --previous, repeatable
+};
+
+std::optional<QString> TakeDashboardOptions(Args& args, DashboardOptions& d)
 {
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const QString& a = args[i].shown;
+        if (a == QLatin1String("--")) {
+            rest.insert(rest.end(), args.begin() + qsizetype(i), args.end());
+            break;
+        }
+        if (a == QLatin1String("--dashboard")) {
+            d.wanted = true;
+        } else if (a == QLatin1String("--previous")) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("после --previous нужен файл или папка прежнего периода");
+            d.previous.push_back(args[++i]);
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    args = std::move(rest);
+    return std::nullopt;
+}
+
+// A set read for the dashboard, the profiles summed as they come in input order;
+// files that are no profiles named on stderr.
+DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, bool& problems, InputFiles& inputs)
+{
+    const Inputs in = CollectInputs(paths);
+    for (const QString& p : in.problems) {
+        PrintError(p);
+        problems = true;
+    }
+    struct Read {
+        QString problem;
+        DashboardEntry entry;
+        FileId file;
+    };
+    const int n = int(in.files.size());
+    DashboardSet set;
+    QList<std::pair<int, QString>> skipped;
+    ParallelInOrder<Read>(
+        n, jobs, 32, 8,
+        [&](int i) {
+            const ReadProfile p = ReadAnyProfile(in.files[size_t(i)].path);
+            return p.ok ? Read{{}, MakeDashboardEntry(p.rec), p.file} : Read{p.reason, {}, p.file};
+        },
+        [&](int i, Read r) {
+            inputs.add(r.file, in.files[size_t(i)].shown);
+            if (r.problem.isEmpty())
+                set.add(r.entry);
+            else
+                skipped.append({i, r.problem});
+        },
+        ProgressReporter(n));
+    FinishProgress(n);
+    for (const auto& [i, problem] : skipped)
+        PrintProblem(in.files[size_t(i)].shown, problem + QStringLiteral(" — пропущен"));
+    problems = problems || !skipped.isEmpty();
+    return set;
+}
+
+int RunDashboard(const BatchOptions& o, const DashboardOptions& d, bool pdf)
+{
+    bool problems = false;
+    InputFiles inputs;  // the dashboard never takes the place of one of them
+    const DashboardSet now = ReadDashboardSet(o.paths, JobCount(o), problems, inputs);
+    std::optional<DashboardSet> previous;
+    if (!d.previous.empty())
+        previous = ReadDashboardSet(d.previous, JobCount(o), problems, inputs);
+    if (const auto input = inputs.inputAt(o.output))
+        return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *input));
+
+    const QByteArray workbook = DashboardWorkbook(now, previous ? &*previous : nullptr);
+    std::optional<Error> failure;
+    if (pdf) {
+        pdf::PreferReportFonts();
+        const Result<QByteArray> bytes = DashboardPdf(workbook);
+        failure = bytes.ok() ? WriteWholeFile(o.output, bytes.value()) : std::optional(bytes.error());
+    } else {
+        failure = WriteWholeFile(o.output, workbook);
+    }
+    if (failure) {
+        PrintError(failure->message);
+        return kExitProblems;
+    }
+    std::fprintf(stderr, "В сводке профилей: %d", now.region().profiles);
+    if (previous)
+        std::fprintf(stderr, ", прежнего периода: %d", previous->region().profiles);
+    std::fprintf(stderr, "\n");
+    return problems ? kExitProblems : kExitOk;
+}
+
+}  // namespace
+
+int CmdSummary(const Args& given)
+{
+    Args args = given;
+    DashboardOptions dashboard;
+    if (const auto err = TakeDashboardOptions(args, dashboard))
+        return UsageError("summary", *err);
     BatchOptions o;
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("-o"), QStringLiteral("--jobs")}, o))
         return UsageError("summary", err->message);
+    const bool pdf = o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (pdf || dashboard.wanted || !dashboard.previous.empty()) {
+        if (!pdf && !o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            return UsageError("summary", QStringLiteral("для сводки с диаграммами после -o нужен файл .pdf или .xlsx"));
+        return RunDashboard(o, dashboard, pdf);
+    }
     const bool xlsx = o.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
     if (!o.output.isEmpty() && !xlsx && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return UsageError("summary", QStringLiteral("после -o нужен файл .csv или .xlsx"));
