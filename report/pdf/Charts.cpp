@@ -372,9 +372,10 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                     double from = 0, to = 0;
                     if (!shown(i, from, to))
                         continue;
-                    const double start = p.grouping == ChartPlot::Clustered
-                                             ? slotMid(i) - barW * double(n) / 2 + barW * double(k)
-                                             : slotMid(i) - barW / 2;
+                    // Clustered bars run up from the first series, as categories do.
+                    const double start = p.grouping != ChartPlot::Clustered ? slotMid(i) - barW / 2
+                                         : horizontal ? slotMid(i) + barW * double(n) / 2 - barW * double(k + 1)
+                                                      : slotMid(i) - barW * double(n) / 2 + barW * double(k);
                     const double a = valueAt(from), b = valueAt(to);
                     const auto own = s.pointColors.find(int(i));  // a bar of its own colour
                     if (own != s.pointColors.end())
