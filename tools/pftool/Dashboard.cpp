@@ -187,6 +187,7 @@ struct SheetDef {
     std::vector<int> rowBreaks;
     std::vector<ChartDef> charts;
     QString printTitleRows;  // "$3:$3"
+    QString printArea;       // "$A$1:$R$80"; none: the cells in use
 
     void text(int r, int c, const QString& t, int look) { cells[r][c] = {CellDef::Text, t, {}, look}; }
     void number(int r, int c, std::optional<double> v, int look)
@@ -386,6 +387,9 @@ QByteArray Package(const std::vector<SheetDef>& sheets)
         const SheetDef& s = sheets[i];
         const QByteArray n = QByteArray::number(qsizetype(i + 1));
         wb += "<sheet name=\"" + Xml(s.name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        if (!s.printArea.isEmpty())
+            names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(qsizetype(i)) + "\">'" +
+                     Xml(s.name) + "'!" + s.printArea.toLatin1() + "</definedName>";
         if (!s.printTitleRows.isEmpty())
             names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + QByteArray::number(qsizetype(i)) + "\">'" +
                      Xml(s.name) + "'!" + s.printTitleRows.toLatin1() + "</definedName>";
@@ -498,6 +502,7 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
         const int decimals = kIndicators[size_t(indicator)].decimals;
         s.text(row, 1, QString::fromUtf8(title), Bold + Text);
         s.text(row + 1, 1, QStringLiteral("Район"), Header);
+        s.heights[row + 1] = 26;
         ChartDef d;
         d.title = QString::fromUtf8(chartTitle);
         d.firstRow = row + 2;
@@ -574,6 +579,8 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
         d.toRow = row - 1 + height;
         s.charts.push_back(d);
     }
+    // The charts stand right of the cells in use: the page takes them in whole.
+    s.printArea = QStringLiteral("$A$1:$%1$%2").arg(xlsx::ColumnName(kChartToCol + 1)).arg(s.charts.back().toRow + 1);
     return s;
 }
 

@@ -141,60 +141,78 @@ TEST_F(Dashboard, PreviousPeriodStandsBesideThisOne)
 // numbers and the category's name that pdftotext sees, and the colours pdftoppm draws.
 TEST_F(Dashboard, PdfBarsStandWhereTheirValuesPutThem)
 {
-    const Ran r = pftool({QStringLiteral("summary"), path(QStringLiteral("now")), QStringLiteral("-o"),
-                          path(QStringLiteral("d.pdf"))});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    QFile f(path(QStringLiteral("d.pdf")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray pdf = f.readAll();
-    const PdfInfo info = ProbePdf(pdf);
-    EXPECT_GE(info.pages, 3);
-    const auto words = PdfWords(pdf);
-    const auto raster = RasterPage(pdf, 1, 144);
-    if (!words || !raster)
-        GTEST_SKIP() << "poppler's tools are missing";
-    // The Кч chart is the first on the page: the rightmost name and the lowest axis
-    // numbers above the second chart's title.
-    const auto second = FindWord(*words, QStringLiteral("Кс,"), 1);
-    ASSERT_TRUE(second);
-    auto rightmost = [&](const QString& text) {
-        std::optional<PdfWord> best;
-        for (const PdfWord& w : *words)
-            if (w.page == 1 && w.text == text && w.y1 < second->y0 && (!best || w.x0 > best->x0))
-                best = w;
-        return best;
-    };
-    // Кч: Салехард 12, the region 16; the axis runs 0, 2 … 18.
-    const auto zero = rightmost(QStringLiteral("0,00")), ten = rightmost(QStringLiteral("10,00"));
-    const auto salekhard = rightmost(QStringLiteral("САЛЕХАРД")), region = rightmost(QStringLiteral("РЕГИОНУ"));
-    ASSERT_TRUE(zero && ten && salekhard && region) << PageText(*words, 1).toStdString();
-    const double x0 = (zero->x0 + zero->x1) / 2, x10 = (ten->x0 + ten->x1) / 2;
-    auto xOf = [&](double v) { return x0 + v / 10 * (x10 - x0); };
-    auto near = [](uint32_t a, uint32_t b) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 40)
-                return false;
-        return true;
-    };
-    const struct {
-        const PdfWord& name;
+    struct Bar {
+        const char* category;
         double value;
         uint32_t colour;
-    } bars[] = {{*salekhard, 12, 0x4472C4}, {*region, 16, 0xC00000}};
-    for (const auto& b : bars) {
-        SCOPED_TRACE(b.value);
-        const double y = (b.name.y0 + b.name.y1) / 2;
-        EXPECT_TRUE(near(raster->at(xOf(b.value) - 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) - 2, y);
-        EXPECT_TRUE(near(raster->at(xOf(b.value * 0.5), y), b.colour));
-        EXPECT_FALSE(near(raster->at(xOf(b.value) + 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) + 2, y);
+        double dy;  // from the middle of the category's name: two bars share its height
+    };
+    const struct {
+        QStringList options;
+        std::vector<Bar> bars;
+    } cases[] = {
+        // Кч: Салехард 12, the region 16 in its own colour; the axis runs 0, 2 … 18.
+        {{}, {{"САЛЕХАРД", 12, 0x4472C4, 0}, {"РЕГИОНУ", 16, 0xC00000, 0}}},
+        // Last period's bars under this period's, in lighter colours: Кч 5 then.
+        {{QStringLiteral("--previous"), path(QStringLiteral("old"))},
+         {{"САЛЕХАРД", 12, 0x4472C4, -3}, {"САЛЕХАРД", 5, 0xB4C7E7, 3}, {"РЕГИОНУ", 16, 0xC00000, -3},
+          {"РЕГИОНУ", 5, 0xF4B183, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const Ran r = pftool(QStringList{QStringLiteral("summary"), path(QStringLiteral("now")), QStringLiteral("-o"),
+                                         path(QStringLiteral("d.pdf"))} +
+                             c.options);
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        QFile f(path(QStringLiteral("d.pdf")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        EXPECT_GE(ProbePdf(pdf).pages, 3);
+        const auto words = PdfWords(pdf);
+        const auto raster = RasterPage(pdf, 1, 144);
+        if (!words || !raster)
+            GTEST_SKIP() << "poppler's tools are missing";
+        // The Кч chart is the first on the page: the rightmost words above the second
+        // chart's title.
+        const auto second = FindWord(*words, QStringLiteral("Кс,"), 1);
+        ASSERT_TRUE(second);
+        auto rightmost = [&](const QString& text) {
+            std::optional<PdfWord> best;
+            for (const PdfWord& w : *words)
+                if (w.page == 1 && w.text == text && w.y1 < second->y0 && (!best || w.x0 > best->x0))
+                    best = w;
+            return best;
+        };
+        const auto zero = rightmost(QStringLiteral("0,00")), ten = rightmost(QStringLiteral("10,00"));
+        ASSERT_TRUE(zero && ten) << PageText(*words, 1).toStdString();
+        const double x0 = (zero->x0 + zero->x1) / 2, x10 = (ten->x0 + ten->x1) / 2;
+        auto xOf = [&](double v) { return x0 + v / 10 * (x10 - x0); };
+        auto near = [](uint32_t a, uint32_t b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 40)
+                    return false;
+            return true;
+        };
+        for (const Bar& b : c.bars) {
+            SCOPED_TRACE(b.category);
+            SCOPED_TRACE(b.value);
+            const auto name = rightmost(QString::fromUtf8(b.category));
+            ASSERT_TRUE(name);
+            const double y = (name->y0 + name->y1) / 2 + b.dy;
+            EXPECT_TRUE(near(raster->at(xOf(b.value) - 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) - 2, y);
+            EXPECT_TRUE(near(raster->at(xOf(b.value * 0.5), y), b.colour));
+            EXPECT_FALSE(near(raster->at(xOf(b.value) + 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) + 2, y);
+        }
+        if (c.options.isEmpty()) {
+            // Each bar's value is written at its end.
+            const auto label = rightmost(QStringLiteral("12,00"));
+            ASSERT_TRUE(label);
+            EXPECT_NEAR(label->x0, xOf(12), 8);
+        }
+        // The later pages: the list of the highest Кч and the table of districts.
+        EXPECT_TRUE(PageText(*words).contains(QStringLiteral("ООО Бета")));
+        EXPECT_TRUE(PageText(*words).contains(QStringLiteral("Показатели по районам")));
     }
-    // Each bar's value is written at its end.
-    const auto label = rightmost(QStringLiteral("12,00"));
-    ASSERT_TRUE(label);
-    EXPECT_NEAR(label->x0, xOf(12), 8);
-    // The later pages: the list of the highest Кч and the table of districts.
-    EXPECT_TRUE(PageText(*words).contains(QStringLiteral("ООО Бета"))) << PageText(*words).toStdString();
-    EXPECT_TRUE(PageText(*words).contains(QStringLiteral("Показатели по районам")));
 }
 
 // LibreOffice opens the workbook and computes the same values from its formulas.
