@@ -44,8 +44,11 @@ std::optional<QString> TakeDashboardOptions(Args& args, DashboardOptions& d)
 }
 
 // A set read for the dashboard, the profiles summed as they come in input order;
-// files that are no profiles named on stderr.
-DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, bool& problems, InputFiles& inputs)
+// files that are no profiles named on stderr. `outputIsInput` names the input that
+// the output file is, if any (compared file by file: a table of every input would
+// grow with them).
+DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, bool& problems,
+                              const std::optional<FileId>& outputId, std::optional<QString>& outputIsInput)
 {
     const Inputs in = CollectInputs(paths);
     for (const QString& p : in.problems) {
@@ -67,7 +70,8 @@ DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, boo
             return p.ok ? Read{{}, MakeDashboardEntry(p.rec), p.file} : Read{p.reason, {}, p.file};
         },
         [&](int i, Read r) {
-            inputs.add(r.file, in.files[size_t(i)].shown);
+            if (outputId && r.file == *outputId)
+                outputIsInput = in.files[size_t(i)].shown;
             if (r.problem.isEmpty())
                 set.add(r.entry);
             else
@@ -84,13 +88,15 @@ DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, boo
 int RunDashboard(const BatchOptions& o, const DashboardOptions& d, bool pdf)
 {
     bool problems = false;
-    InputFiles inputs;  // the dashboard never takes the place of one of them
-    const DashboardSet now = ReadDashboardSet(o.paths, JobCount(o), problems, inputs);
+    // The dashboard never takes the place of one of its inputs.
+    const auto outputId = FileIdOf(NativePathOf(o.output));
+    std::optional<QString> outputIsInput;
+    const DashboardSet now = ReadDashboardSet(o.paths, JobCount(o), problems, outputId, outputIsInput);
     std::optional<DashboardSet> previous;
     if (!d.previous.empty())
-        previous = ReadDashboardSet(d.previous, JobCount(o), problems, inputs);
-    if (const auto input = inputs.inputAt(o.output))
-        return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *input));
+        previous = ReadDashboardSet(d.previous, JobCount(o), problems, outputId, outputIsInput);
+    if (outputIsInput)
+        return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *outputIsInput));
 
     const QByteArray workbook = DashboardWorkbook(now, previous ? &*previous : nullptr);
     std::optional<Error> failure;
