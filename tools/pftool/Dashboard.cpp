@@ -496,7 +496,19 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
         {Ks, "Кс — погибшие на 1000 работающих", "Кс, частота смертельного травматизма"},
         {Kt, "Кт — дней нетрудоспособности на одного пострадавшего", "Кт, тяжесть травматизма"},
     };
-    const int count = int(districts.size()) + 1;
+    const int count = int(districts.size()) + 1;  // the region's last
+    // The counts of category i of a set: a district's, or the region's total.
+    auto countsAt = [&](int i, const DashboardSet& set, const DashboardCounts& total) {
+        return i == count - 1 ? &total : Find(set, districts[size_t(i)]);
+    };
+    // A chart right of its block's data, over the block's rows.
+    auto place = [&](ChartDef& d, int height) {
+        d.fromCol = kChartFromCol;
+        d.toCol = kChartToCol;
+        d.fromRow = row - 1;
+        d.toRow = row - 1 + height;
+        s.charts.push_back(d);
+    };
     for (const auto& [indicator, title, chartTitle] : rates) {
         const int height = startBlock(count + 3);
         const int decimals = kIndicators[size_t(indicator)].decimals;
@@ -522,7 +534,7 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
             const int r = d.firstRow + i;
             s.text(r, 1, region ? kRegion : DashboardDistrictName(districts[size_t(i)]), region ? Bold + Text : Text);
             auto put = [&](int col, const DashboardSet& set, const DashboardCounts& total) {
-                const DashboardCounts* c = region ? &total : Find(set, districts[size_t(i)]);
+                const DashboardCounts* c = countsAt(i, set, total);
                 s.number(r, col, c ? IndicatorValue(indicator, c->counts) : std::nullopt,
                          LookOfDecimals(decimals) + (region ? Bold : 0));
             };
@@ -530,11 +542,7 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
                 put(2, *previous, regionPrevious);
             put(nowCol, now, regionNow);
         }
-        d.fromCol = kChartFromCol;
-        d.toCol = kChartToCol;
-        d.fromRow = row - 1;
-        d.toRow = row - 1 + height;
-        s.charts.push_back(d);
+        place(d, height);
         row += height + 1;
     }
     // The harmful workplaces: a bar a district, stacked by class; last period's bar
@@ -562,7 +570,7 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
             const bool region = i == count - 1;
             const QString name = region ? kRegion : DashboardDistrictName(districts[size_t(i)]);
             auto put = [&](const QString& label, const DashboardSet& set, const DashboardCounts& total) {
-                const DashboardCounts* c = region ? &total : Find(set, districts[size_t(i)]);
+                const DashboardCounts* c = countsAt(i, set, total);
                 s.text(r, 1, label, region ? Bold + Text : Text);
                 for (int k = 0; k < kHarmfulClasses; ++k)
                     s.number(r, 2 + k, c ? c->classShare(k) : std::nullopt, D1 + (region ? Bold : 0));
@@ -573,11 +581,7 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
                 put(name + QStringLiteral(" (прежний)"), *previous, regionPrevious);
             put(name, now, regionNow);
         }
-        d.fromCol = kChartFromCol;
-        d.toCol = kChartToCol;
-        d.fromRow = row - 1;
-        d.toRow = row - 1 + height;
-        s.charts.push_back(d);
+        place(d, height);
     }
     // The charts stand right of the cells in use: the page takes them in whole.
     s.printArea = QStringLiteral("$A$1:$%1$%2").arg(xlsx::ColumnName(kChartToCol + 1)).arg(s.charts.back().toRow + 1);
