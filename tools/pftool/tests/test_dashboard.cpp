@@ -2,9 +2,11 @@
 // LibreOffice makes of the same workbook.
 #include "../../../report/tests/PdfProbe.h"
 #include "BatchFixture.h"
+#include "Dashboard.h"
 #include "xlsx/Workbook.h"
 
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 using namespace pftool_test;
@@ -307,4 +309,33 @@ TEST_F(Dashboard, BadInputIsNamedAndSkipped)
     QFile f(path(QStringLiteral("now/input.pdf")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// The list of the highest Кч keeps its twenty as the profiles come: the highest first,
+// equal ones in input order, none of Кч zero or without a headcount.
+TEST(DashboardTop, KeepsTheTwentyHighestInOrder)
+{
+    DashboardSet set;
+    std::vector<double> kch;  // as added
+    for (int i = 0; i < 60; ++i) {
+        DashboardEntry e;
+        e.name = QString::number(i);
+        e.counts.profiles = 1;
+        e.counts.counts.headcount = i % 7 == 0 ? 0 : 1000;
+        e.counts.counts.injured = (i * 37) % 23;  // repeats: ties
+        set.add(e);
+        kch.push_back(e.counts.counts.headcount > 0 ? e.counts.counts.injured : 0);
+    }
+    std::vector<int> order(kch.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return kch[size_t(a)] > kch[size_t(b)]; });
+    const std::vector<TopEntry> top = set.top();
+    ASSERT_EQ(top.size(), size_t(kTopCount));
+    for (int k = 0; k < kTopCount; ++k) {
+        EXPECT_EQ(top[size_t(k)].name, QString::number(order[size_t(k)])) << k;
+        EXPECT_EQ(top[size_t(k)].kch, kch[size_t(order[size_t(k)])]) << k;
+        EXPECT_GT(top[size_t(k)].kch, 0);
+    }
+    EXPECT_EQ(set.region().profiles, 60);
 }
