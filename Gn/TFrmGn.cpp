@@ -2,6 +2,7 @@
 #include "TFrmGnInternal.h"
 
 #include "Clock.h"
+#include "Fields.h"
 #include "FileVersion.h"
 #include "Inn.h"
 #include "KeyFilters.h"
@@ -180,32 +181,29 @@ void TFrmGn::bindRules()
     connect(BitBtn7, &QPushButton::clicked, this, &TFrmGn::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TFrmGn::BitBtn8Click);
 
-    for (QLineEdit* e : {Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio, Ed_np, Ed_adr, EdYear})
-        KeepWholeTexts(e);
-
-    // Key filters.
     auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
         input_.attach(e, [this, f](const QString& t, QChar k) { return (this->*f)(t, k); });
     };
+    // Key filters and leave rules: those the field list gives its rows, then the fields' own.
+    for (const FieldDef& d : kFields)
+        for (QLineEdit* e : flaggedEdits(d)) {
+            if (d.has(field::KeepWhole))
+                KeepWholeTexts(e);
+            if (d.has(field::Digits))
+                filter(e, &TFrmGn::EdN14M1VKeyPress);
+            if (d.has(field::ZeroIfEmpty))
+                leave_->add(e, [e] { ZeroIfEmpty(e); });
+        }
     filter(Ed_name, &TFrmGn::Ed_nameKeyPress);
     filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
-    for (QLineEdit* e : {EdYear, Edsrsp, Ed1den, Ed1den_Dead, Eddney, EdEduc})
-        filter(e, &TFrmGn::EdN14M1VKeyPress);
-    for (const auto& cls : countEdits)
-        for (const auto& col : cls)
-            for (QLineEdit* e : col)
-                filter(e, &TFrmGn::EdN14M1VKeyPress);
     filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
     filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
     filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
     input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
 
     // Leave rules, in the order they run when one move leaves several controls.
-    auto zero = [this](QLineEdit* e) { leave_->add(e, [e] { ZeroIfEmpty(e); }); };
-    zero(Edsrsp);
     leave_->add(Ed1den, [this] { Ed1denExit(); });
     leave_->add(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
-    zero(Eddney);
     leave_->add(EdSredstv, [this] { EdSredstvExit(); });
     leave_->add(Ed_inn, [this] { Ed_innExit(); });
     leave_->add(RGRpDog, [this] { RGRpDogExit(); });
@@ -214,11 +212,6 @@ void TFrmGn::bindRules()
     leave_->add(EdNPrikaza, [this] { EdNPrikazaExit(); });
     leave_->add(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
     leave_->add(EdNZaklExp, [this] { RGrpExpertizaExit(); });
-    for (const auto& cls : countEdits)
-        for (const auto& col : cls)
-            for (QLineEdit* e : col)
-                zero(e);
-    zero(EdEduc);
     leave_->add(TabSheet2, [this] { TabSheet2Exit(); });
     leave_->add(Ed_okved, [this] { Ed_okvedExit(); });
 
@@ -456,6 +449,19 @@ QChar TFrmGn::EdNZaklExpKeyPress(const QString&, QChar key) const
 
 // ---- Leave, change, click and show rules ----------------------------------------
 
+QList<QLineEdit*> TFrmGn::flaggedEdits(const FieldDef& d) const
+{
+    QList<QLineEdit*> edits;
+    if (d.kind == FieldKind::Counts) {
+        for (const auto& cls : countEdits)
+            for (const auto& col : cls)
+                edits.append(QList<QLineEdit*>(col.begin(), col.end()));
+    } else if (d.flags && d.control) {
+        edits.append(findChild<QLineEdit*>(QLatin1String(d.control)));
+    }
+    return edits;
+}
+
 bool TFrmGn::IsFlagged(const QLineEdit* edit)
 {
     return edit->palette().color(QPalette::Text) == kFlagged;
@@ -467,17 +473,9 @@ void TFrmGn::ZeroIfEmpty(QLineEdit* edit)
         edit->setText(QStringLiteral("0"));
 }
 
-void TFrmGn::Ed1denExit()
-{
-    ZeroIfEmpty(Ed1den);
-    compareInjuryCounts(true);
-}
-
-void TFrmGn::Ed1den_DeadExit()
-{
-    ZeroIfEmpty(Ed1den_Dead);
-    compareInjuryCounts(false);
-}
+// Both after the field's own "0" for an empty text.
+void TFrmGn::Ed1denExit() { compareInjuryCounts(true); }
+void TFrmGn::Ed1den_DeadExit() { compareInjuryCounts(false); }
 
 void TFrmGn::compareInjuryCounts(bool reportFailure)
 {

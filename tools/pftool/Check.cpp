@@ -77,11 +77,9 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
         break;
     }
 
-    c.notNegative(QStringLiteral("Srsp"), rec.Srsp);
-    c.notNegative(QStringLiteral("Den1"), rec.Den1);
-    c.notNegative(QStringLiteral("Den1Dead"), rec.Den1Dead);
-    c.notNegative(QStringLiteral("Dney"), rec.Dney);
-    c.notNegative(QStringLiteral("Educ"), rec.Educ);
+    for (const FieldDef& d : kFields)
+        if (d.kind == FieldKind::Number && d.has(field::NonNegative))
+            c.notNegative(QLatin1String(d.member), int32_t(FieldNumber(rec, d)));
     if (!DeadWithinInjured(rec.Den1, rec.Den1Dead))
         c.add(QStringLiteral("Den1Dead"),
               QStringLiteral("погибших (%1) больше, чем всех пострадавших (%2)").arg(rec.Den1Dead).arg(rec.Den1));
@@ -91,10 +89,11 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
         if (d.kind == FieldKind::Choice && d.offset != offsetof(TProfileRec, Period))
             c.yesNo(d.member, uint8_t(FieldNumber(rec, d)));
 
+    const bool countsNonNegative = FindField("Classes")->has(field::NonNegative);
     for (int b = 0; b < kClassCount; ++b) {
         const TClassCounts& k = rec.Classes[b];
         const QString cls = QLatin1String(kWorkClasses[b].label);
-        for (int r = 0; r < kCountRows; ++r) {
+        for (int r = 0; r < kCountRows && countsNonNegative; ++r) {
             const QString row = QLatin1String(kCountRowLetters[r]);
             c.notNegative(QStringLiteral("Classes %1 Total %2").arg(cls, row), k.Total[r]);
             c.notNegative(QStringLiteral("Classes %1 InPeriod %2").arg(cls, row), k.InPeriod[r]);
