@@ -6,8 +6,11 @@
 // after each walk (the activity code's full stop, conditional dates, the lists, the
 // class blocks, the physical-culture boxes).
 //
-// A new text field takes one record member with its offset assert, one row here and
-// one widget named after `control`.
+// A new text field takes: its record member with its offset assert (ProfileRec.h),
+// its member in Profile, one row here, and its widget named after `control` in the
+// window's layout (TFrmGnLayout.cpp, its pointer in TFrmGn.h). A whole number typed
+// by the user is the same with kind Number and flags kCount; its report cell and
+// summary column, where it has them, are named in its row too.
 
 #include "Profile.h"
 #include "ProfileRec.h"
