@@ -8,6 +8,7 @@
 #include "KeyFilters.h"
 #include "LeaveRules.h"
 #include "LoadCommand.h"
+#include "WindowMessages.h"
 #include "SaveCommand.h"
 #include "Rules.h"
 #include "SaveReport.h"
@@ -271,11 +272,11 @@ void TFrmGn::BtnOpenReportClick()
     const QString shown = QDir::toNativeSeparators(lastPdf_);
     if (!QFileInfo(lastPdf_).isFile()) {
         BtnOpenReport->setEnabled(false);
-        dialogs_.message(QStringLiteral("Файл отчёта не найден:\n%1").arg(shown));
+        dialogs_.message(kMsgReportMissing.arg(shown));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(lastPdf_)))
-        dialogs_.error(QStringLiteral("Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.").arg(shown));
+        dialogs_.error(kMsgReportNoViewer.arg(shown));
 }
 
 void TFrmGn::BtnLoadPrClick()
@@ -426,7 +427,7 @@ void TFrmGn::Ed_okvedChange()
 void TFrmGn::Ed_okvedExit()
 {
     if (StripSpaces(Ed_okved->text()).isEmpty())
-        dialogs_.message(QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!"));
+        dialogs_.message(kMsgOkvedEmpty);
 }
 
 // ---- Key filters --------------------------------------------------------------
@@ -489,7 +490,7 @@ void TFrmGn::compareInjuryCounts(bool reportFailure)
         return;
     }
     if (!DeadWithinInjured(*all, *dead)) {
-        dialogs_.message(QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!"));
+        dialogs_.message(kMsgDeadAboveInjured);
         SetFlagged(Ed1den_Dead, true);
     } else {
         SetFlagged(Ed1den_Dead, false);
@@ -506,7 +507,7 @@ void TFrmGn::EdSredstvExit()
 void TFrmGn::Ed_innExit()
 {
     if (!CheckInn(Ed_inn->text())) {
-        dialogs_.message(QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!"));
+        dialogs_.message(kMsgInnWillFail);
         SetFlagged(Ed_inn, true);
     } else {
         SetFlagged(Ed_inn, false);
@@ -670,7 +671,7 @@ void TFrmGn::TabSheet2Exit()
     // Row 0 is the header.
     const StaffVerdict staff = CheckStaff(RGrpSot->itemIndex(), StrGridSOT->rowCount() - 1);
     if (staff == StaffVerdict::NoneListed)
-        dialogs_.message(QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!"));
+        dialogs_.message(kMsgStaffNoneOnPage);
     else if (staff == StaffVerdict::OnlyOne)
-        dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
+        dialogs_.message(kMsgStaffOnlyOne);
 }

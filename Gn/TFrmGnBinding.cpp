@@ -7,6 +7,7 @@
 #include "Fields.h"
 #include "Inn.h"
 #include "LoadCommand.h"
+#include "WindowMessages.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
 
@@ -46,7 +47,7 @@ void TFrmGn::applyLoadedInn(const QString& inn)
     SetWholeText(Ed_inn, inn);
     const bool valid = CheckInn(Ed_inn->text());
     if (!valid)
-        dialogs_.message(kMsgLoadedInnInvalid);
+        dialogs_.message(kMsgInnWillFail);
     SetFlagged(Ed_inn, !valid);
 }
 

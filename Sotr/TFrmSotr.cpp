@@ -4,6 +4,7 @@
 #include "Buttons.h"
 #include "Clock.h"
 #include "DatePicker.h"
+#include "WindowMessages.h"
 #include "StringGrid.h"
 #include "UserDialogs.h"
 #include "WindowFont.h"
@@ -102,7 +103,7 @@ void TFrmSotr::FormCreate()
     if (date.isValid())
         DTUd->setDate(date);
     else
-        dialogs_.error(QStringLiteral("«%1» не является правильной датой.").arg(dateText));
+        dialogs_.error(kMsgStaffDateUnreadable.arg(dateText));
     EdOrg->setText(grid_.cell(4, editRow_));
     for (QLineEdit* e : {EdDoljn, EdFIO, EDNUd, EdOrg})
         e->home(false);  // show the start of long texts

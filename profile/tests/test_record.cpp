@@ -209,9 +209,9 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
     TProfileRec rec{};
     const auto err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("EdN16W3_2V"));
-    EXPECT_EQ(err->text, QStringLiteral("12345678901"));
-    EXPECT_TRUE(err->message.contains(QStringLiteral("12345678901")));
+    EXPECT_EQ(err->code, Error::NotANumber);
+    EXPECT_EQ(err->field, QStringLiteral("EdN16W3_2V"));
+    EXPECT_EQ(err->message, QStringLiteral("«12345678901» не является допустимым целым числом"));
 
     f = filledForm();
     f.year.clear();
@@ -225,13 +225,15 @@ TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
     TProfileRec rec{};
     auto err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("StrGridKont"));
+    EXPECT_EQ(err->code, Error::TooManyRows);
+    EXPECT_EQ(err->field, QStringLiteral("StrGridKont"));
 
     f = filledForm();
     f.staff = QList<QStringList>(22, QStringList(5, QStringLiteral("x")));
     err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("StrGridSOT"));
+    EXPECT_EQ(err->code, Error::TooManyRows);
+    EXPECT_EQ(err->field, QStringLiteral("StrGridSOT"));
 
     f.staff = QList<QStringList>(21, QStringList(5, QStringLiteral("x")));
     f.contacts = QList<QStringList>(11, {QStringLiteral("a"), QStringLiteral("b")});
