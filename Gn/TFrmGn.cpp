@@ -102,8 +102,6 @@ void TFrmGn::FormCreate()
                            QStringLiteral("Кем выдано")};
     for (int c = 0; c < sotr.size(); ++c)
         StrGridSOT->setCell(c, 0, sotr[c]);
-    EditRowKont = 0;
-    EditRowSotr = 0;
 
     const QDateTime now = Clock::now();
     DTPrikaza->setDate(now.date());
@@ -603,22 +601,19 @@ const QString kTooManySotr = QStringLiteral("В профиль можно вне
 
 void TFrmGn::BitBtn1Click()
 {
-    AddMode = true;
     if (StrGridKont->rowCount() - 1 >= kMaxKontRows) {
         dialogs_.message(kTooManyKont);
         return;
     }
-    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    TFrmKontakt dlg(*StrGridKont, GridRow::Append(), this);
     dlg.exec();
 }
 
 void TFrmGn::BitBtn2Click()
 {
-    AddMode = false;
     if (StrGridKont->selectedRow() == 0)
         return;
-    EditRowKont = StrGridKont->selectedRow();
-    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    TFrmKontakt dlg(*StrGridKont, GridRow::Edit(StrGridKont->selectedRow()), this);
     dlg.exec();
 }
 
@@ -629,22 +624,19 @@ void TFrmGn::BitBtn3Click()
 
 void TFrmGn::BtnAddSotrClick()
 {
-    AddMode = true;
     if (StrGridSOT->rowCount() - 1 >= kMaxSotrRows) {
         dialogs_.message(kTooManySotr);
         return;
     }
-    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    TFrmSotr dlg(*StrGridSOT, GridRow::Append(), dialogs_, this);
     dlg.exec();
 }
 
 void TFrmGn::BitBtn7Click()
 {
-    AddMode = false;
-    EditRowSotr = StrGridSOT->selectedRow();
-    if (EditRowSotr == 0)
+    if (StrGridSOT->selectedRow() == 0)
         return;
-    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    TFrmSotr dlg(*StrGridSOT, GridRow::Edit(StrGridSOT->selectedRow()), dialogs_, this);
     dlg.exec();
 }
 

@@ -39,11 +39,6 @@ public:
     // Every field as the controls hold it now.
     Profile snapshot() const;
 
-    // Which list row a dialog is about to add or edit (set by the list buttons).
-    bool AddMode = false;
-    int EditRowKont = 0;
-    int EditRowSotr = 0;
-
     // Red marks a flagged field.
     static bool IsFlagged(const QLineEdit* edit);
 

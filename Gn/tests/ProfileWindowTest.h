@@ -67,9 +67,9 @@ protected:
     {
         WhenDialogOpens([type, data](QDialog* d) {
             auto* k = qobject_cast<TFrmKontakt*>(d);
-            k->ComBTypeK->setCurrentIndex(type);
-            TypeText(k->EdKontakt, data);
-            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+            Find<QComboBox>(*k, "ComBTypeK")->setCurrentIndex(type);
+            TypeText(Find<QLineEdit>(*k, "EdKontakt"), data);
+            QTest::mouseClick(Find<QPushButton>(*k, "BtnOK"), Qt::LeftButton);
         });
         Click(Button("BitBtn1"));
     }
@@ -78,12 +78,12 @@ protected:
     {
         WhenDialogOpens([cells, issued](QDialog* d) {
             auto* s = qobject_cast<TFrmSotr*>(d);
-            TypeText(s->EdDoljn, cells[0]);
-            TypeText(s->EdFIO, cells[1]);
-            TypeText(s->EDNUd, cells[2]);
-            s->DTUd->setDate(issued);
-            TypeText(s->EdOrg, cells[3]);
-            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+            TypeText(Find<QLineEdit>(*s, "EdDoljn"), cells[0]);
+            TypeText(Find<QLineEdit>(*s, "EdFIO"), cells[1]);
+            TypeText(Find<QLineEdit>(*s, "EDNUd"), cells[2]);
+            Find<QDateEdit>(*s, "DTUd")->setDate(issued);
+            TypeText(Find<QLineEdit>(*s, "EdOrg"), cells[3]);
+            QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
         });
         Click(Button("BtnAddSotr"));
     }
