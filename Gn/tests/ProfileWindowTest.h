@@ -3,9 +3,10 @@
 // folder of its own; the base of the save and load tests.
 
 #include "GuiTest.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
-#include "../../profile/tests/RawProfile.h"
+#include "RawProfile.h"
 #include "ProfileFile.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
@@ -147,6 +148,15 @@ protected:
         Tick(Box("CBFizMer_GTO"));
         Tick(Box("CBFizMer_club"));
         Tick(Box("CBFizMer_bisnes"));
+    }
+
+    // Writes `bytes` as `name` in the test's folder and loads it through "Загрузить".
+    QString LoadBytes(const QString& name, const QByteArray& bytes)
+    {
+        const QString file = PutFile(dir.filePath(name), bytes);
+        dialogs.openFiles = {file};
+        Click(Button("BtnLoadPr"));
+        return file;
     }
 
     // A second window, as after a restart, loading `file`.

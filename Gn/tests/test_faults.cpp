@@ -134,12 +134,7 @@ QStringList Sorted(QStringList l)
     return l;
 }
 
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+void Write(const QString& path, const QByteArray& bytes) { PutFile(path, bytes); }
 
 const QString kPf = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
 const QString kPdf = QStringLiteral("4_Ромашка_2019_1 полугодие .pdf");

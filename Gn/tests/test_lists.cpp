@@ -66,16 +66,11 @@ TEST_F(Lists, StaffDeletionTakesEveryColumn)
 
 TEST_F(Lists, EditRightAfterStartOpensNothing)
 {
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Click(Button("BitBtn2"));
-    ShowPage(Page("TabSheet2"));
-    Click(Button("BitBtn7"));
-    QTest::qWait(20);
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(OpensADialog([&] {
+        Click(Button("BitBtn2"));
+        ShowPage(Page("TabSheet2"));
+        Click(Button("BitBtn7"));
+    }));
 }
 
 TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
@@ -271,16 +266,11 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
         AddKontRow(QStringLiteral("Телефон"), QString::number(i));
     for (int i = 0; i < kMaxSotrRows; ++i)
         AddSotrRow({QString::number(i)});
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Click(Button("BitBtn1"));
-    ShowPage(Page("TabSheet2"));
-    Click(Button("BtnAddSotr"));
-    QTest::qWait(20);
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(OpensADialog([&] {
+        Click(Button("BitBtn1"));
+        ShowPage(Page("TabSheet2"));
+        Click(Button("BtnAddSotr"));
+    }));
     EXPECT_EQ(dialogs.texts(),
               (QStringList{"В профиль можно внести не более 11 контактов.",
                            "В профиль можно внести не более 21 работника службы охраны труда."}));

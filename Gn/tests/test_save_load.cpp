@@ -64,12 +64,7 @@ TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
     OpenWindow();
     Type(Edit("Ed_name"), QStringLiteral("Не трогать"));
     const Profile before = w->snapshot();
-    auto put = [&](const QString& n, const QByteArray& b) {
-        QFile f(dir.filePath(n));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(b);
-        return f.fileName();
-    };
+    auto put = [&](const QString& n, const QByteArray& b) { return PutFile(dir.filePath(n), b); };
     RawProfile v4;
     v4.sign(4);
     struct Case {
@@ -112,13 +107,8 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
     base.text(Cur::Dur, ToWin1251(date(2017, 5, 6)));
     base.text(Cur::DPrikaza, ToWin1251(date(2016, 1, 2)));
     auto load = [&](RawProfile p, const QString& name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(p.bytes);
-        f.close();
         dialogs.clear();
-        dialogs.openFiles = {f.fileName()};
-        Click(Button("BtnLoadPr"));
+        LoadBytes(name, p.bytes);
     };
 
     // Five contacts, then two: exactly two rows stay.
@@ -193,12 +183,7 @@ TEST_F(SaveLoad, OlderLayout)
     old.text(Old::kontCell(2, 0), "c");
     old.i32(Old::Year, 2016);
     old.i32(Old::total(4, 0), 9);
-    QFile f(dir.filePath(QStringLiteral("old.pf")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(old.bytes);
-    f.close();
-    dialogs.openFiles = {f.fileName()};
-    Click(Button("BtnLoadPr"));
+    LoadBytes(QStringLiteral("old.pf"), old.bytes);
     EXPECT_EQ(Grid("StrGridKont")->rowCount(), 4);
     EXPECT_EQ(Combo("CombRn")->currentIndex(), 1);
     EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("2016"));
@@ -309,14 +294,8 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     const QString opf = QStringLiteral("Общество с ограниченной ответственностью");  // 40 of 10
     raw.text(Cur::Opf, ToWin1251(opf));
     raw.i32(Cur::Year, 20190);  // 5 digits of 4
-    QFile f(dir.filePath(QStringLiteral("long.pf")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(raw.bytes);
-    f.close();
-
     dialogs.clear();
-    dialogs.openFiles = {f.fileName()};
-    Click(Button("BtnLoadPr"));
+    LoadBytes(QStringLiteral("long.pf"), raw.bytes);
     EXPECT_EQ(Edit("Ed_opf")->text(), opf);
     EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("20190"));
 
@@ -380,12 +359,7 @@ TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
         p.text(Cur::DPrikaza, c.prikaza);
         p.u8(Cur::Expertiza, 1);
         p.text(Cur::DZaklExp, c.zakl);
-        QFile f(dir.filePath(QStringLiteral("dates.pf")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(p.bytes);
-        f.close();
-        dialogs.openFiles = {f.fileName()};
-        Click(Button("BtnLoadPr"));
+        LoadBytes(QStringLiteral("dates.pf"), p.bytes);
         auto orToday = [&](const QDate& d) { return d.isValid() ? d : today; };
         EXPECT_EQ(DateEdit("DTDUR")->date(), orToday(c.dtdur));
         EXPECT_EQ(DateEdit("DTPrikaza")->date(), orToday(c.dtPrikaza));

@@ -314,13 +314,8 @@ TEST_F(Window, ADialogTakingTheFocusIsNoLeave)
 {
     Open();
     Focus(Edit("Ed_inn"));  // empty: leaving it would warn
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Button("BitBtn1")->click();  // the contact dialog, opened without moving the focus first
-    EXPECT_TRUE(opened);
+    // The contact dialog, opened without moving the focus first.
+    EXPECT_TRUE(OpensADialog([&] { Button("BitBtn1")->click(); }));
     EXPECT_TRUE(dialogs.shown.isEmpty());
     Focus(Edit("Ed_opf"));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
