@@ -582,27 +582,10 @@ void TFrmGn::CBFizMerClick()
 
 // ---- Lists --------------------------------------------------------------------
 
-namespace {
-
-// "не более N …": the noun after a number, as Russian puts it in the genitive
-// (21 работника, 11 контактов).
-QString NoMoreThan(int n, const char* one, const char* many)
-{
-    const bool singular = n % 10 == 1 && n % 100 != 11;
-    return QStringLiteral("не более %1 %2").arg(n).arg(QString::fromUtf8(singular ? one : many));
-}
-
-const QString kTooManyKont = QStringLiteral("В профиль можно внести %1.")
-                                 .arg(NoMoreThan(kMaxKontRows, "контакта", "контактов"));
-const QString kTooManySotr = QStringLiteral("В профиль можно внести %1 службы охраны труда.")
-                                 .arg(NoMoreThan(kMaxSotrRows, "работника", "работников"));
-
-}  // namespace
-
 void TFrmGn::BitBtn1Click()
 {
     if (StrGridKont->rowCount() - 1 >= kMaxKontRows) {
-        dialogs_.message(kTooManyKont);
+        dialogs_.message(kMsgTooManyKont);
         return;
     }
     TFrmKontakt dlg(*StrGridKont, GridRow::Append(), this);
@@ -625,7 +608,7 @@ void TFrmGn::BitBtn3Click()
 void TFrmGn::BtnAddSotrClick()
 {
     if (StrGridSOT->rowCount() - 1 >= kMaxSotrRows) {
-        dialogs_.message(kTooManySotr);
+        dialogs_.message(kMsgTooManySotr);
         return;
     }
     TFrmSotr dlg(*StrGridSOT, GridRow::Append(), dialogs_, this);

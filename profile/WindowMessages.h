@@ -4,6 +4,8 @@
 // messages stand in the field list beside their fields; the file's own faults in
 // ProfileFile.h.
 
+#include "ProfileRec.h"
+
 #include <QString>
 
 // The INN: refused by the save; flagged on leaving the field and on loading.
@@ -50,6 +52,20 @@ inline const QString kMsgSaved = QStringLiteral("Сохранен файл: \n\r
 // The report button; %1 the PDF's path.
 inline const QString kMsgReportMissing = QStringLiteral("Файл отчёта не найден:\n%1");
 inline const QString kMsgReportNoViewer = QStringLiteral("Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.");
+
+// "не более N …": the noun after a number, as Russian puts it in the genitive
+// (21 работника, 11 контактов).
+inline QString NoMoreThan(int n, const char* one, const char* many)
+{
+    const bool singular = n % 10 == 1 && n % 100 != 11;
+    return QStringLiteral("не более %1 %2").arg(n).arg(QString::fromUtf8(singular ? one : many));
+}
+
+// A list button with the list as long as the record holds.
+inline const QString kMsgTooManyKont =
+    QStringLiteral("В профиль можно внести %1.").arg(NoMoreThan(kMaxKontRows, "контакта", "контактов"));
+inline const QString kMsgTooManySotr = QStringLiteral("В профиль можно внести %1 службы охраны труда.")
+                                           .arg(NoMoreThan(kMaxSotrRows, "работника", "работников"));
 
 // A staff row whose date does not read under these regional settings; %1 the text.
 inline const QString kMsgStaffDateUnreadable = QStringLiteral("«%1» не является правильной датой.");
