@@ -18,3 +18,10 @@ inline QString PutFile(const QString& path, const QByteArray& bytes)
     EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
     return path;
 }
+
+// The whole file `path`; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

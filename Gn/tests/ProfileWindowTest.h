@@ -19,12 +19,6 @@
 
 using Shown = ScriptedDialogs::Shown;
 
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 inline QString date(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
 
 class ProfileWindowTest : public GuiTest {

@@ -21,7 +21,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     EXPECT_TRUE(QFile::exists(QStringLiteral("4_Ромашка_2019_1 полугодие .pdf")));
 
     RawProfile raw;
-    raw.bytes = readAll(name);
+    raw.bytes = FileBytes(name);
     ASSERT_EQ(raw.bytes.size(), 14532);
     EXPECT_EQ(raw.u8At(0), 3);
     EXPECT_EQ(raw.i32At(Cur::RnCode), 4);
@@ -56,7 +56,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     d2.clear();
     Find<QPushButton>(*w2, "BtnSavePr")->click();
     EXPECT_EQ(d2.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
-    EXPECT_EQ(readAll(name), raw.bytes);
+    EXPECT_EQ(FileBytes(name), raw.bytes);
 }
 
 TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
@@ -289,7 +289,7 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     FillEverything();
     Click(Button("BtnSavePr"));
     RawProfile raw;
-    raw.bytes = readAll(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
+    raw.bytes = FileBytes(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
     ASSERT_EQ(raw.bytes.size(), 14532);
     const QString opf = QStringLiteral("Общество с ограниченной ответственностью");  // 40 of 10
     raw.text(Cur::Opf, ToWin1251(opf));
@@ -304,7 +304,7 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     Click(Button("BtnSavePr"));
     ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: "))) << dialogs.texts().join(u'|').toStdString();
     RawProfile again;
-    again.bytes = readAll(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
+    again.bytes = FileBytes(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
     ASSERT_EQ(again.bytes.size(), 14532);
     EXPECT_EQ(again.textAt(Cur::Opf), ToWin1251(opf));
     EXPECT_EQ(again.i32At(Cur::Year), 20190);
@@ -377,7 +377,7 @@ TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
     Click(Button("BtnSavePr"));
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
     RawProfile raw;
-    raw.bytes = readAll(name);
+    raw.bytes = FileBytes(name);
     ASSERT_EQ(raw.bytes.size(), 14532);
     EXPECT_EQ(raw.textAt(Cur::Dur), QByteArray("20.11.2018"));
     EXPECT_EQ(raw.textAt(Cur::DPrikaza), QByteArray("01.02.2019"));

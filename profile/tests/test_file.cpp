@@ -23,12 +23,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST(ProfileFile, LayoutBySize)
@@ -224,14 +218,14 @@ TEST(ProfileFile, WriteThenReadGivesTheSameBytes)
     rec.Reserved2[5] = 0x5A;  // bytes we do not own go out as they are
     const QString path = dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf"));
     ASSERT_FALSE(WriteProfileFile(path, rec));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 14532);
     EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec));
 
     // Replacing an existing, longer file leaves exactly one record.
     PutFile(dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf")), QByteArray(30000, 'x'));
     ASSERT_FALSE(WriteProfileFile(path, rec));
-    EXPECT_EQ(readBytes(path).size(), 14532);
+    EXPECT_EQ(FileBytes(path).size(), 14532);
     const auto r = ReadProfileFile(path);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(GetText(r.rec.Name), QStringLiteral("Ромашка"));
@@ -257,7 +251,7 @@ TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         err = WriteProfileFile(path, rec);
         EXPECT_TRUE(err);
-        EXPECT_EQ(readBytes(path), previous);
+        EXPECT_EQ(FileBytes(path), previous);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
