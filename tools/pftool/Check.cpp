@@ -89,11 +89,12 @@ QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const Q
         if (d.kind == FieldKind::Choice && d.offset != offsetof(TProfileRec, Period))
             c.yesNo(d.member, uint8_t(FieldNumber(rec, d)));
 
+    // The class blocks' counts carry the flag of their row.
     const bool countsNonNegative = FindField("Classes")->has(field::NonNegative);
     for (int b = 0; b < kClassCount; ++b) {
         const TClassCounts& k = rec.Classes[b];
         const QString cls = QLatin1String(kWorkClasses[b].label);
-        for (int r = 0; r < kCountRows && countsNonNegative; ++r) {
+        for (int r = 0; countsNonNegative && r < kCountRows; ++r) {
             const QString row = QLatin1String(kCountRowLetters[r]);
             c.notNegative(QStringLiteral("Classes %1 Total %2").arg(cls, row), k.Total[r]);
             c.notNegative(QStringLiteral("Classes %1 InPeriod %2").arg(cls, row), k.InPeriod[r]);
