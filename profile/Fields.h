@@ -1,8 +1,8 @@
 #pragma once
 // Every field of the profile, declared once, in the order the load fills the window.
-// The conversions window ↔ record, the upgrade of the older layout, the readers of
-// records (pftool show), the report's plain cells, the summary's columns and the
-// checks walk this list. What a row cannot say stays as a short list of exceptions
+// The conversions window ↔ record, the upgrade of the older layout, the window's
+// key filters and leave rules, its load, the readers of records (pftool show), the
+// report's plain cells, the summary's columns and the checks walk this list. What a row cannot say stays as a short list of exceptions
 // after each walk (the activity code's full stop, conditional dates, the lists, the
 // class blocks, the physical-culture boxes).
 //
