@@ -2,11 +2,13 @@
 #include "TFrmGnInternal.h"
 
 #include "Clock.h"
+#include "Fields.h"
 #include "FileVersion.h"
 #include "Inn.h"
 #include "KeyFilters.h"
 #include "LeaveRules.h"
 #include "LoadCommand.h"
+#include "WindowMessages.h"
 #include "SaveCommand.h"
 #include "Rules.h"
 #include "SaveReport.h"
@@ -100,8 +102,6 @@ void TFrmGn::FormCreate()
                            QStringLiteral("Кем выдано")};
     for (int c = 0; c < sotr.size(); ++c)
         StrGridSOT->setCell(c, 0, sotr[c]);
-    EditRowKont = 0;
-    EditRowSotr = 0;
 
     const QDateTime now = Clock::now();
     DTPrikaza->setDate(now.date());
@@ -180,32 +180,29 @@ void TFrmGn::bindRules()
     connect(BitBtn7, &QPushButton::clicked, this, &TFrmGn::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TFrmGn::BitBtn8Click);
 
-    for (QLineEdit* e : {Ed_opf, Ed_inn, Ed_name, Ed_okved, Ed_doljn, Ed_fio, Ed_np, Ed_adr, EdYear})
-        KeepWholeTexts(e);
-
-    // Key filters.
     auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
         input_.attach(e, [this, f](const QString& t, QChar k) { return (this->*f)(t, k); });
     };
+    // Key filters and leave rules: those the field list gives its rows, then the fields' own.
+    for (const FieldDef& d : kFields)
+        for (QLineEdit* e : flaggedEdits(d)) {
+            if (d.has(field::KeepWhole))
+                KeepWholeTexts(e);
+            if (d.has(field::Digits))
+                filter(e, &TFrmGn::EdN14M1VKeyPress);
+            if (d.has(field::ZeroIfEmpty))
+                leave_->add(e, [e] { ZeroIfEmpty(e); });
+        }
     filter(Ed_name, &TFrmGn::Ed_nameKeyPress);
     filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
-    for (QLineEdit* e : {EdYear, Edsrsp, Ed1den, Ed1den_Dead, Eddney, EdEduc})
-        filter(e, &TFrmGn::EdN14M1VKeyPress);
-    for (const auto& cls : countEdits)
-        for (const auto& col : cls)
-            for (QLineEdit* e : col)
-                filter(e, &TFrmGn::EdN14M1VKeyPress);
     filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
     filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
     filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
     input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
 
     // Leave rules, in the order they run when one move leaves several controls.
-    auto zero = [this](QLineEdit* e) { leave_->add(e, [e] { ZeroIfEmpty(e); }); };
-    zero(Edsrsp);
     leave_->add(Ed1den, [this] { Ed1denExit(); });
     leave_->add(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
-    zero(Eddney);
     leave_->add(EdSredstv, [this] { EdSredstvExit(); });
     leave_->add(Ed_inn, [this] { Ed_innExit(); });
     leave_->add(RGRpDog, [this] { RGRpDogExit(); });
@@ -214,11 +211,6 @@ void TFrmGn::bindRules()
     leave_->add(EdNPrikaza, [this] { EdNPrikazaExit(); });
     leave_->add(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
     leave_->add(EdNZaklExp, [this] { RGrpExpertizaExit(); });
-    for (const auto& cls : countEdits)
-        for (const auto& col : cls)
-            for (QLineEdit* e : col)
-                zero(e);
-    zero(EdEduc);
     leave_->add(TabSheet2, [this] { TabSheet2Exit(); });
     leave_->add(Ed_okved, [this] { Ed_okvedExit(); });
 
@@ -278,11 +270,11 @@ void TFrmGn::BtnOpenReportClick()
     const QString shown = QDir::toNativeSeparators(lastPdf_);
     if (!QFileInfo(lastPdf_).isFile()) {
         BtnOpenReport->setEnabled(false);
-        dialogs_.message(QStringLiteral("Файл отчёта не найден:\n%1").arg(shown));
+        dialogs_.message(kMsgReportMissing.arg(shown));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(lastPdf_)))
-        dialogs_.error(QStringLiteral("Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.").arg(shown));
+        dialogs_.error(kMsgReportNoViewer.arg(shown));
 }
 
 void TFrmGn::BtnLoadPrClick()
@@ -433,7 +425,7 @@ void TFrmGn::Ed_okvedChange()
 void TFrmGn::Ed_okvedExit()
 {
     if (StripSpaces(Ed_okved->text()).isEmpty())
-        dialogs_.message(QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!"));
+        dialogs_.message(kMsgOkvedEmpty);
 }
 
 // ---- Key filters --------------------------------------------------------------
@@ -456,6 +448,19 @@ QChar TFrmGn::EdNZaklExpKeyPress(const QString&, QChar key) const
 
 // ---- Leave, change, click and show rules ----------------------------------------
 
+QList<QLineEdit*> TFrmGn::flaggedEdits(const FieldDef& d) const
+{
+    QList<QLineEdit*> edits;
+    if (d.kind == FieldKind::Counts) {
+        for (const auto& cls : countEdits)
+            for (const auto& col : cls)
+                edits.append(QList<QLineEdit*>(col.begin(), col.end()));
+    } else if (d.flags && d.control) {
+        edits.append(findChild<QLineEdit*>(QLatin1String(d.control)));
+    }
+    return edits;
+}
+
 bool TFrmGn::IsFlagged(const QLineEdit* edit)
 {
     return edit->palette().color(QPalette::Text) == kFlagged;
@@ -467,17 +472,9 @@ void TFrmGn::ZeroIfEmpty(QLineEdit* edit)
         edit->setText(QStringLiteral("0"));
 }
 
-void TFrmGn::Ed1denExit()
-{
-    ZeroIfEmpty(Ed1den);
-    compareInjuryCounts(true);
-}
-
-void TFrmGn::Ed1den_DeadExit()
-{
-    ZeroIfEmpty(Ed1den_Dead);
-    compareInjuryCounts(false);
-}
+// Both after the field's own "0" for an empty text.
+void TFrmGn::Ed1denExit() { compareInjuryCounts(true); }
+void TFrmGn::Ed1den_DeadExit() { compareInjuryCounts(false); }
 
 void TFrmGn::compareInjuryCounts(bool reportFailure)
 {
@@ -491,7 +488,7 @@ void TFrmGn::compareInjuryCounts(bool reportFailure)
         return;
     }
     if (!DeadWithinInjured(*all, *dead)) {
-        dialogs_.message(QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!"));
+        dialogs_.message(kMsgDeadAboveInjured);
         SetFlagged(Ed1den_Dead, true);
     } else {
         SetFlagged(Ed1den_Dead, false);
@@ -508,7 +505,7 @@ void TFrmGn::EdSredstvExit()
 void TFrmGn::Ed_innExit()
 {
     if (!CheckInn(Ed_inn->text())) {
-        dialogs_.message(QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!"));
+        dialogs_.message(kMsgInnWillFail);
         SetFlagged(Ed_inn, true);
     } else {
         SetFlagged(Ed_inn, false);
@@ -585,41 +582,21 @@ void TFrmGn::CBFizMerClick()
 
 // ---- Lists --------------------------------------------------------------------
 
-namespace {
-
-// "не более N …": the noun after a number, as Russian puts it in the genitive
-// (21 работника, 11 контактов).
-QString NoMoreThan(int n, const char* one, const char* many)
-{
-    const bool singular = n % 10 == 1 && n % 100 != 11;
-    return QStringLiteral("не более %1 %2").arg(n).arg(QString::fromUtf8(singular ? one : many));
-}
-
-const QString kTooManyKont = QStringLiteral("В профиль можно внести %1.")
-                                 .arg(NoMoreThan(kMaxKontRows, "контакта", "контактов"));
-const QString kTooManySotr = QStringLiteral("В профиль можно внести %1 службы охраны труда.")
-                                 .arg(NoMoreThan(kMaxSotrRows, "работника", "работников"));
-
-}  // namespace
-
 void TFrmGn::BitBtn1Click()
 {
-    AddMode = true;
     if (StrGridKont->rowCount() - 1 >= kMaxKontRows) {
-        dialogs_.message(kTooManyKont);
+        dialogs_.message(kMsgTooManyKont);
         return;
     }
-    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    TFrmKontakt dlg(*StrGridKont, GridRow::Append(), this);
     dlg.exec();
 }
 
 void TFrmGn::BitBtn2Click()
 {
-    AddMode = false;
     if (StrGridKont->selectedRow() == 0)
         return;
-    EditRowKont = StrGridKont->selectedRow();
-    TFrmKontakt dlg(*StrGridKont, AddMode, EditRowKont, this);
+    TFrmKontakt dlg(*StrGridKont, GridRow::Edit(StrGridKont->selectedRow()), this);
     dlg.exec();
 }
 
@@ -630,22 +607,19 @@ void TFrmGn::BitBtn3Click()
 
 void TFrmGn::BtnAddSotrClick()
 {
-    AddMode = true;
     if (StrGridSOT->rowCount() - 1 >= kMaxSotrRows) {
-        dialogs_.message(kTooManySotr);
+        dialogs_.message(kMsgTooManySotr);
         return;
     }
-    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    TFrmSotr dlg(*StrGridSOT, GridRow::Append(), dialogs_, this);
     dlg.exec();
 }
 
 void TFrmGn::BitBtn7Click()
 {
-    AddMode = false;
-    EditRowSotr = StrGridSOT->selectedRow();
-    if (EditRowSotr == 0)
+    if (StrGridSOT->selectedRow() == 0)
         return;
-    TFrmSotr dlg(*StrGridSOT, AddMode, EditRowSotr, dialogs_, this);
+    TFrmSotr dlg(*StrGridSOT, GridRow::Edit(StrGridSOT->selectedRow()), dialogs_, this);
     dlg.exec();
 }
 
@@ -672,7 +646,7 @@ void TFrmGn::TabSheet2Exit()
     // Row 0 is the header.
     const StaffVerdict staff = CheckStaff(RGrpSot->itemIndex(), StrGridSOT->rowCount() - 1);
     if (staff == StaffVerdict::NoneListed)
-        dialogs_.message(QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!"));
+        dialogs_.message(kMsgStaffNoneOnPage);
     else if (staff == StaffVerdict::OnlyOne)
-        dialogs_.message(QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!"));
+        dialogs_.message(kMsgStaffOnlyOne);
 }

@@ -25,6 +25,7 @@ class QTabWidget;
 class RadioGroup;
 class StringGrid;
 class LeaveRules;
+struct FieldDef;
 
 class TFrmGn : public QWidget {
     Q_OBJECT
@@ -37,11 +38,6 @@ public:
 
     // Every field as the controls hold it now.
     Profile snapshot() const;
-
-    // Which list row a dialog is about to add or edit (set by the list buttons).
-    bool AddMode = false;
-    int EditRowKont = 0;
-    int EditRowSotr = 0;
 
     // Red marks a flagged field.
     static bool IsFlagged(const QLineEdit* edit);
@@ -156,6 +152,8 @@ private:
     // The window within the screen's free area, whatever its size and scale.
     void fitScreen();
     void bindRules();
+    // The edits a row's flags apply to: its control, or the 70 count edits.
+    QList<QLineEdit*> flaggedEdits(const FieldDef& d) const;
 
     // Key filters: the field's text and the typed character → what to insert.
     QChar EdN14M1VKeyPress(const QString& text, QChar key) const;
@@ -187,6 +185,7 @@ private:
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.
     void applyProfile(const Profile& f, bool older, bool durStored);
+    void clearAbsent(const FieldDef& d);
     void applyLoaded(const std::optional<ProfileReadResult>& r);
     // A drag of one local file, wherever over the window: true when it was handled.
     bool fileDragEvent(QEvent* event);

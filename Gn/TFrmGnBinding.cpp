@@ -7,11 +7,11 @@
 #include "Fields.h"
 #include "Inn.h"
 #include "LoadCommand.h"
+#include "WindowMessages.h"
 #include "RadioGroup.h"
 #include "StringGrid.h"
 
 #include <QCheckBox>
-#include <cstring>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -47,7 +47,7 @@ void TFrmGn::applyLoadedInn(const QString& inn)
     SetWholeText(Ed_inn, inn);
     const bool valid = CheckInn(Ed_inn->text());
     if (!valid)
-        dialogs_.message(kMsgLoadedInnInvalid);
+        dialogs_.message(kMsgInnWillFail);
     SetFlagged(Ed_inn, !valid);
 }
 
@@ -61,45 +61,26 @@ void SetRows(StringGrid* grid, const QList<QStringList>& rows)
             grid->setCell(c, k + 1, rows[k].value(c));
 }
 
-// Texts the load shows whole, whatever their typing limit.
-bool ShownWhole(const FieldDef& d)
-{
-    static const char* const names[] = {"Ed_opf", "Ed_name", "Ed_doljn", "Ed_np", "Ed_adr",
-                                        "Ed_okved", "Ed_fio", "EdYear"};
-    for (const char* n : names)
-        if (std::strcmp(n, d.control) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 // The fields in load order, each into its control by name and kind; the exceptions
 // stand at their places in the walk.
 void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
 {
-    if (older) {
-        // The older layout has none of these.
-        CBFizMer->setChecked(false);
-        for (QCheckBox* b : fizMerSubBoxes()) {
-            b->setEnabled(false);
-            b->setChecked(false);
-        }
-        CBFizMer_bisnes->setChecked(false);
-        Ed_isp_fio->clear();
-        Ed_isp_tlf->clear();
-        CBLongKolD->setChecked(false);
-    }
     for (const FieldDef& d : kFields) {
-        if ((!d.control && d.kind != FieldKind::Counts) || (older && d.oldOffset < 0))
+        if (!d.control && d.kind != FieldKind::Counts)
             continue;
+        if (older && d.currentOnly()) {
+            clearAbsent(d);
+            continue;
+        }
         const QString name = QLatin1String(d.control ? d.control : "");
         switch (d.kind) {
         case FieldKind::Text:
         case FieldKind::Number:
             if (d.text == &Profile::inn)
                 applyLoadedInn(f.inn);
-            else if (ShownWhole(d))
+            else if (d.has(field::KeepWhole))
                 SetWholeText(findChild<QLineEdit*>(name), f.*d.text);
             else
                 findChild<QLineEdit*>(name)->setText(f.*d.text);
@@ -149,6 +130,31 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
         case FieldKind::Stored:
             break;
         }
+    }
+}
+
+// A field the older layout has not: its control as a fresh window has it. A date
+// it has not stays as it is.
+void TFrmGn::clearAbsent(const FieldDef& d)
+{
+    const QString name = QLatin1String(d.control);
+    switch (d.kind) {
+    case FieldKind::Text:
+        findChild<QLineEdit*>(name)->clear();
+        break;
+    case FieldKind::Flag:
+        findChild<QCheckBox*>(name)->setChecked(false);
+        break;
+    case FieldKind::FlagSet:
+        CBFizMer->setChecked(false);
+        for (QCheckBox* b : fizMerSubBoxes()) {
+            b->setEnabled(false);
+            b->setChecked(false);
+        }
+        CBFizMer_bisnes->setChecked(false);
+        break;
+    default:
+        break;
     }
 }
 

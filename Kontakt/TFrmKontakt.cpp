@@ -1,26 +1,18 @@
 #include "TFrmKontakt.h"
 
-#include "Accessible.h"
 #include "Buttons.h"
 #include "KeyFilters.h"
-#include "StringGrid.h"
-#include "Wheel.h"
-#include "WindowFont.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* parent)
-    : QDialog(parent), grid_(grid), addMode_(addMode), editRow_(editRow), input_(this)
+TFrmKontakt::TFrmKontakt(StringGrid& grid, GridRow target, QWidget* parent)
+    : ListRowDialog(grid, target, "FrmKontakt", QStringLiteral("Контактная информация"), "BtnOK", parent),
+      input_(this)
 {
-    setObjectName(QStringLiteral("FrmKontakt"));
-    setWindowTitle(QStringLiteral("Контактная информация"));
-    setFont(WindowFont());
-
     auto* g = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("Тип контакта"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -35,51 +27,27 @@ TFrmKontakt::TFrmKontakt(StringGrid& grid, bool addMode, int editRow, QWidget* p
     EdKontakt = new QLineEdit(this);
     EdKontakt->setObjectName(QStringLiteral("EdKontakt"));
     EdKontakt->setMinimumWidth(281);
-    BtnOK = new QPushButton(QStringLiteral("Принять"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnClose = new QPushButton(QStringLiteral("Закрыть"), this);
-    BtnClose->setObjectName(QStringLiteral("BtnClose"));
-    for (QPushButton* b : {BtnOK, BtnClose}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        PressOnEnter(b);
-        b->setFocusPolicy(Qt::StrongFocus);
-    }
     Label1->setBuddy(ComBTypeK);
     LblKontkt->setBuddy(EdKontakt);
     g->addWidget(Label1, 0, 0);
     g->addWidget(ComBTypeK, 0, 1);
     g->addWidget(LblKontkt, 1, 0);
     g->addWidget(EdKontakt, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnClose);
-    g->addLayout(buttons, 2, 0, 1, 2);
+    g->addLayout(buttonRow(), 2, 0, 1, 2);
     g->setColumnStretch(1, 1);
     setTabOrder(ComBTypeK, EdKontakt);
-    setTabOrder(EdKontakt, BtnOK);
-    setTabOrder(BtnOK, BtnClose);
+    setTabOrder(EdKontakt, okButton());
+    setTabOrder(okButton(), closeButton());
 
-    connect(BtnOK, &QPushButton::clicked, this, &TFrmKontakt::BtnOKClick);
-    connect(BtnClose, &QPushButton::clicked, this, &TFrmKontakt::BtnCloseClick);
     input_.attach(ComBTypeK, [](const QString&, QChar k) { return ListOnlyKey(k); });
     input_.attach(EdKontakt, [this](const QString& t, QChar k) { return EdKontaktKeyPress(t, k); });
-
-    EnterPresses(ComBTypeK, BtnOK);
-    WheelOnlyWithFocusIn(this);
-    NameControls(this);
-    FormCreate();
-    resize(428 + 20, sizeHint().height());
-    FitScreen(this);
+    EnterPresses(ComBTypeK, okButton());
+    finish(428 + 20);
 }
 
-void TFrmKontakt::FormCreate()
+void TFrmKontakt::fill(const QStringList& cells)
 {
-    if (addMode_)
-        return;
-    const QString type = grid_.cell(0, editRow_);
+    const QString type = cells.value(0);
     int index = -1;
     for (int i = 0; i < ComBTypeK->count(); ++i)
         if (ComBTypeK->itemText(i).compare(type, Qt::CaseInsensitive) == 0) {
@@ -87,31 +55,16 @@ void TFrmKontakt::FormCreate()
             break;
         }
     ComBTypeK->setCurrentIndex(index);
-    EdKontakt->setText(grid_.cell(1, editRow_));
+    EdKontakt->setText(cells.value(1));
 }
+
+QStringList TFrmKontakt::cells() const { return {ComBTypeK->currentText(), EdKontakt->text()}; }
 
 QChar TFrmKontakt::EdKontaktKeyPress(const QString& text, QChar key)
 {
     if (key != QChar(kEnter))
         return key;
     if (!text.isEmpty())
-        BtnOKClick();
+        writeRow();
     return QChar();  // Enter itself is swallowed
-}
-
-void TFrmKontakt::BtnOKClick()
-{
-    int row = editRow_;
-    if (addMode_) {
-        row = grid_.rowCount();
-        grid_.setRows(row + 1);
-    }
-    grid_.setCell(0, row, ComBTypeK->currentText());
-    grid_.setCell(1, row, EdKontakt->text());
-    accept();
-}
-
-void TFrmKontakt::BtnCloseClick()
-{
-    reject();
 }

@@ -16,9 +16,12 @@ struct Error {
         TooShort,    // shorter than any record it could hold, or the read failed
         NotProfile,  // no profile signature
         BadVersion,  // a version that is not read
+        NotANumber,  // a text that had to be a whole number
+        TooManyRows, // a list longer than its place
     };
     QString message;
     Code code = Failed;
+    QString field = {};  // where it is, when a field is to blame: its control's name ("EdYear")
 };
 
 // A value or the reason there is none.

@@ -17,6 +17,3 @@ std::optional<ProfileReadResult> RunLoadCommand(UserDialogs& dialogs);
 // its folder becomes the current directory, then it is read and accepted or its
 // rejection shown, exactly as after the dialog.
 std::optional<ProfileReadResult> LoadChosenFile(UserDialogs& dialogs, const QString& path);
-
-// The INN message of the load, shown when the loaded INN fails the check.
-inline const QString kMsgLoadedInnInvalid = QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!");

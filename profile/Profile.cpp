@@ -48,29 +48,23 @@ std::optional<int32_t> ParseInt32(const QString& text)
 
 namespace {
 
-ConversionError NotANumber(const QString& control, const QString& text)
-{
-    return {ConversionError::NotANumber, control, text, NotANumberMessage(text)};
-}
-
-std::optional<ConversionError> ToInt(const QString& control, const QString& text, int32_t& out)
+std::optional<Error> ToInt(const QString& control, const QString& text, int32_t& out)
 {
     const auto v = ParseInt32(text);
     if (!v)
-        return NotANumber(control, text);
+        return Error{NotANumberMessage(text), Error::NotANumber, control};
     out = *v;
     return std::nullopt;
 }
 
 // `member`: the record's list, whose row names the list control.
-std::optional<ConversionError> TooManyRows(const char* member, int rows, int max, const char* what)
+Error TooManyRows(const char* member, int rows, int max, const char* what)
 {
-    return ConversionError{
-        ConversionError::TooManyRows, QLatin1String(FindField(member)->control), QString::number(rows),
-        QStringLiteral("В списке %1 %2 строк, а в профиле помещается не более %3. Удалите лишние строки.")
-            .arg(QString::fromUtf8(what))
-            .arg(rows)
-            .arg(max)};
+    return Error{QStringLiteral("В списке %1 %2 строк, а в профиле помещается не более %3. Удалите лишние строки.")
+                     .arg(QString::fromUtf8(what))
+                     .arg(rows)
+                     .arg(max),
+                 Error::TooManyRows, QLatin1String(FindField(member)->control)};
 }
 
 template <int Rows, int Cols>
@@ -99,7 +93,7 @@ int ClampCount(int32_t count, int max) { return count < 0 ? 0 : count > max ? ma
 
 }  // namespace
 
-std::optional<ConversionError> FormToRecord(const Profile& f, TProfileRec& rec)
+std::optional<Error> FormToRecord(const Profile& f, TProfileRec& rec)
 {
     if (f.contacts.size() > kMaxKontRows)
         return TooManyRows("KontRows", f.contacts.size(), kMaxKontRows, "контактов");

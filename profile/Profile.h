@@ -6,6 +6,7 @@
 // (Fields.h pairs them).
 
 #include "ClassLayout.h"
+#include "Error.h"
 #include "ProfileRec.h"
 
 #include <QDate>
@@ -76,15 +77,6 @@ inline constexpr std::array<bool Profile::*, 6> kFizMerSubBoxes{
     &Profile::fizMerPloshadka, &Profile::fizMerClub,
 };
 
-// A text that had to be a whole number and is not; `text` is the text as typed.
-struct ConversionError {
-    enum Kind { NotANumber, TooManyRows };
-    Kind kind = NotANumber;
-    QString control;  // the field's control name from the field list, e.g. "EdYear"
-    QString text;
-    QString message;  // what the user is shown
-};
-
 // What the user is told of a text that had to be a whole number.
 QString NotANumberMessage(const QString& text);
 
@@ -92,9 +84,10 @@ QString NotANumberMessage(const QString& text);
 std::optional<int32_t> ParseInt32(const QString& text);
 
 // Window → record. Fills every field that carries meaning; other bytes stay as they are.
-// Fails on a number text that is no 32-bit whole number, and on lists longer than the
-// record can hold; the record may then be partly filled.
-std::optional<ConversionError> FormToRecord(const Profile& form, TProfileRec& rec);
+// Fails on a number text that is no 32-bit whole number (NotANumber), and on lists
+// longer than the record can hold (TooManyRows), naming the control; the record may
+// then be partly filled.
+std::optional<Error> FormToRecord(const Profile& form, TProfileRec& rec);
 
 // Record → window, on a snapshot of the window as it is now: fields that the load
 // leaves alone (a LongKolD other than 0/1, an empty Dur, DPrikaza while Ocenka is 0 …)

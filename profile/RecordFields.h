@@ -68,7 +68,7 @@ void VisitRecord(const Rec& rec, V&& v)
             return upgraded;
     }();
     for (const FieldDef* d : FieldsInFileOrder()) {
-        if (!cur && d->oldOffset < 0)
+        if (!cur && d->currentOnly())
             continue;
         switch (d->kind) {
         case FieldKind::Text:

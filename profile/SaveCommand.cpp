@@ -3,6 +3,7 @@
 #include "BaseName.h"
 #include "Fields.h"
 #include "Inn.h"
+#include "WindowMessages.h"
 #include "ProfileFile.h"
 #include "Rules.h"
 #include "WholeFile.h"
@@ -29,19 +30,18 @@ bool CheckStaffList(const Profile& f, UserDialogs& dialogs, SaveResult& result)
     const auto n = f.staff.size();
     const StaffVerdict staff = CheckStaff(f.sot, n);
     if (staff == StaffVerdict::ListedWithoutService) {
-        if (!dialogs.question(QStringLiteral("Работников службы ОТ: %1 Действительно отсутствует служба ОТ?").arg(n))) {
-            dialogs.message(QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!"));
+        if (!dialogs.question(kMsgStaffWithoutService.arg(n))) {
+            dialogs.message(kMsgStaffServiceCancelled);
             return false;
         }
     } else if (staff == StaffVerdict::NoneListed) {
-        dialogs.message(QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!"));
+        dialogs.message(kMsgStaffNone);
         result.showStaffPage = true;
         return false;
     } else if (staff == StaffVerdict::OnlyOne) {
-        const QString text = QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!");
-        dialogs.message(text);
-        if (!dialogs.question(text + QStringLiteral("\n\rПродолжить сохранение ОРГЛИСТ?"))) {
-            dialogs.message(QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!"));
+        dialogs.message(kMsgStaffOnlyOne);
+        if (!dialogs.question(kMsgStaffOnlyOne + kMsgStaffOnlyOneGoOn)) {
+            dialogs.message(kMsgStaffListCancelled);
             result.showStaffPage = true;
             return false;
         }
@@ -58,9 +58,7 @@ bool CheckClasses(const Profile& f, UserDialogs& dialogs)
             !ReadInt(f.count(b, ColTotal, 0), dialogs, total))
             return false;
         if (!InPeriodWithinTotal(inPeriod, total)) {
-            dialogs.message(QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
-                                           " В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!")
-                                .arg(QLatin1String(kWorkClasses[b].label)));
+            dialogs.message(kMsgInPeriodAboveTotal.arg(QLatin1String(kWorkClasses[b].label)));
             return false;
         }
     }
@@ -70,15 +68,12 @@ bool CheckClasses(const Profile& f, UserDialogs& dialogs)
 // Checks 11 and 12. False stops the save.
 bool CheckYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& today)
 {
-    const QString cancelled = QStringLiteral("Сохранение отменено!");
     int32_t year = 0;
     if (!ReadInt(f.year, dialogs, year))
         return false;
     if (year != today.year()) {
-        const QString q = QStringLiteral("Год отчета: ") + f.year + u'\r' + QStringLiteral("отличается от текущего (") +
-                          QString::number(today.year()) + QStringLiteral(")!") + u'\r' + QStringLiteral("Вы уверены ?");
-        if (!dialogs.question(q)) {
-            dialogs.message(cancelled);
+        if (!dialogs.question(YearQuestion(f.year, today.year()))) {
+            dialogs.message(kMsgSaveCancelled);
             return false;
         }
     }
@@ -86,11 +81,8 @@ bool CheckYearAndPeriod(const Profile& f, UserDialogs& dialogs, const QDate& tod
     const bool early = m <= 6 && f.period == 0;  // the half-year is not over yet
     const bool late = m >= 8 && f.period == 1;   // the year is not over yet
     if (early || late) {
-        const QString q = QStringLiteral("установлен период отчета: ") +
-                          (early ? QStringLiteral("1 полугодие") : QStringLiteral("годовой")) + u'\r' +
-                          QStringLiteral("Вы уверены ?");
-        if (!dialogs.question(q)) {
-            dialogs.message(cancelled);
+        if (!dialogs.question(PeriodQuestion(early))) {
+            dialogs.message(kMsgSaveCancelled);
             return false;
         }
     }
@@ -105,7 +97,7 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
     SaveResult result;
     result.innValid = CheckInn(f.inn);
     if (!result.innValid) {
-        dialogs.message(QStringLiteral("Проверьте правильность ИНН! Сохранение невозможно!"));
+        dialogs.message(kMsgInnRefused);
         return result;
     }
     for (const FieldDef* r : RequiredFields())
@@ -124,7 +116,7 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
 
     if (const auto err = FormToRecord(f, rec)) {
         // Too many list rows is a refusal of ours; a bad number is a conversion failure.
-        if (err->kind == ConversionError::TooManyRows)
+        if (err->code == Error::TooManyRows)
             dialogs.message(err->message);
         else
             dialogs.error(err->message);
@@ -154,6 +146,6 @@ SaveResult RunSaveCommand(const Profile& f, TProfileRec& rec, UserDialogs& dialo
         result.reportFileName = baseName + QStringLiteral(".pdf");
     result.saved = true;
     result.fileName = fileName;
-    dialogs.message(QStringLiteral("Сохранен файл: \n\r") + fileName);
+    dialogs.message(kMsgSaved + fileName);
     return result;
 }

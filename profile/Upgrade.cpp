@@ -22,7 +22,7 @@ TProfileRec ToCurrentLayout(const TProfileRecOld& o)
 {
     TProfileRec r{};
     for (const FieldDef& d : kFields)
-        if (d.oldOffset >= 0 && d.kind != FieldKind::Rows && d.kind != FieldKind::Counts)
+        if (!d.currentOnly() && d.kind != FieldKind::Rows && d.kind != FieldKind::Counts)
             std::memcpy(reinterpret_cast<char*>(&r) + d.offset, reinterpret_cast<const char*>(&o) + d.oldOffset,
                         size_t(d.size));
     r.KontCount = PackRows(o.KontRows, r.KontRows);

@@ -3,6 +3,7 @@
 
 #include "ClassLayout.h"
 #include "Clock.h"
+#include "ModalDialogs.h"
 #include "RadioGroup.h"
 #include "ScriptedDialogs.h"
 #include "StringGrid.h"

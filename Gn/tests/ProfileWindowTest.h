@@ -3,9 +3,10 @@
 // folder of its own; the base of the save and load tests.
 
 #include "GuiTest.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
-#include "../../profile/tests/RawProfile.h"
+#include "RawProfile.h"
 #include "ProfileFile.h"
 #include "TFrmKontakt.h"
 #include "TFrmSotr.h"
@@ -17,12 +18,6 @@
 #include <QTemporaryDir>
 
 using Shown = ScriptedDialogs::Shown;
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 inline QString date(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
 
@@ -67,9 +62,9 @@ protected:
     {
         WhenDialogOpens([type, data](QDialog* d) {
             auto* k = qobject_cast<TFrmKontakt*>(d);
-            k->ComBTypeK->setCurrentIndex(type);
-            TypeText(k->EdKontakt, data);
-            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+            Find<QComboBox>(*k, "ComBTypeK")->setCurrentIndex(type);
+            TypeText(Find<QLineEdit>(*k, "EdKontakt"), data);
+            QTest::mouseClick(Find<QPushButton>(*k, "BtnOK"), Qt::LeftButton);
         });
         Click(Button("BitBtn1"));
     }
@@ -78,12 +73,12 @@ protected:
     {
         WhenDialogOpens([cells, issued](QDialog* d) {
             auto* s = qobject_cast<TFrmSotr*>(d);
-            TypeText(s->EdDoljn, cells[0]);
-            TypeText(s->EdFIO, cells[1]);
-            TypeText(s->EDNUd, cells[2]);
-            s->DTUd->setDate(issued);
-            TypeText(s->EdOrg, cells[3]);
-            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+            TypeText(Find<QLineEdit>(*s, "EdDoljn"), cells[0]);
+            TypeText(Find<QLineEdit>(*s, "EdFIO"), cells[1]);
+            TypeText(Find<QLineEdit>(*s, "EDNUd"), cells[2]);
+            Find<QDateEdit>(*s, "DTUd")->setDate(issued);
+            TypeText(Find<QLineEdit>(*s, "EdOrg"), cells[3]);
+            QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
         });
         Click(Button("BtnAddSotr"));
     }
@@ -147,6 +142,15 @@ protected:
         Tick(Box("CBFizMer_GTO"));
         Tick(Box("CBFizMer_club"));
         Tick(Box("CBFizMer_bisnes"));
+    }
+
+    // Writes `bytes` as `name` in the test's folder and loads it through "Загрузить".
+    QString LoadBytes(const QString& name, const QByteArray& bytes)
+    {
+        const QString file = PutFile(dir.filePath(name), bytes);
+        dialogs.openFiles = {file};
+        Click(Button("BtnLoadPr"));
+        return file;
     }
 
     // A second window, as after a restart, loading `file`.

@@ -70,12 +70,12 @@ int main(int argc, char* argv[])
         Save(&w, folder, QStringLiteral("page%1").arg(i + 1));
     }
     {
-        TFrmKontakt k(*Find<StringGrid>(w, "StrGridKont"), false, 1, &w);
+        TFrmKontakt k(*Find<StringGrid>(w, "StrGridKont"), GridRow::Edit(1), &w);
         k.show();
         Save(&k, folder, QStringLiteral("kontakt"));
     }
     {
-        TFrmSotr s(*Find<StringGrid>(w, "StrGridSOT"), false, 1, dialogs, &w);
+        TFrmSotr s(*Find<StringGrid>(w, "StrGridSOT"), GridRow::Edit(1), dialogs, &w);
         s.show();
         Save(&s, folder, QStringLiteral("sotr"));
     }

@@ -141,14 +141,14 @@ TEST_F(Accessible, DialogsHaveNamesToo)
 {
     Open();
     {
-        TFrmKontakt k(*Grid("StrGridKont"), true, 0, w.get());
+        TFrmKontakt k(*Grid("StrGridKont"), GridRow::Append(), w.get());
         k.show();
         ExpectAllNamed(&k, "FrmKontakt");
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(k.EdKontakt)->text(QAccessible::Name),
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>(k, "EdKontakt"))->text(QAccessible::Name),
                   QStringLiteral("Контактные данные"));
     }
     {
-        TFrmSotr s(*Grid("StrGridSOT"), true, 0, dialogs, w.get());
+        TFrmSotr s(*Grid("StrGridSOT"), GridRow::Append(), dialogs, w.get());
         s.show();
         ExpectAllNamed(&s, "FrmSotr");
     }

@@ -134,12 +134,7 @@ QStringList Sorted(QStringList l)
     return l;
 }
 
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+void Write(const QString& path, const QByteArray& bytes) { PutFile(path, bytes); }
 
 const QString kPf = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
 const QString kPdf = QStringLiteral("4_Ромашка_2019_1 полугодие .pdf");
@@ -163,8 +158,8 @@ protected:
         FillEverything();
         Click(Button("BtnSavePr"));
         ASSERT_EQ(dialogs.texts(), QStringList{kSaved});
-        pf = readAll(kPf);
-        pdf = readAll(kPdf);
+        pf = FileBytes(kPf);
+        pdf = FileBytes(kPdf);
         ASSERT_EQ(pf.size(), 14532);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
         Type(Edit("Ed_adr"), QStringLiteral("629800, ул. Новая, д. 2"));
@@ -210,7 +205,7 @@ protected:
         EXPECT_TRUE(dialogs.shown[0].text.contains(kPf)) << dialogs.shown[0].text.toStdString();
         const QString& text = dialogs.shown[0].text;
         EXPECT_GT(text.mid(text.indexOf(kPf) + kPf.size()).size(), 5) << "the system's reason follows the name";
-        EXPECT_EQ(readAll(kPf), pf);
+        EXPECT_EQ(FileBytes(kPf), pf);
         EXPECT_EQ(Entries(out), Sorted(entries));
     }
 
@@ -218,7 +213,7 @@ protected:
     void ExpectSavedWithoutReport()
     {
         EXPECT_EQ(dialogs.texts(), QStringList{kSaved});
-        const QByteArray now = readAll(kPf);
+        const QByteArray now = FileBytes(kPf);
         EXPECT_EQ(now.size(), 14532);
         EXPECT_NE(now, pf);
         EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
@@ -237,7 +232,7 @@ protected:
     }
     static QByteArray ShippedTemplate()
     {
-        return readAll(BinaryPath(QStringLiteral("Template_rep/Template_rep.xltx")));
+        return FileBytes(BinaryPath(QStringLiteral("Template_rep/Template_rep.xltx")));
     }
 
     QString out;
@@ -265,7 +260,7 @@ TEST_F(SaveFaults, UnwritableFolderKeepsBothFiles)
                         "on Windows only an access list closes a folder";
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
 }
 
 TEST_F(SaveFaults, ReadOnlyFileSystemKeepsBothFiles)
@@ -275,7 +270,7 @@ TEST_F(SaveFaults, ReadOnlyFileSystemKeepsBothFiles)
     ASSERT_TRUE(tmpfs->remountReadOnly());
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
 }
 
 TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
@@ -294,14 +289,14 @@ TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf, QStringLiteral("filler")});
     EXPECT_TRUE(dialogs.shown[0].text.endsWith(QStringLiteral(": на диске нет места."))) << dialogs.shown[0].text.toStdString();
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
 
     // Room made again: the next save goes through.
     ASSERT_TRUE(QFile::remove(QStringLiteral("filler")));
     dialogs.clear();
     Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
-    EXPECT_TRUE(readAll(kPdf).startsWith("%PDF"));
+    EXPECT_TRUE(FileBytes(kPdf).startsWith("%PDF"));
 }
 
 #ifndef _WIN32
@@ -318,7 +313,7 @@ TEST_F(SaveFaults, LinksInPlaceOfTheFilesAreNotFollowed)
     };
     for (const Case& c : {Case{kPf, false}, Case{kPdf, true}}) {
         SCOPED_TRACE(c.linked.toStdString());
-        const QByteArray before = readAll(c.linked == kPf ? kPdf : kPf);
+        const QByteArray before = FileBytes(c.linked == kPf ? kPdf : kPf);
         ASSERT_TRUE(QFile::remove(c.linked));
         ASSERT_TRUE(QFile::link(outside, c.linked));
         dialogs.clear();
@@ -330,9 +325,9 @@ TEST_F(SaveFaults, LinksInPlaceOfTheFilesAreNotFollowed)
             EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
             EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("символическая ссылка")))
                 << dialogs.shown[0].text.toStdString();
-            EXPECT_EQ(readAll(kPdf), before) << "the old report stays with the old profile";
+            EXPECT_EQ(FileBytes(kPdf), before) << "the old report stays with the old profile";
         }
-        EXPECT_EQ(readAll(outside), "someone else's file");
+        EXPECT_EQ(FileBytes(outside), "someone else's file");
         EXPECT_EQ(QFileInfo(c.linked).symLinkTarget(), outside);
         EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
         ASSERT_TRUE(QFile::remove(c.linked));
@@ -348,7 +343,7 @@ TEST_F(SaveFaults, ChildSaveUnderAFault)
     Click(Button("BtnSavePr"));
     for (const QString& t : dialogs.texts())
         printf("[%s]\n", qPrintable(t));
-    if (readAll(kPf) == pf && readAll(kPdf) == pdf && Entries(out) == Sorted({kPdf, kPf}))
+    if (FileBytes(kPf) == pf && FileBytes(kPdf) == pdf && Entries(out) == Sorted({kPdf, kPf}))
         printf("[both files as they were]\n");
 }
 
@@ -397,7 +392,7 @@ TEST_F(SaveFaults, ReadOnlyReportIsKept)
         GTEST_SKIP() << "this file system cannot make a file immutable (chattr +i), and root writes past the mode bits";
     Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
 }
 
 TEST_F(SaveFaults, ReportHeldOpenByAViewer)
@@ -409,7 +404,7 @@ TEST_F(SaveFaults, ReportHeldOpenByAViewer)
     Click(Button("BtnSavePr"));
     ExpectSavedWithoutReport();
     EXPECT_EQ(viewer.readAll(), pdf);
-    EXPECT_TRUE(readAll(kPdf).startsWith("%PDF"));
+    EXPECT_TRUE(FileBytes(kPdf).startsWith("%PDF"));
 }
 
 // ---- The template cannot be read ---------------------------------------------------------
@@ -452,10 +447,10 @@ TEST_F(SaveFaults, BrokenTemplateStopsTheSaveBeforeAnyFile)
             EXPECT_EQ(dialogs.shown[0].text, c.message);
         else
             EXPECT_TRUE(dialogs.shown[0].text.startsWith(c.message)) << dialogs.shown[0].text.toStdString();
-        EXPECT_EQ(readAll(kPf), pf);
-        EXPECT_EQ(readAll(kPdf), pdf);
+        EXPECT_EQ(FileBytes(kPf), pf);
+        EXPECT_EQ(FileBytes(kPdf), pdf);
         EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
-        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("prog/Template_rep/Template_rep.xltx"))), c.bytes);
+        EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("prog/Template_rep/Template_rep.xltx"))), c.bytes);
     }
 }
 
@@ -479,8 +474,8 @@ TEST_F(SaveFaults, UnreadableTemplateStopsTheSave)
     EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Не удалось открыть файл «") + path + QStringLiteral("»: ")))
         << dialogs.shown[0].text.toStdString();
-    EXPECT_EQ(readAll(kPf), pf);
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_EQ(FileBytes(kPf), pf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
     EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
 }
 
@@ -490,8 +485,8 @@ TEST_F(SaveFaults, FolderNamedAsTheTemplateCountsAsMissing)
     w->ProgramFolder = dir.filePath(QStringLiteral("prog"));
     Click(Button("BtnSavePr"));
     EXPECT_EQ(dialogs.texts(), (QStringList{kMsgNoTemplate, kSaved}));
-    EXPECT_NE(readAll(kPf), pf);
-    EXPECT_EQ(readAll(kPdf), pdf);
+    EXPECT_NE(FileBytes(kPf), pf);
+    EXPECT_EQ(FileBytes(kPdf), pdf);
     EXPECT_EQ(Entries(out), Sorted({kPdf, kPf}));
 }
 
@@ -811,7 +806,7 @@ TEST_F(LoadFaults, OddChoiceBytesLoadAsTheLastItemAndSaveSound)
     const QString name = QStringLiteral("0_Ромашка_2019_Годовой.pf");
     ASSERT_EQ(dialogs.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
     RawProfile saved;
-    saved.bytes = readAll(name);
+    saved.bytes = FileBytes(name);
     ASSERT_EQ(saved.bytes.size(), 14532);
     EXPECT_EQ(saved.i32At(Cur::RnCode), 0);
     for (int offset : radios)

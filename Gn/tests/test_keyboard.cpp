@@ -121,8 +121,8 @@ TEST_F(Keyboard, LettersNeverChooseAListItem)
     bool checked = false;
     WhenDialogOpens([&](QDialog* d) {
         auto* k = qobject_cast<TFrmKontakt*>(d);
-        k->ComBTypeK->setFocus(Qt::TabFocusReason);
-        check(k->ComBTypeK, 0);
+        Find<QComboBox>(*k, "ComBTypeK")->setFocus(Qt::TabFocusReason);
+        check(Find<QComboBox>(*k, "ComBTypeK"), 0);
         checked = true;
         d->reject();
     });

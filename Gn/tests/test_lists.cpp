@@ -66,17 +66,11 @@ TEST_F(Lists, StaffDeletionTakesEveryColumn)
 
 TEST_F(Lists, EditRightAfterStartOpensNothing)
 {
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Click(Button("BitBtn2"));
-    ShowPage(Page("TabSheet2"));
-    Click(Button("BitBtn7"));
-    QTest::qWait(20);
-    EXPECT_FALSE(opened);
-    EXPECT_FALSE(w->AddMode);
+    EXPECT_FALSE(OpensADialog([&] {
+        Click(Button("BitBtn2"));
+        ShowPage(Page("TabSheet2"));
+        Click(Button("BitBtn7"));
+    }));
 }
 
 TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
@@ -87,12 +81,11 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
         auto* k = qobject_cast<TFrmKontakt*>(d);
         ASSERT_NE(k, nullptr);
         EXPECT_EQ(k->windowTitle(), QStringLiteral("Контактная информация"));
-        EXPECT_EQ(k->ComBTypeK->currentText(), QStringLiteral("Телефон"));
-        EXPECT_EQ(k->EdKontakt->text(), QString());
-        QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+        EXPECT_EQ(Find<QComboBox>(*k, "ComBTypeK")->currentText(), QStringLiteral("Телефон"));
+        EXPECT_EQ(Find<QLineEdit>(*k, "EdKontakt")->text(), QString());
+        QTest::mouseClick(Find<QPushButton>(*k, "BtnOK"), Qt::LeftButton);
     });
     Click(Button("BitBtn1"));
-    EXPECT_TRUE(w->AddMode);
     EXPECT_EQ(w->snapshot().contacts,
               (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
     EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 1);
@@ -100,12 +93,11 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
     // "Редактировать" now opens row 1, not the new row.
     QString shown;
     WhenDialogOpens([&](QDialog* d) {
-        shown = qobject_cast<TFrmKontakt*>(d)->EdKontakt->text();
+        shown = Find<QLineEdit>(*d, "EdKontakt")->text();
         d->reject();
     });
     Click(Button("BitBtn2"));
     EXPECT_EQ(shown, QStringLiteral("111"));
-    EXPECT_EQ(w->EditRowKont, 1);
 }
 
 TEST_F(Lists, EnterInTheContactDataAcceptsOnlyWithText)
@@ -113,11 +105,11 @@ TEST_F(Lists, EnterInTheContactDataAcceptsOnlyWithText)
     bool stillOpen = false;
     WhenDialogOpens([&](QDialog* d) {
         auto* k = qobject_cast<TFrmKontakt*>(d);
-        k->EdKontakt->setFocus();
-        QTest::keyClick(k->EdKontakt, Qt::Key_Return);
+        Find<QLineEdit>(*k, "EdKontakt")->setFocus();
+        QTest::keyClick(Find<QLineEdit>(*k, "EdKontakt"), Qt::Key_Return);
         stillOpen = k->isVisible();
-        TypeText(k->EdKontakt, QStringLiteral("info@example.ru"));
-        QTest::keyClick(k->EdKontakt, Qt::Key_Return);
+        TypeText(Find<QLineEdit>(*k, "EdKontakt"), QStringLiteral("info@example.ru"));
+        QTest::keyClick(Find<QLineEdit>(*k, "EdKontakt"), Qt::Key_Return);
     });
     Click(Button("BitBtn1"));
     EXPECT_TRUE(stillOpen);
@@ -143,10 +135,10 @@ TEST_F(Lists, ContactDialogEditsTheChosenRow)
         int index = -2;
         WhenDialogOpens([&](QDialog* d) {
             auto* k = qobject_cast<TFrmKontakt*>(d);
-            index = k->ComBTypeK->currentIndex();
-            EXPECT_EQ(k->EdKontakt->text(), QStringLiteral("data"));
-            k->EdKontakt->setText(QStringLiteral("new"));
-            QTest::mouseClick(k->BtnOK, Qt::LeftButton);
+            index = Find<QComboBox>(*k, "ComBTypeK")->currentIndex();
+            EXPECT_EQ(Find<QLineEdit>(*k, "EdKontakt")->text(), QStringLiteral("data"));
+            Find<QLineEdit>(*k, "EdKontakt")->setText(QStringLiteral("new"));
+            QTest::mouseClick(Find<QPushButton>(*k, "BtnOK"), Qt::LeftButton);
         });
         Click(Button("BitBtn2"));
         EXPECT_EQ(index, c.shownIndex) << c.type.toStdString();
@@ -160,13 +152,13 @@ TEST_F(Lists, ContactDialogCloseWritesNothingAndTheTypeCannotBeTyped)
     Grid("StrGridKont")->setSelectedRow(1);
     WhenDialogOpens([](QDialog* d) {
         auto* k = qobject_cast<TFrmKontakt*>(d);
-        k->ComBTypeK->setFocus();
-        TypeText(k->ComBTypeK, QStringLiteral("Сайт1"));
-        QTest::keyClick(k->ComBTypeK, Qt::Key_Backspace);
-        EXPECT_EQ(k->ComBTypeK->currentText(), QStringLiteral("Факс"));
-        k->ComBTypeK->setCurrentIndex(3);
-        k->EdKontakt->setText(QStringLiteral("changed"));
-        QTest::mouseClick(k->BtnClose, Qt::LeftButton);
+        Find<QComboBox>(*k, "ComBTypeK")->setFocus();
+        TypeText(Find<QComboBox>(*k, "ComBTypeK"), QStringLiteral("Сайт1"));
+        QTest::keyClick(Find<QComboBox>(*k, "ComBTypeK"), Qt::Key_Backspace);
+        EXPECT_EQ(Find<QComboBox>(*k, "ComBTypeK")->currentText(), QStringLiteral("Факс"));
+        Find<QComboBox>(*k, "ComBTypeK")->setCurrentIndex(3);
+        Find<QLineEdit>(*k, "EdKontakt")->setText(QStringLiteral("changed"));
+        QTest::mouseClick(Find<QPushButton>(*k, "BtnClose"), Qt::LeftButton);
     });
     Click(Button("BitBtn2"));
     EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Факс", "111"}}));
@@ -180,7 +172,7 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
         auto* s = qobject_cast<TFrmSotr*>(d);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->windowTitle(), QStringLiteral("Сотрудники службы охраны труда"));
-        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
     });
     Click(Button("BtnAddSotr"));
     EXPECT_EQ(w->snapshot().staff, (QList<QStringList>{{"", "", "", initialDate, ""}}));
@@ -191,12 +183,11 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
     Grid("StrGridSOT")->setSelectedRow(1);
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
-        EXPECT_EQ(s->DTUd->date(), QDate(2020, 2, 1));
-        EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ «Охрана»"));
-        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        EXPECT_EQ(Find<QDateEdit>(*s, "DTUd")->date(), QDate(2020, 2, 1));
+        EXPECT_EQ(Find<QLineEdit>(*s, "EdOrg")->text(), QStringLiteral("УЦ «Охрана»"));
+        QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
     });
     Click(Button("BitBtn7"));
-    EXPECT_EQ(w->EditRowSotr, 1);
     EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Инженер", "Петров П. П.", "№ 5",
                                    QLocale().toString(QDate(2020, 2, 1), QLocale::ShortFormat),
@@ -206,9 +197,9 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
     const QList<QStringList> before = w->snapshot().staff;
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
-        s->EdFIO->setText(QStringLiteral("Другой"));
-        s->DTUd->setDate(QDate(2001, 1, 1));
-        QTest::mouseClick(s->BtnClose, Qt::LeftButton);
+        Find<QLineEdit>(*s, "EdFIO")->setText(QStringLiteral("Другой"));
+        Find<QDateEdit>(*s, "DTUd")->setDate(QDate(2001, 1, 1));
+        QTest::mouseClick(Find<QPushButton>(*s, "BtnClose"), Qt::LeftButton);
     });
     Click(Button("BitBtn7"));
     EXPECT_EQ(w->snapshot().staff, before);
@@ -221,11 +212,11 @@ TEST_F(Lists, StaffRowWhoseDateIsNoDate)
     ShowPage(Page("TabSheet2"));
     WhenDialogOpens([](QDialog* d) {
         auto* s = qobject_cast<TFrmSotr*>(d);
-        EXPECT_EQ(s->EdDoljn->text(), QStringLiteral("Инженер"));
-        EXPECT_EQ(s->EDNUd->text(), QStringLiteral("5"));
-        EXPECT_EQ(s->DTUd->date(), QDate(2014, 6, 3));
-        EXPECT_EQ(s->EdOrg->text(), QStringLiteral("УЦ"));  // kept, not lost on "Принять"
-        QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+        EXPECT_EQ(Find<QLineEdit>(*s, "EdDoljn")->text(), QStringLiteral("Инженер"));
+        EXPECT_EQ(Find<QLineEdit>(*s, "EDNUd")->text(), QStringLiteral("5"));
+        EXPECT_EQ(Find<QDateEdit>(*s, "DTUd")->date(), QDate(2014, 6, 3));
+        EXPECT_EQ(Find<QLineEdit>(*s, "EdOrg")->text(), QStringLiteral("УЦ"));  // kept, not lost on "Принять"
+        QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
     });
     Click(Button("BitBtn7"));
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -258,8 +249,8 @@ TEST_F(Lists, StaffDatesReadAndWrittenByTheRegionalSettings)
         QDate shown;
         WhenDialogOpens([&](QDialog* d) {
             auto* s = qobject_cast<TFrmSotr*>(d);
-            shown = s->DTUd->date();
-            QTest::mouseClick(s->BtnOk, Qt::LeftButton);
+            shown = Find<QDateEdit>(*s, "DTUd")->date();
+            QTest::mouseClick(Find<QPushButton>(*s, "BtnOk"), Qt::LeftButton);
         });
         dialogs.clear();
         Click(Button("BitBtn7"));
@@ -275,16 +266,11 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
         AddKontRow(QStringLiteral("Телефон"), QString::number(i));
     for (int i = 0; i < kMaxSotrRows; ++i)
         AddSotrRow({QString::number(i)});
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Click(Button("BitBtn1"));
-    ShowPage(Page("TabSheet2"));
-    Click(Button("BtnAddSotr"));
-    QTest::qWait(20);
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(OpensADialog([&] {
+        Click(Button("BitBtn1"));
+        ShowPage(Page("TabSheet2"));
+        Click(Button("BtnAddSotr"));
+    }));
     EXPECT_EQ(dialogs.texts(),
               (QStringList{"В профиль можно внести не более 11 контактов.",
                            "В профиль можно внести не более 21 работника службы охраны труда."}));

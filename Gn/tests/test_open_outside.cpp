@@ -51,14 +51,7 @@ bool Drag(QWidget* target, const QMimeData* mime)
 
 class OpenFromOutside : public ProfileWindowTest {
 protected:
-    QString put(const QString& name, const QByteArray& bytes)
-    {
-        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
+    QString put(const QString& name, const QByteArray& bytes) { return PutFile(dir.filePath(name), bytes); }
 
     Outcome Run(Way way, const QString& file)
     {

@@ -21,7 +21,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     EXPECT_TRUE(QFile::exists(QStringLiteral("4_Ромашка_2019_1 полугодие .pdf")));
 
     RawProfile raw;
-    raw.bytes = readAll(name);
+    raw.bytes = FileBytes(name);
     ASSERT_EQ(raw.bytes.size(), 14532);
     EXPECT_EQ(raw.u8At(0), 3);
     EXPECT_EQ(raw.i32At(Cur::RnCode), 4);
@@ -56,7 +56,7 @@ TEST_F(SaveLoad, WholeProfileSavedLoadedAndSavedAgain)
     d2.clear();
     Find<QPushButton>(*w2, "BtnSavePr")->click();
     EXPECT_EQ(d2.texts(), QStringList{QStringLiteral("Сохранен файл: \n\r") + name});
-    EXPECT_EQ(readAll(name), raw.bytes);
+    EXPECT_EQ(FileBytes(name), raw.bytes);
 }
 
 TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
@@ -64,12 +64,7 @@ TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
     OpenWindow();
     Type(Edit("Ed_name"), QStringLiteral("Не трогать"));
     const Profile before = w->snapshot();
-    auto put = [&](const QString& n, const QByteArray& b) {
-        QFile f(dir.filePath(n));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(b);
-        return f.fileName();
-    };
+    auto put = [&](const QString& n, const QByteArray& b) { return PutFile(dir.filePath(n), b); };
     RawProfile v4;
     v4.sign(4);
     struct Case {
@@ -112,13 +107,8 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
     base.text(Cur::Dur, ToWin1251(date(2017, 5, 6)));
     base.text(Cur::DPrikaza, ToWin1251(date(2016, 1, 2)));
     auto load = [&](RawProfile p, const QString& name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(p.bytes);
-        f.close();
         dialogs.clear();
-        dialogs.openFiles = {f.fileName()};
-        Click(Button("BtnLoadPr"));
+        LoadBytes(name, p.bytes);
     };
 
     // Five contacts, then two: exactly two rows stay.
@@ -193,12 +183,7 @@ TEST_F(SaveLoad, OlderLayout)
     old.text(Old::kontCell(2, 0), "c");
     old.i32(Old::Year, 2016);
     old.i32(Old::total(4, 0), 9);
-    QFile f(dir.filePath(QStringLiteral("old.pf")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(old.bytes);
-    f.close();
-    dialogs.openFiles = {f.fileName()};
-    Click(Button("BtnLoadPr"));
+    LoadBytes(QStringLiteral("old.pf"), old.bytes);
     EXPECT_EQ(Grid("StrGridKont")->rowCount(), 4);
     EXPECT_EQ(Combo("CombRn")->currentIndex(), 1);
     EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("2016"));
@@ -304,19 +289,13 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     FillEverything();
     Click(Button("BtnSavePr"));
     RawProfile raw;
-    raw.bytes = readAll(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
+    raw.bytes = FileBytes(QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
     ASSERT_EQ(raw.bytes.size(), 14532);
     const QString opf = QStringLiteral("Общество с ограниченной ответственностью");  // 40 of 10
     raw.text(Cur::Opf, ToWin1251(opf));
     raw.i32(Cur::Year, 20190);  // 5 digits of 4
-    QFile f(dir.filePath(QStringLiteral("long.pf")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(raw.bytes);
-    f.close();
-
     dialogs.clear();
-    dialogs.openFiles = {f.fileName()};
-    Click(Button("BtnLoadPr"));
+    LoadBytes(QStringLiteral("long.pf"), raw.bytes);
     EXPECT_EQ(Edit("Ed_opf")->text(), opf);
     EXPECT_EQ(Edit("EdYear")->text(), QStringLiteral("20190"));
 
@@ -325,7 +304,7 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     Click(Button("BtnSavePr"));
     ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: "))) << dialogs.texts().join(u'|').toStdString();
     RawProfile again;
-    again.bytes = readAll(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
+    again.bytes = FileBytes(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
     ASSERT_EQ(again.bytes.size(), 14532);
     EXPECT_EQ(again.textAt(Cur::Opf), ToWin1251(opf));
     EXPECT_EQ(again.i32At(Cur::Year), 20190);
@@ -380,12 +359,7 @@ TEST_F(SaveLoad, StoredDatesReadAsWindowsReadsThem)
         p.text(Cur::DPrikaza, c.prikaza);
         p.u8(Cur::Expertiza, 1);
         p.text(Cur::DZaklExp, c.zakl);
-        QFile f(dir.filePath(QStringLiteral("dates.pf")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(p.bytes);
-        f.close();
-        dialogs.openFiles = {f.fileName()};
-        Click(Button("BtnLoadPr"));
+        LoadBytes(QStringLiteral("dates.pf"), p.bytes);
         auto orToday = [&](const QDate& d) { return d.isValid() ? d : today; };
         EXPECT_EQ(DateEdit("DTDUR")->date(), orToday(c.dtdur));
         EXPECT_EQ(DateEdit("DTPrikaza")->date(), orToday(c.dtPrikaza));
@@ -403,7 +377,7 @@ TEST_F(SaveLoad, DatesOfAFormatTheProfileCannotHold)
     Click(Button("BtnSavePr"));
     const QString name = QStringLiteral("4_Ромашка_2019_1 полугодие .pf");
     RawProfile raw;
-    raw.bytes = readAll(name);
+    raw.bytes = FileBytes(name);
     ASSERT_EQ(raw.bytes.size(), 14532);
     EXPECT_EQ(raw.textAt(Cur::Dur), QByteArray("20.11.2018"));
     EXPECT_EQ(raw.textAt(Cur::DPrikaza), QByteArray("01.02.2019"));

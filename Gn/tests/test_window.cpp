@@ -1,6 +1,7 @@
 // The main window: start-up, navigation and the field rules, driven by real key
 // events and focus changes.
 
+#include "Fields.h"
 #include "GuiTest.h"
 
 #include <QClipboard>
@@ -282,6 +283,31 @@ TEST_F(Window, DistrictCanBeChosenButNotTyped)
 
 // ---- Leave rules -----------------------------------------------------------------
 
+// A row of the field list that flags its edit gets the rule, whichever row it is.
+TEST_F(Window, EveryFlaggedEditFollowsItsFlags)
+{
+    Open();
+    for (const FieldDef& d : kFields) {
+        if (!d.flags || !d.control)
+            continue;
+        SCOPED_TRACE(d.control);
+        QLineEdit* e = Edit(d.control);
+        ASSERT_NE(e, nullptr);
+        if (d.has(field::Digits)) {
+            e->clear();
+            TypeText(e, QStringLiteral("4x2"));
+            EXPECT_EQ(e->text(), QStringLiteral("42"));
+        }
+        if (d.has(field::ZeroIfEmpty)) {
+            Focus(e);
+            e->clear();
+            Focus(Edit("Ed_isp_fio"));
+            EXPECT_EQ(e->text(), QStringLiteral("0"));
+        }
+    }
+    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("пострадавших")).isEmpty());
+}
+
 TEST_F(Window, NumberFieldsLeftEmptyBecomeZero)
 {
     Open();
@@ -314,13 +340,8 @@ TEST_F(Window, ADialogTakingTheFocusIsNoLeave)
 {
     Open();
     Focus(Edit("Ed_inn"));  // empty: leaving it would warn
-    bool opened = false;
-    WhenDialogOpens([&](QDialog* d) {
-        opened = true;
-        d->reject();
-    });
-    Button("BitBtn1")->click();  // the contact dialog, opened without moving the focus first
-    EXPECT_TRUE(opened);
+    // The contact dialog, opened without moving the focus first.
+    EXPECT_TRUE(OpensADialog([&] { Button("BitBtn1")->click(); }));
     EXPECT_TRUE(dialogs.shown.isEmpty());
     Focus(Edit("Ed_opf"));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});

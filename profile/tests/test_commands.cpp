@@ -1,8 +1,10 @@
 // The save and load commands on snapshots of the window, with scripted dialogs.
 #include "LoadCommand.h"
 #include "RawProfile.h"
+#include "SampleForm.h"
 #include "SaveCommand.h"
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 #include "Win1251.h"
 
 #include <QDir>
@@ -49,23 +51,6 @@ protected:
 
 const QDate kToday(2019, 7, 15);  // no period question in July
 
-Profile validForm()
-{
-    Profile f;
-    f.opf = QStringLiteral("ООО");
-    f.inn = QStringLiteral("1234567894");
-    f.name = QStringLiteral("Ромашка");
-    f.okved = QStringLiteral("01.11.11");
-    f.doljn = QStringLiteral("Директор");
-    f.fio = QStringLiteral("Иванов");
-    f.np = QStringLiteral("Ноябрьск");
-    f.adr = QStringLiteral("ул. Лесная, 1");
-    f.district = 3;
-    f.year = QStringLiteral("2019");
-    f.period = 1;
-    return f;
-}
-
 }  // namespace
 
 TEST_F(Commands, SavesBothFilesUnderTheBaseName)
@@ -73,7 +58,7 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
     ScriptedDialogs d;
     FakeReport report;
     TProfileRec rec{};
-    const SaveResult r = RunSaveCommand(validForm(), rec, d, kToday, &report);
+    const SaveResult r = RunSaveCommand(RequiredForm(), rec, d, kToday, &report);
     EXPECT_TRUE(r.saved);
     EXPECT_TRUE(r.innValid);
     EXPECT_EQ(r.fileName, QStringLiteral("4_Ромашка_2019_Годовой.pf"));
@@ -88,11 +73,11 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
 
     // Saving again replaces without a question.
     d.clear();
-    EXPECT_TRUE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved) << d.texts().join(u'|').toStdString();
+    EXPECT_TRUE(RunSaveCommand(RequiredForm(), rec, d, kToday, &report).saved) << d.texts().join(u'|').toStdString();
     EXPECT_EQ(d.shown.size(), 1);
 
     // Half-year: the trailing space of the period stays in the name.
-    Profile half = validForm();
+    Profile half = RequiredForm();
     half.period = 0;
     EXPECT_EQ(RunSaveCommand(half, rec, d, kToday, nullptr).fileName, QStringLiteral("4_Ромашка_2019_1 полугодие .pf"));
 }
@@ -124,7 +109,7 @@ TEST_F(Commands, StopsOfTheChecks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile f = validForm();
+        Profile f = RequiredForm();
         c.set(f);
         ScriptedDialogs d;
         TProfileRec rec{};
@@ -136,7 +121,7 @@ TEST_F(Commands, StopsOfTheChecks)
         EXPECT_TRUE(files().isEmpty());
     }
     // A valid INN is black even when a later check stops.
-    Profile f = validForm();
+    Profile f = RequiredForm();
     f.adr.clear();
     ScriptedDialogs d;
     TProfileRec rec{};
@@ -146,7 +131,7 @@ TEST_F(Commands, StopsOfTheChecks)
 
 TEST_F(Commands, PassingComparisons)
 {
-    Profile f = validForm();
+    Profile f = RequiredForm();
     f.count(3, ColInPeriod, 0) = QStringLiteral("3");
     f.count(3, ColTotal, 0) = QStringLiteral("3");
     f.count(0, ColInPeriod, 1) = QStringLiteral("5");  // workers are not compared
@@ -187,7 +172,7 @@ TEST_F(Commands, StaffListAgainstTheService)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile f = validForm();
+        Profile f = RequiredForm();
         f.sot = c.sot;
         f.staff = QList<QStringList>(c.rows, member);
         ScriptedDialogs d;
@@ -232,7 +217,7 @@ TEST_F(Commands, YearAndPeriodQuestions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile f = validForm();
+        Profile f = RequiredForm();
         f.year = QString::fromUtf8(c.year);
         f.period = c.period;
         ScriptedDialogs d;
@@ -269,7 +254,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile f = validForm();
+        Profile f = RequiredForm();
         c.set(f);
         ScriptedDialogs d;
         TProfileRec rec{};
@@ -285,7 +270,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
     report.openError = Error{QStringLiteral("Шаблон не читается")};
     ScriptedDialogs d;
     TProfileRec rec{};
-    EXPECT_FALSE(RunSaveCommand(validForm(), rec, d, kToday, &report).saved);
+    EXPECT_FALSE(RunSaveCommand(RequiredForm(), rec, d, kToday, &report).saved);
     EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Error, QStringLiteral("Шаблон не читается")}}));
     EXPECT_TRUE(files().isEmpty());
 
@@ -293,7 +278,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
     FakeReport failing;
     failing.exportError = Error{QStringLiteral("PDF не записан")};
     ScriptedDialogs quiet;
-    const SaveResult saved = RunSaveCommand(validForm(), rec, quiet, kToday, &failing);
+    const SaveResult saved = RunSaveCommand(RequiredForm(), rec, quiet, kToday, &failing);
     EXPECT_TRUE(saved.saved);
     EXPECT_TRUE(saved.reportFileName.isEmpty());
     EXPECT_EQ(quiet.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
@@ -303,11 +288,7 @@ TEST_F(Commands, FailuresThatWriteNothing)
 // the entries that were not saved never stands beside the old profile.
 TEST_F(Commands, AFailedProfileLeavesTheOldReport)
 {
-    auto put = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
+    auto put = [&](const QString& name, const QByteArray& bytes) { PutFile(dir.filePath(name), bytes); };
     put(QStringLiteral("4_Ромашка_2019_Годовой.pdf"), "old report");
     // A folder in the profile's place: the profile cannot be written.
     put(QStringLiteral("elsewhere"), "not ours");
@@ -315,7 +296,7 @@ TEST_F(Commands, AFailedProfileLeavesTheOldReport)
     ScriptedDialogs d;
     FakeReport report;
     TProfileRec rec{};
-    const SaveResult r = RunSaveCommand(validForm(), rec, d, kToday, &report);
+    const SaveResult r = RunSaveCommand(RequiredForm(), rec, d, kToday, &report);
     EXPECT_FALSE(r.saved);
     ASSERT_EQ(d.shown.size(), 1);
     EXPECT_EQ(d.shown[0].kind, Shown::Error);
@@ -332,7 +313,7 @@ TEST_F(Commands, AFailedProfileLeavesTheOldReport)
 
 TEST_F(Commands, NameWithQuotesAndSystemErrors)
 {
-    Profile f = validForm();
+    Profile f = RequiredForm();
     f.name = QStringLiteral("\"Ромашка\"");
     ScriptedDialogs d;
     TProfileRec rec{};
@@ -356,12 +337,7 @@ TEST_F(Commands, LoadChoosesReadsAndRejects)
     RawProfile good;
     good.sign(3);
     good.text(Cur::Name, ToWin1251(QStringLiteral("Север")));
-    auto put = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    };
+    auto put = [&](const QString& name, const QByteArray& bytes) { return PutFile(dir.filePath(name), bytes); };
     const QString goodFile = put(QStringLiteral("other/good.pf"), good.bytes);
     RawProfile v4;
     v4.sign(4);

@@ -1,6 +1,7 @@
 #include "BaseName.h"
 #include "ProfileFile.h"
 #include "RawProfile.h"
+#include "TestFiles.h"
 #include "Win1251.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@
 #include "ReadOnly.h"
 
 namespace {
-
-QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 
@@ -62,7 +48,7 @@ TEST(ProfileFile, LayoutBySize)
             raw.sign(3);
         if (c.size >= 14400)
             raw.i32(c.size >= 14532 ? Cur::Year : Old::Year, 2020);
-        const ProfileReadResult r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
+        const ProfileReadResult r = ReadProfileFile(PutFile(dir.filePath(QStringLiteral("p.pf")), raw.bytes));
         EXPECT_EQ(r.code(), c.status);
         if (r.ok()) {
             EXPECT_EQ(r.layout, c.layout);
@@ -93,13 +79,13 @@ TEST(ProfileFile, SignatureAndVersion)
         RawProfile raw(c.size);
         if (c.signedFile)
             raw.sign(c.version);
-        const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("p.pf"), raw.bytes));
+        const auto r = ReadProfileFile(PutFile(dir.filePath(QStringLiteral("p.pf")), raw.bytes));
         EXPECT_EQ(r.code(), c.status);
     }
 
     // A text file longer than a record, named .pf.
     const QByteArray text = QByteArray("Просто текст, не профиль.\n").repeated(1000);
-    const auto r = ReadProfileFile(writeBytes(dir, QStringLiteral("t.pf"), text));
+    const auto r = ReadProfileFile(PutFile(dir.filePath(QStringLiteral("t.pf")), text));
     EXPECT_EQ(r.code(), Error::NotProfile);
     EXPECT_EQ(r.message(), QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!"));
 
@@ -107,7 +93,7 @@ TEST(ProfileFile, SignatureAndVersion)
     RawProfile longer;
     longer.u8(0, 3);
     longer.text(1, ToWin1251(QStringLiteral("ОРГЛИСТЫ")));
-    EXPECT_EQ(ReadProfileFile(writeBytes(dir, QStringLiteral("l.pf"), longer.bytes)).code(),
+    EXPECT_EQ(ReadProfileFile(PutFile(dir.filePath(QStringLiteral("l.pf")), longer.bytes)).code(),
               Error::NotProfile);
 }
 
@@ -177,9 +163,9 @@ TEST(ProfileFile, ReasonsAreTheTrueOnesInRussian)
         {deep + QStringLiteral("/p.pf"), "слишком длинное имя файла или пути"},
         {dir.filePath(QStringLiteral("file.pf/p.pf")), "часть пути не является папкой"},
     };
-    writeBytes(dir, QStringLiteral("file.pf"), QByteArray(14532, 0));
+    PutFile(dir.filePath(QStringLiteral("file.pf")), QByteArray(14532, 0));
     if (ReadOnlyHolds()) {  // root reads what nobody may read
-        const QString locked = writeBytes(dir, QStringLiteral("закрыт.pf"), QByteArray(14532, 0));
+        const QString locked = PutFile(dir.filePath(QStringLiteral("закрыт.pf")), QByteArray(14532, 0));
         QFile::setPermissions(locked, QFileDevice::Permissions());
         cases.push_back({locked, "нет доступа"});
     }
@@ -232,14 +218,14 @@ TEST(ProfileFile, WriteThenReadGivesTheSameBytes)
     rec.Reserved2[5] = 0x5A;  // bytes we do not own go out as they are
     const QString path = dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf"));
     ASSERT_FALSE(WriteProfileFile(path, rec));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 14532);
     EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec));
 
     // Replacing an existing, longer file leaves exactly one record.
-    writeBytes(dir, QStringLiteral("4_Ромашка_2019_Годовой.pf"), QByteArray(30000, 'x'));
+    PutFile(dir.filePath(QStringLiteral("4_Ромашка_2019_Годовой.pf")), QByteArray(30000, 'x'));
     ASSERT_FALSE(WriteProfileFile(path, rec));
-    EXPECT_EQ(readBytes(path).size(), 14532);
+    EXPECT_EQ(FileBytes(path).size(), 14532);
     const auto r = ReadProfileFile(path);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(GetText(r.rec.Name), QStringLiteral("Ромашка"));
@@ -251,7 +237,7 @@ TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
     TProfileRec rec{};
     const QString path = dir.filePath(QStringLiteral("p.pf"));
     const QByteArray previous(14532, 'p');
-    writeBytes(dir, QStringLiteral("p.pf"), previous);
+    PutFile(dir.filePath(QStringLiteral("p.pf")), previous);
 
     // Into a folder that does not exist: an error, nothing written.
     auto err = WriteProfileFile(dir.filePath(QStringLiteral("нет/p.pf")), rec);
@@ -265,7 +251,7 @@ TEST(ProfileFile, FailedWriteKeepsThePreviousFile)
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         err = WriteProfileFile(path, rec);
         EXPECT_TRUE(err);
-        EXPECT_EQ(readBytes(path), previous);
+        EXPECT_EQ(FileBytes(path), previous);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }

@@ -2,6 +2,7 @@
 #include "Upgrade.h"
 #include "Profile.h"
 #include "RawProfile.h"
+#include "SampleForm.h"
 #include "Win1251.h"
 
 #include <QLocale>
@@ -14,73 +15,15 @@ QByteArray bytesOf(const TProfileRec& rec) { return QByteArray(reinterpret_cast<
 
 QByteArray cp(const char* utf8) { return ToWin1251(QString::fromUtf8(utf8)); }
 
-
 // Dates in the Russian short format "dd.MM.yyyy", however the test is started.
 const bool kRussian = (QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)), true);
-
-QString dateText(int y, int m, int d) { return QLocale().toString(QDate(y, m, d), QLocale::ShortFormat); }
-
-// A profile with every kind of field set to something other than its default.
-Profile filledForm()
-{
-    Profile f;
-    f.opf = QStringLiteral("ООО");
-    f.inn = QStringLiteral("1234567894");
-    f.name = QStringLiteral("Ромашка №1");
-    f.okved = QStringLiteral("01.11.11");
-    f.doljn = QStringLiteral("Директор");
-    f.fio = QStringLiteral("Иванов Иван Иванович");
-    f.ispFio = QStringLiteral("Петрова Анна");
-    f.ispTlf = QStringLiteral("+7 (34922) 1-23-45");
-    f.district = 3;
-    f.np = QStringLiteral("Ноябрьск");
-    f.adr = QStringLiteral("629800, ул. Лесная, д. 1");
-    f.contacts = {{QStringLiteral("Телефон"), QStringLiteral("8-800")},
-                     {QStringLiteral("E-mail"), QStringLiteral("a@b.ru")}};
-    f.sot = 1;
-    f.staff = {{QStringLiteral("Инженер"), QStringLiteral("Сидоров"), QStringLiteral("12"),
-                     dateText(2018, 1, 2), QStringLiteral("УЦ")},
-                    {QStringLiteral("Специалист"), QStringLiteral("Козлов"), QStringLiteral("13"),
-                     dateText(2018, 2, 3), QStringLiteral("УЦ")}};
-    f.year = QStringLiteral("2019");
-    f.period = 1;
-    f.srsp = QStringLiteral("120");
-    f.den1 = QStringLiteral("3");
-    f.den1Dead = QStringLiteral("1");
-    f.dney = QStringLiteral("45");
-    f.sredstv = QStringLiteral("15,6");
-    f.dog = 1;
-    f.dur = dateText(2018, 11, 27);
-    f.longKolD = true;
-    f.ulutshenie = 1;
-    f.attRuk = 1;
-    f.komissia = 0;
-    f.kabOT = 1;
-    f.ocenka = 1;
-    f.dPrikaza = dateText(2019, 2, 1);
-    f.nPrikaza = QStringLiteral("17-п");
-    f.expertiza = 1;
-    f.nZaklExp = QStringLiteral("5");
-    f.dZaklExp = dateText(2019, 2, 10);
-    for (int b = 0; b < kClassCount; ++b)
-        for (int col = 0; col < 2; ++col)
-            for (int r = 0; r < kCountRows; ++r)
-                f.count(b, col, r) = QString::number(b * 100 + col * 10 + r);
-    f.educ = QStringLiteral("7");
-    f.fizMer = true;
-    f.fizMerKompensacia = true;
-    f.fizMerOzdorovlenie = true;
-    f.fizMerClub = true;
-    f.fizMerBisnes = true;
-    return f;
-}
 
 }  // namespace
 
 TEST(FormToRecord, FieldsLandAtTheirOffsets)
 {
     TProfileRec rec{};
-    ASSERT_FALSE(FormToRecord(filledForm(), rec));
+    ASSERT_FALSE(FormToRecord(FilledForm(), rec));
     RawProfile raw;
     raw.bytes = bytesOf(rec);
 
@@ -105,11 +48,11 @@ TEST(FormToRecord, FieldsLandAtTheirOffsets)
     EXPECT_EQ(raw.i32At(Cur::Dney), 45);
     EXPECT_EQ(raw.textAt(Cur::Sredstv), QByteArray("15,6"));
     EXPECT_EQ(raw.u8At(Cur::Dog), 1);
-    EXPECT_EQ(raw.textAt(Cur::Dur), ToWin1251(dateText(2018, 11, 27)));
+    EXPECT_EQ(raw.textAt(Cur::Dur), ToWin1251(ShortDate(2018, 11, 27)));
     EXPECT_EQ(raw.u8At(Cur::Komissia), 0);
     EXPECT_EQ(raw.u8At(Cur::KabOT), 1);
     EXPECT_EQ(raw.textAt(Cur::NPrikaza), cp("17-п"));
-    EXPECT_EQ(raw.textAt(Cur::DZaklExp), ToWin1251(dateText(2019, 2, 10)));
+    EXPECT_EQ(raw.textAt(Cur::DZaklExp), ToWin1251(ShortDate(2019, 2, 10)));
     for (int b = 0; b < 7; ++b) {
         EXPECT_EQ(raw.i32At(Cur::classNo(b)), b + 1);
         EXPECT_EQ(raw.i32At(Cur::total(b, 4)), b * 100 + 4);
@@ -174,7 +117,7 @@ TEST(FormToRecord, FieldRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile f = filledForm();
+        Profile f = FilledForm();
         c.set(f);
         TProfileRec rec{};
         ASSERT_FALSE(FormToRecord(f, rec));
@@ -204,34 +147,36 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
         }
     }
 
-    Profile f = filledForm();
+    Profile f = FilledForm();
     f.count(3, ColTotal, 1) = QStringLiteral("12345678901");
     TProfileRec rec{};
     const auto err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("EdN16W3_2V"));
-    EXPECT_EQ(err->text, QStringLiteral("12345678901"));
-    EXPECT_TRUE(err->message.contains(QStringLiteral("12345678901")));
+    EXPECT_EQ(err->code, Error::NotANumber);
+    EXPECT_EQ(err->field, QStringLiteral("EdN16W3_2V"));
+    EXPECT_EQ(err->message, QStringLiteral("«12345678901» не является допустимым целым числом"));
 
-    f = filledForm();
+    f = FilledForm();
     f.year.clear();
     ASSERT_TRUE(FormToRecord(f, rec));
 }
 
 TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
 {
-    Profile f = filledForm();
+    Profile f = FilledForm();
     f.contacts = QList<QStringList>(12, {QStringLiteral("a"), QStringLiteral("b")});
     TProfileRec rec{};
     auto err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("StrGridKont"));
+    EXPECT_EQ(err->code, Error::TooManyRows);
+    EXPECT_EQ(err->field, QStringLiteral("StrGridKont"));
 
-    f = filledForm();
+    f = FilledForm();
     f.staff = QList<QStringList>(22, QStringList(5, QStringLiteral("x")));
     err = FormToRecord(f, rec);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->control, QStringLiteral("StrGridSOT"));
+    EXPECT_EQ(err->code, Error::TooManyRows);
+    EXPECT_EQ(err->field, QStringLiteral("StrGridSOT"));
 
     f.staff = QList<QStringList>(21, QStringList(5, QStringLiteral("x")));
     f.contacts = QList<QStringList>(11, {QStringLiteral("a"), QStringLiteral("b")});
@@ -242,7 +187,7 @@ TEST(FormToRecord, ListsLongerThanTheRecordAreRefused)
 
 TEST(RecordToForm, CurrentLayoutRoundTrip)
 {
-    const Profile saved = filledForm();
+    const Profile saved = FilledForm();
     TProfileRec rec{};
     ASSERT_FALSE(FormToRecord(saved, rec));
     const QByteArray first = bytesOf(rec);
@@ -259,7 +204,7 @@ TEST(RecordToForm, CurrentLayoutRoundTrip)
 TEST(RecordToForm, LoadRules)
 {
     TProfileRec base{};
-    ASSERT_FALSE(FormToRecord(filledForm(), base));
+    ASSERT_FALSE(FormToRecord(FilledForm(), base));
 
     struct Case {
         const char* what;
@@ -344,12 +289,12 @@ TEST(RecordToForm, OlderLayout)
     raw.i32(Old::Dney, 30);
     raw.text(Old::Sredstv, "1,5");
     raw.u8(Old::Dog, 1);
-    raw.text(Old::Dur, ToWin1251(dateText(2015, 1, 1)));  // not read
+    raw.text(Old::Dur, ToWin1251(ShortDate(2015, 1, 1)));  // not read
     raw.u8(Old::Ocenka, 1);
-    raw.text(Old::DPrikaza, ToWin1251(dateText(2016, 5, 6)));
+    raw.text(Old::DPrikaza, ToWin1251(ShortDate(2016, 5, 6)));
     raw.text(Old::NPrikaza, "9");
     raw.u8(Old::Expertiza, 0);
-    raw.text(Old::DZaklExp, ToWin1251(dateText(2016, 7, 8)));
+    raw.text(Old::DZaklExp, ToWin1251(ShortDate(2016, 7, 8)));
     for (int b = 0; b < 7; ++b)
         for (int r = 0; r < 5; ++r) {
             raw.i32(Old::total(b, r), 1000 + b * 10 + r);
@@ -359,7 +304,7 @@ TEST(RecordToForm, OlderLayout)
 
     TProfileRecOld rec;
     std::memcpy(&rec, raw.bytes.constData(), sizeof rec);
-    Profile f = filledForm();  // what the window showed before
+    Profile f = FilledForm();  // what the window showed before
     const Profile before = f;
     RecordToForm(rec, f);
 
@@ -386,7 +331,7 @@ TEST(RecordToForm, OlderLayout)
     EXPECT_EQ(f.dog, 1);
     EXPECT_EQ(f.dur, before.dur);
     EXPECT_EQ(f.ocenka, 1);
-    EXPECT_EQ(f.dPrikaza, dateText(2016, 5, 6));
+    EXPECT_EQ(f.dPrikaza, ShortDate(2016, 5, 6));
     EXPECT_EQ(f.nPrikaza, QStringLiteral("9"));
     EXPECT_EQ(f.expertiza, 0);
     EXPECT_EQ(f.dZaklExp, before.dZaklExp);
@@ -406,7 +351,7 @@ TEST(RecordToForm, OlderLayout)
 TEST(ClearListCells, EmptiesOnlyTheRowsInUse)
 {
     TProfileRec rec{};
-    ASSERT_FALSE(FormToRecord(filledForm(), rec));
+    ASSERT_FALSE(FormToRecord(FilledForm(), rec));
     SetText(rec.KontRows[5][0], QStringLiteral("past the count"));
     ClearListCells(rec);
     EXPECT_EQ(rec.KontRows[0][0].len, 0);
@@ -434,7 +379,7 @@ TEST(RecordToForm, OlderLayoutReadsAsItsUpgradeOnRandomRecords)
             if (random() % 2)
                 row[0].len = 0;
 
-        Profile seen = filledForm();
+        Profile seen = FilledForm();
         Profile viaUpgrade = seen;
         RecordToForm(old, seen);
         RecordToForm(ToCurrentLayout(old), viaUpgrade);

@@ -18,6 +18,8 @@ QString ReadFailureReason(const ProfileReadResult& r)
     case Error::Ok:
         return {};
     case Error::Failed:
+    case Error::NotANumber:  // no read reports these
+    case Error::TooManyRows:
         return r.message();
     case Error::CannotOpen:
         return r.systemReason;

@@ -1,6 +1,7 @@
 #pragma once
 // Profiles made byte by byte and pftool run on them: what the batch tests share.
-#include "../../../profile/tests/RawProfile.h"
+#include "RawProfile.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -94,15 +95,7 @@ inline Ran pftool(const QStringList& args, const QString& workingDirectory = QSt
 
 class Batch : public ::testing::Test {
 protected:
-    QString put(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
+    QString put(const QString& name, const QByteArray& bytes) { return PutFile(dir.filePath(name), bytes); }
     QTemporaryDir dir;
 };
 

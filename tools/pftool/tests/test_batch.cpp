@@ -30,6 +30,29 @@ bool CanLockFolders()
 }
 }  // namespace
 
+// Every whole number the user types is checked for a sign, in the order of the file.
+TEST_F(Batch, CheckReportsEveryNegativeCount)
+{
+    RawProfile p = goodProfile(4, QStringLiteral("Ромашка"), 10);
+    p.i32(Cur::Srsp, -1);
+    p.i32(Cur::Den1, -2);
+    p.i32(Cur::Den1Dead, -3);
+    p.i32(Cur::Dney, -4);
+    p.i32(Cur::Educ, -5);
+    p.i32(Cur::total(6, 4), -6);
+    const QString file = put(QStringLiteral("negative.pf"), p.bytes);
+    const Ran r = pftool({QStringLiteral("check"), file});
+    EXPECT_EQ(r.status, 1);
+    const QString prefix = QDir::toNativeSeparators(file) + QStringLiteral(": ");
+    EXPECT_EQ(QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{prefix + QStringLiteral("Srsp: отрицательное число -1"),
+                           prefix + QStringLiteral("Den1: отрицательное число -2"),
+                           prefix + QStringLiteral("Den1Dead: отрицательное число -3"),
+                           prefix + QStringLiteral("Dney: отрицательное число -4"),
+                           prefix + QStringLiteral("Educ: отрицательное число -5"),
+                           prefix + QStringLiteral("Classes 4 Total I: отрицательное число -6")}));
+}
+
 TEST_F(Batch, CheckNamesEveryProblem)
 {
     put(QStringLiteral("good.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);

@@ -20,12 +20,6 @@ using namespace pftool_test;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 #ifndef _WIN32
 // pftool run by the shell, so that arguments can be bytes that are not UTF-8
 // (printf's octal escapes); "$P" is pftool.
@@ -222,7 +216,7 @@ TEST_F(Batch, NoOutputReplacesAnInput)
     // A profile named as the PDF made of it.
     const QString pdfNamed = put(QStringLiteral("named/4_Ромашка_2019_Годовой.pdf"), profile);
     QFile::copy(ReportTemplatePath(BinaryDir()), dir.filePath(QStringLiteral("tpl.xltx")));
-    const QByteArray tpl = readAll(dir.filePath(QStringLiteral("tpl.xltx")));
+    const QByteArray tpl = FileBytes(dir.filePath(QStringLiteral("tpl.xltx")));
     ASSERT_FALSE(tpl.isEmpty());
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
     const QString tplAsPdf = dir.filePath(QStringLiteral("out/4_Ромашка_2019_Годовой.pdf"));
@@ -268,10 +262,10 @@ TEST_F(Batch, NoOutputReplacesAnInput)
         EXPECT_TRUE(r.err.contains(QStringLiteral("pftool: ")) &&
                     r.err.contains(QDir::toNativeSeparators(QString::fromUtf8(c.message))))
             << qPrintable(r.err);
-        EXPECT_EQ(readAll(pf), profile);
-        EXPECT_EQ(readAll(pdfNamed), profile);
-        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("tpl.xltx"))), tpl);
-        EXPECT_EQ(readAll(tplAsPdf), tpl);
+        EXPECT_EQ(FileBytes(pf), profile);
+        EXPECT_EQ(FileBytes(pdfNamed), profile);
+        EXPECT_EQ(FileBytes(dir.filePath(QStringLiteral("tpl.xltx"))), tpl);
+        EXPECT_EQ(FileBytes(tplAsPdf), tpl);
     }
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("named/4_Ромашка_2019_Годовой (2).pdf"))));
 }

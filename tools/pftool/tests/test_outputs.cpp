@@ -8,12 +8,6 @@ using namespace pftool_test;
 #ifndef _WIN32
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST_F(Batch, LinksPlantedAmongTheOutputsAreRefused)
@@ -32,12 +26,12 @@ TEST_F(Batch, LinksPlantedAmongTheOutputsAreRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(planted)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("символическая ссылка"))) << r.err.toStdString();
-    EXPECT_TRUE(ReadAll(print + QStringLiteral("/5_Север_2019_Годовой.pdf")).startsWith("%PDF")) << "the others are printed";
+    EXPECT_TRUE(FileBytes(print + QStringLiteral("/5_Север_2019_Годовой.pdf")).startsWith("%PDF")) << "the others are printed";
     const Ran s = pftool({QStringLiteral("summary"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), summary});
     EXPECT_EQ(s.status, 1);
     EXPECT_TRUE(s.err.contains(summary)) << s.err.toStdString();
 
-    EXPECT_EQ(ReadAll(precious), "the operator's file");
+    EXPECT_EQ(FileBytes(precious), "the operator's file");
     EXPECT_EQ(QFileInfo(planted).symLinkTarget(), precious);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("made-by-link"))));
 }
@@ -72,7 +66,7 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
         EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("на диске нет места"))) << err.toStdString();
         const QByteArray before = c.kept == summary ? "last year's summary" : "last year's report";
-        EXPECT_EQ(ReadAll(c.kept), before);
+        EXPECT_EQ(FileBytes(c.kept), before);
         EXPECT_EQ(QDir(QFileInfo(c.kept).path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << "no temporary left";
     }

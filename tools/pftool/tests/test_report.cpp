@@ -1,5 +1,5 @@
 // pftool report: one PDF per profile of a folder, and the renderer on many threads.
-#include "../../../report/tests/SampleForm.h"
+#include "SampleForm.h"
 #include "TestPaths.h"
 #include "BatchFixture.h"
 #include "Report.h"

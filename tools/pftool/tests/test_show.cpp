@@ -1,5 +1,6 @@
 // pftool show on files written byte by byte from the layout tables.
-#include "../../../profile/tests/RawProfile.h"
+#include "RawProfile.h"
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "Version.h"
 
@@ -47,10 +48,7 @@ Ran pftool(const QStringList& args)
 
 QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
-    QFile f(dir.filePath(name));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return f.fileName();
+    return PutFile(dir.filePath(name), bytes);
 }
 
 QStringList strings(const QJsonValue& v)
