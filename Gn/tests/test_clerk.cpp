@@ -41,10 +41,10 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened << url; }
 };
 
-// Lets the event loop run until `done` holds, for a second at most; whether it holds.
-bool WaitFor(const std::function<bool()>& done)
+// Lets the event loop run until `done` holds, for `ms` at most; whether it holds.
+bool WaitFor(const std::function<bool()>& done, int ms = 1000)
 {
-    for (int i = 0; i < 100 && !done(); ++i)
+    for (int i = 0; i < ms / 10 && !done(); ++i)
         QTest::qWait(10);
     return done();
 }
@@ -245,7 +245,9 @@ TEST_F(Clerk, EveryPageFitsTheScreen)
             QApplication::setFont(f);
         }
         Open();
-        QTest::qWait(20);  // framed and fitted
+        // A window manager frames and moves the window when it gets to it; a busy machine
+        // takes its time.
+        WaitFor([&] { return w->screen()->availableGeometry().contains(w->frameGeometry()); }, 5000);
         const QRect free = w->screen()->availableGeometry();
         const std::string where = QStringLiteral("%1 at %2 dpi on %3×%4")
                                       .arg(family.isEmpty() ? w->font().family() : family)
