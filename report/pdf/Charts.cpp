@@ -9,6 +9,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 void SetRgb(cairo_t* cr, uint32_t rgb)
@@ -51,10 +53,10 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     f.color = Color{true, 0xFF000000u};
     const QByteArray utf8 = s.toUtf8();
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
-    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(f)).get());
+    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, f)).get());
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     const Owned<PangoAttrList> attrs(pango_attr_list_new());
-    AddRunAttributes(attrs.get(), f, f, 0, guint(utf8.size()));
+    AddRunAttributes(texts.fonts, attrs.get(), f, f, 0, guint(utf8.size()));
     pango_layout_set_attributes(layout.get(), attrs.get());
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);

@@ -7,6 +7,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 // ------------------------------------------------------------ paper
@@ -46,11 +48,11 @@ void PaperSize(const PageSetup& p, double& w, double& h)
 // Column widths are characters of the default font's widest digit, as wide as the
 // font draws it: whole twips, not whole pixels, as LibreOffice measures it. In pixels
 // of 96 dpi, fractional.
-double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
+double MaxDigitWidthPx(TextLayouts& texts, const Font& base)
 {
-    const Owned<PangoLayout> owned(pango_layout_new(ctx));
+    const Owned<PangoLayout> owned(pango_layout_new(texts.ctx));
     PangoLayout* layout = owned.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(texts.fonts, base)).get());
     int best = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         pango_layout_set_text(layout, &digit, 1);
@@ -111,7 +113,7 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const CowMap<int, Cel
         } else {
             owned.reset(pango_layout_new(texts.ctx));
             layout = owned.get();
-            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
+            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(texts.fonts, font)).get());
             const QByteArray utf8 = cell.value.text.toUtf8();
             pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
             pango_layout_set_width(layout, int(inner * PANGO_SCALE));
@@ -411,7 +413,7 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
 Plan PlanAll(const Workbook& wb, TextLayouts& texts)
 {
     Plan plan;
-    plan.mdw = MaxDigitWidthPx(texts.ctx, wb.styles().font(0));
+    plan.mdw = MaxDigitWidthPx(texts, wb.styles().font(0));
     for (int i = 0; i < int(wb.sheets().size()); ++i) {
         const Sheet& sh = wb.sheets()[i];
         if (sh.state != SheetState::Visible)

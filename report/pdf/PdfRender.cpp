@@ -10,6 +10,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned int length)
@@ -31,19 +33,19 @@ void LayOutAtScale(PangoContext* ctx, double scale)
 
 // The context the pages lay their texts out with: the PDF surface's font options over
 // ours, so that the plan measures with the very fonts the pages draw with.
-Owned<PangoContext> PageContext(cairo_t* cr)
+Owned<PangoContext> PageContext(cairo_t* cr, const FontUse& fonts)
 {
-    Owned<PangoContext> ctx = NewContext();
+    Owned<PangoContext> ctx = NewContext(fonts);
     pango_cairo_update_context(cr, ctx.get());
     return ctx;
 }
 
-std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
+std::vector<PagePlan> PlanPagesWith(const Workbook& wb, FontUse& fonts)
 {
     const Owned<cairo_surface_t> nowhere(cairo_pdf_surface_create_for_stream(nullptr, nullptr, 595, 842));
     const Owned<cairo_t> cr(cairo_create(nowhere.get()));
-    const Owned<PangoContext> ctx = PageContext(cr.get());
-    TextLayouts texts{ctx.get(), {}};
+    const Owned<PangoContext> ctx = PageContext(cr.get(), fonts);
+    TextLayouts texts{ctx.get(), fonts, {}};
     const Plan plan = PlanAll(wb, texts);
     std::vector<PagePlan> out;
     if (plan.pages > kMaxPages)
@@ -56,7 +58,8 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb)
     return out;
 }
 
-Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
+Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& options, QStringList* warnings,
+                                 FontUse& fonts)
 {
     // The surface first, its page size set page by page, for the plan's context.
     QByteArray raw;
@@ -64,9 +67,9 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     cairo_surface_t* surface = ownedSurface.get();
     Owned<cairo_t> ownedCr(cairo_create(surface));
     cairo_t* cr = ownedCr.get();
-    Owned<PangoContext> ownedCtx = PageContext(cr);
+    Owned<PangoContext> ownedCtx = PageContext(cr, fonts);
     PangoContext* ctx = ownedCtx.get();
-    TextLayouts texts{ctx, {}};
+    TextLayouts texts{ctx, fonts, {}};
     const Plan plan = PlanAll(wb, texts);
     const std::vector<Job>& jobs = plan.jobs;
     const double mdw = plan.mdw;
@@ -173,28 +176,26 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
 template <class F> auto WithReportFonts(F layOut)
 {
     if (ReportFontsPreferred()) {
-        fixedFonts = true;
-        familyMissing = false;
-        auto out = layOut();
-        const bool done = !familyMissing;
-        fixedFonts = false;
-        if (done)
+        FontUse fixed{.fixed = true};
+        auto out = layOut(fixed);
+        if (!fixed.familyMissing)
             return out;
     }
-    return layOut();
+    FontUse system;
+    return layOut(system);
 }
 
 std::vector<PagePlan> PlanPages(const Workbook& wb)
 {
-    return WithReportFonts([&] { return PlanPagesWith(wb); });
+    return WithReportFonts([&](FontUse& fonts) { return PlanPagesWith(wb, fonts); });
 }
 
 Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, QStringList* warnings)
 {
     QStringList told;  // from the attempt that is kept
-    auto out = WithReportFonts([&] {
+    auto out = WithReportFonts([&](FontUse& fonts) {
         told.clear();
-        return RenderPdfWith(wb, options, warnings ? &told : nullptr);
+        return RenderPdfWith(wb, options, warnings ? &told : nullptr, fonts);
     });
     if (warnings)
         *warnings += told;

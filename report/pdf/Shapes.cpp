@@ -7,6 +7,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 void SetArgb(cairo_t* cr, uint32_t argb)
@@ -110,11 +112,11 @@ void Painter::shape(const Shape& s, double x, double y, double w, double h)
         for (const TextRun& run : para.runs) {
             const guint start = guint(text.toUtf8().size());
             text += run.text;
-            AddRunAttributes(attrs.get(), run.font ? *run.font : base, base, start, guint(text.toUtf8().size()));
+            AddRunAttributes(texts.fonts, attrs.get(), run.font ? *run.font : base, base, start, guint(text.toUtf8().size()));
         }
         const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
         Owned<PangoLayout> layout(pango_layout_new(ctx));
-        pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(base)).get());
+        pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, base)).get());
         pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
         pango_layout_set_attributes(layout.get(), attrs.get());
         pango_layout_set_width(layout.get(), int(tw * PANGO_SCALE));
