@@ -47,7 +47,7 @@ QString ReportTemplatePath(const QString& programFolder)
     return QFileInfo(installed).isFile() ? installed : beside;
 }
 
-xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder)
+Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder)
 {
     const QString path = ReportTemplatePath(programFolder);
     if (!QFileInfo(path).isFile()) {
@@ -60,7 +60,7 @@ xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QStr
     return std::move(wb.value());
 }
 
-xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today)
+Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today)
 {
     std::vector<ReportCell> out;
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
@@ -108,7 +108,7 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate&
                 sum += v.value_or(0);
             }
             if (!ok)
-                return xlsx::Error{QStringLiteral("Количество класса 3 не является целым числом")};
+                return Error{QStringLiteral("Количество класса 3 не является целым числом")};
             out.push_back({row++, 4, sum});
         }
     block(6);
@@ -171,7 +171,7 @@ QString ReportCellName(int row, int col)
     return it == names.end() ? QString() : it->second;
 }
 
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings)
 {
     auto cells = ReportCells(form, today);

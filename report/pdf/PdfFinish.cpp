@@ -178,11 +178,11 @@ int visibleEntries(View s, size_t xref, const QByteArray& node, int depth = 0)
     return n;
 }
 
-xlsx::Error failure(const char* why) { return xlsx::Error{QStringLiteral("Не удалось завершить PDF: %1").arg(QLatin1String(why))}; }
+Error failure(const char* why) { return Error{QStringLiteral("Не удалось завершить PDF: %1").arg(QLatin1String(why))}; }
 
 }  // namespace
 
-xlsx::Result<QByteArray> Finish(const QByteArray& raw)
+Result<QByteArray> Finish(const QByteArray& raw)
 {
     const View s(raw.constData(), size_t(raw.size()));
     const size_t startxref = s.rfind("startxref");
