@@ -496,7 +496,7 @@ void Painter::pictures(const Band& band)
             continue;
         auto it = images.find(&pic);
         if (it == images.end()) {
-            it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+            it = images.emplace(&pic, PictureSurface(pic)).first;
             if (!it->second)
                 ++unreadablePictures[int(&sh - wb.sheets().data())];
         }
@@ -904,7 +904,7 @@ void Painter::headerPicture(const Picture& pic, const Sheet* sheet, double x, do
         return;
     auto it = images.find(&pic);
     if (it == images.end()) {
-        it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+        it = images.emplace(&pic, PictureSurface(pic)).first;
         if (!it->second && sheet)
             ++unreadablePictures[int(sheet - wb.sheets().data())];
     }

@@ -2,6 +2,7 @@
 #include "Package.h"
 
 #include "Limits.h"
+#include "Owned.h"
 
 #include <QIODevice>
 #include <minizip/unzip.h>
@@ -106,7 +107,8 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
 {
     Stream in{bytes.constData(), ZPOS64_T(bytes.size())};
     zlib_filefunc64_def io = streamFunctions(in);
-    unzFile uf = unzOpen2_64("package", &io);
+    const OwnedWith<void, unzClose> archive(unzOpen2_64("package", &io));
+    unzFile uf = archive.get();
     if (!uf)
         return Error{QStringLiteral("файл не является архивом OOXML (zip)")};
 
@@ -173,7 +175,6 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
             name.remove(0, 1);
         parts.push_back({name, std::move(data)});
     }
-    unzClose(uf);
     return failure;
 }
 
@@ -186,6 +187,7 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
     out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    const OwnedWith<z_stream, deflateEnd> ending(&z);
     out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     z.avail_in = uInt(plain.size());
@@ -195,7 +197,6 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
     deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.bytes.resize(qsizetype(z.total_out));
     out.bytes.squeeze();  // pieces wait in order to be packed: only their own bytes
-    deflateEnd(&z);
     return out;
 }
 
