@@ -89,6 +89,90 @@ void PrintTitles(const QString& text, Sheet& sh)
 
 namespace {
 
+void ReadMargins(pugi::xml_node m, PageSetup& p)
+{
+    if (!m)
+        return;
+    auto margin = [&](const char* n, double dflt) { return std::clamp(AttrDouble(m, n, dflt), 0.0, 49.0); };
+    p.left = margin("left", p.left);
+    p.right = margin("right", p.right);
+    p.top = margin("top", p.top);
+    p.bottom = margin("bottom", p.bottom);
+    p.header = margin("header", p.header);
+    p.footer = margin("footer", p.footer);
+}
+
+void ReadPrintOptions(pugi::xml_node o, PageSetup& p)
+{
+    if (!o)
+        return;
+    p.hCentered = AttrBool(o, "horizontalCentered", false);
+    p.vCentered = AttrBool(o, "verticalCentered", false);
+    p.gridLines = AttrBool(o, "gridLines", false);
+}
+
+void ReadPaper(pugi::xml_node s, PageSetup& p)
+{
+    if (!s)
+        return;
+    // Without a paper size the sheet prints on the format's default, Letter.
+    p.paperSize = AttrInt(s, "paperSize", 1);
+    p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
+    p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
+    p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
+    p.fitToHeight = std::max(0, AttrInt(s, "fitToHeight", 1));
+    p.overThenDown = AttrText(s, "pageOrder") == QLatin1String("overThenDown");
+    if (AttrBool(s, "useFirstPageNumber", false))
+        p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
+    auto mm = [&](const char* n) {
+        std::string_view v = Attr(s, n).value();
+        const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
+        return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
+    };
+    p.paperWidthMm = mm("paperWidth");
+    p.paperHeightMm = mm("paperHeight");
+}
+
+void ReadHeaderFooterCodes(pugi::xml_node hf, PageSetup& p)
+{
+    if (!hf)
+        return;
+    p.differentOddEven = AttrBool(hf, "differentOddEven", false);
+    p.differentFirst = AttrBool(hf, "differentFirst", false);
+    p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
+    p.oddHeader = NodeText(Child(hf, "oddHeader"));
+    p.oddFooter = NodeText(Child(hf, "oddFooter"));
+    p.evenHeader = NodeText(Child(hf, "evenHeader"));
+    p.evenFooter = NodeText(Child(hf, "evenFooter"));
+    p.firstHeader = NodeText(Child(hf, "firstHeader"));
+    p.firstFooter = NodeText(Child(hf, "firstFooter"));
+}
+
+// Automatic breaks stored by some writers are honoured like manual ones.
+void ReadBreaks(pugi::xml_node list, std::vector<int>& out)
+{
+    ForChildren(list, "brk", [&](pugi::xml_node b) {
+        const int id = AttrInt(b, "id", 0);
+        if (id > 0)
+            out.push_back(id);
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The page set-up of a worksheet: fit, margins, centring, paper, headers, breaks.
+void ReadPageSetup(pugi::xml_node ws, PageSetup& p)
+{
+    if (pugi::xml_node pr = Child(Child(ws, "sheetPr"), "pageSetUpPr"))
+        p.fitToPage = AttrBool(pr, "fitToPage", false);
+    ReadMargins(Child(ws, "pageMargins"), p);
+    ReadPrintOptions(Child(ws, "printOptions"), p);
+    ReadPaper(Child(ws, "pageSetup"), p);
+    ReadHeaderFooterCodes(Child(ws, "headerFooter"), p);
+    ReadBreaks(Child(ws, "rowBreaks"), p.rowBreaks);
+    ReadBreaks(Child(ws, "colBreaks"), p.colBreaks);
+}
+
 struct Reader {
     Workbook::Impl& d;
     Styles& styles;
@@ -503,6 +587,24 @@ struct Reader {
             sh.defaultColWidth = AttrDouble(fmt, "defaultColWidth", -1);
             sh.baseColWidth = std::clamp(AttrInt(fmt, "baseColWidth", 8), 0, 255);
         }
+        if (auto e = sheetLimits(ws))
+            return e;
+        readColumns(ws, sh);
+        readRows(ws, sh);
+        if (failure)
+            return failure;
+        readMerges(ws, sh);
+        ReadPageSetup(ws, sh.page);
+        readConditions(ws, sh);
+        if (failure)
+            return failure;
+        ReadHeaderPictures(d, ws, sh);
+        return readDrawings(ws, sh);
+    }
+
+    // What a sheet holds beyond the limits refuses it before it is read.
+    std::optional<Error> sheetLimits(pugi::xml_node ws)
+    {
         if (auto e = tooMany(Child(ws, "cols"), "col", Limit::ColumnSpans))
             return e;
         ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node r) {
@@ -520,8 +622,11 @@ struct Reader {
         for (const char* name : {"rowBreaks", "colBreaks"})
             if (auto e = tooMany(Child(ws, name), "brk", Limit::Breaks))
                 return e;
-        if (auto e = tooManyConditions(ws))
-            return e;
+        return tooManyConditions(ws);
+    }
+
+    static void readColumns(pugi::xml_node ws, Sheet& sh)
+    {
         ForChildren(Child(ws, "cols"), "col", [&](pugi::xml_node c) {
             Sheet::ColSpan span;
             span.min = std::clamp(AttrInt(c, "min", 1), 1, kMaxCol);
@@ -532,6 +637,10 @@ struct Reader {
             sh.cols.push_back(span);
         });
 
+    }
+
+    void readRows(pugi::xml_node ws, Sheet& sh)
+    {
         int lastRow = 0;
         ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node rowNode) {
             const int r = std::clamp(AttrInt(rowNode, "r", lastRow + 1), 1, kMaxRow);
@@ -564,78 +673,16 @@ struct Reader {
                     formula(sh, r, cc, f);
             });
         });
-        if (failure)
-            return failure;
+    }
 
+    static void readMerges(pugi::xml_node ws, Sheet& sh)
+    {
         ForChildren(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
             if (auto r = ParseAreaRef(AttrText(m, "ref")))
                 if (r->r1 != r->r2 || r->c1 != r->c2)
                     sh.merges.push_back(*r);
         });
 
-        PageSetup& p = sh.page;
-        if (pugi::xml_node pr = Child(Child(ws, "sheetPr"), "pageSetUpPr"))
-            p.fitToPage = AttrBool(pr, "fitToPage", false);
-        if (pugi::xml_node m = Child(ws, "pageMargins")) {
-            auto margin = [&](const char* n, double dflt) { return std::clamp(AttrDouble(m, n, dflt), 0.0, 49.0); };
-            p.left = margin("left", p.left);
-            p.right = margin("right", p.right);
-            p.top = margin("top", p.top);
-            p.bottom = margin("bottom", p.bottom);
-            p.header = margin("header", p.header);
-            p.footer = margin("footer", p.footer);
-        }
-        if (pugi::xml_node o = Child(ws, "printOptions")) {
-            p.hCentered = AttrBool(o, "horizontalCentered", false);
-            p.vCentered = AttrBool(o, "verticalCentered", false);
-            p.gridLines = AttrBool(o, "gridLines", false);
-        }
-        if (pugi::xml_node s = Child(ws, "pageSetup")) {
-            // Without a paper size the sheet prints on the format's default, Letter.
-            p.paperSize = AttrInt(s, "paperSize", 1);
-            p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
-            p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
-            p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
-            p.fitToHeight = std::max(0, AttrInt(s, "fitToHeight", 1));
-            p.overThenDown = AttrText(s, "pageOrder") == QLatin1String("overThenDown");
-            if (AttrBool(s, "useFirstPageNumber", false))
-                p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
-            auto mm = [&](const char* n) {
-                std::string_view v = Attr(s, n).value();
-                const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
-                return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
-            };
-            p.paperWidthMm = mm("paperWidth");
-            p.paperHeightMm = mm("paperHeight");
-        }
-        if (pugi::xml_node hf = Child(ws, "headerFooter")) {
-            p.differentOddEven = AttrBool(hf, "differentOddEven", false);
-            p.differentFirst = AttrBool(hf, "differentFirst", false);
-            p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
-            p.oddHeader = NodeText(Child(hf, "oddHeader"));
-            p.oddFooter = NodeText(Child(hf, "oddFooter"));
-            p.evenHeader = NodeText(Child(hf, "evenHeader"));
-            p.evenFooter = NodeText(Child(hf, "evenFooter"));
-            p.firstHeader = NodeText(Child(hf, "firstHeader"));
-            p.firstFooter = NodeText(Child(hf, "firstFooter"));
-        }
-        auto breaks = [&](const char* name, std::vector<int>& out) {
-            // Automatic breaks stored by some writers are honoured like manual ones.
-            ForChildren(Child(ws, name), "brk", [&](pugi::xml_node b) {
-                const int id = AttrInt(b, "id", 0);
-                if (id > 0)
-                    out.push_back(id);
-            });
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-        };
-        breaks("rowBreaks", p.rowBreaks);
-        breaks("colBreaks", p.colBreaks);
-        readConditions(ws, sh);
-        if (failure)
-            return failure;
-        ReadHeaderPictures(d, ws, sh);
-        return readDrawings(ws, sh);
     }
 
     // ------------------------------------------------------------ conditional formats
