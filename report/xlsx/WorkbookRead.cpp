@@ -410,6 +410,96 @@ struct Reader {
         return out;
     }
 
+    // One list of the styles part: it replaces the defaults where the part has it,
+    // and an empty one leaves one default.
+    template <class T, class Make>
+    static void readList(pugi::xml_node ss, const char* list, const char* item, std::vector<T>& out, Make make)
+    {
+        pugi::xml_node n = Child(ss, list);
+        if (!n)
+            return;
+        out.clear();
+        ForChildren(n, item, [&](pugi::xml_node x) { out.push_back(make(x)); });
+        if (out.empty())
+            out.push_back(T{});
+    }
+
+    Fill fill(pugi::xml_node n) const
+    {
+        if (pugi::xml_node p = Child(n, "patternFill"))
+            return patternFill(p);
+        if (pugi::xml_node g = Child(n, "gradientFill"))
+            return gradientFill(g);
+        return Fill{};
+    }
+
+    Border border(pugi::xml_node n) const
+    {
+        Border b;
+        auto side = [&](const char* a, const char* b2, BorderSide& s) {
+            pugi::xml_node x = Child(n, a);
+            if (!x)
+                x = Child(n, b2);
+            s.style = borderStyle(AttrText(x, "style"));
+            s.color = d.color(Child(x, "color"));
+        };
+        side("left", "start", b.left);
+        side("right", "end", b.right);
+        side("top", "top", b.top);
+        side("bottom", "bottom", b.bottom);
+        side("diagonal", "diagonal", b.diagonal);
+        b.diagonalUp = AttrBool(n, "diagonalUp", false);
+        b.diagonalDown = AttrBool(n, "diagonalDown", false);
+        return b;
+    }
+
+    // The look a conditional format gives: font flags and colour, fill.
+    Dxf dxf(pugi::xml_node n) const
+    {
+        Dxf x;
+        if (pugi::xml_node f = Child(n, "font")) {
+            auto flag = [&](const char* name) -> std::optional<bool> {
+                pugi::xml_node b = Child(f, name);
+                if (!b)
+                    return std::nullopt;
+                return AttrBool(b, "val", true);
+            };
+            x.bold = flag("b");
+            x.italic = flag("i");
+            if (Color c = d.color(Child(f, "color")); c.set)
+                x.fontColor = c;
+        }
+        if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
+            // A rule's solid fill is its background colour; some writers give the foreground.
+            Color c = d.color(Child(p, "bgColor"));
+            if (!c.set)
+                c = d.color(Child(p, "fgColor"));
+            if (AttrText(p, "patternType") == QLatin1String("none"))
+                x.fill = Color{};
+            else if (c.set)
+                x.fill = Color{true, c.argb | 0xFF000000u};
+        }
+        return x;
+    }
+
+    static CellStyle cellStyle(pugi::xml_node x)
+    {
+        CellStyle c;
+        c.font = AttrInt(x, "fontId", 0);
+        c.fill = AttrInt(x, "fillId", 0);
+        c.border = AttrInt(x, "borderId", 0);
+        c.numFmt = AttrInt(x, "numFmtId", 0);
+        if (pugi::xml_node a = Child(x, "alignment")) {
+            c.h = hAlign(AttrText(a, "horizontal"));
+            c.v = vAlign(AttrText(a, "vertical"));
+            c.wrap = AttrBool(a, "wrapText", false);
+            c.shrink = AttrBool(a, "shrinkToFit", false);
+            c.indent = std::clamp(AttrInt(a, "indent", 0), 0, 250);
+            c.rotation = AttrInt(a, "textRotation", 0);
+        }
+        return c;
+    }
+
     std::optional<Error> readStyles(const QString& part)
     {
         pugi::xml_document* doc = nullptr;
@@ -423,95 +513,11 @@ struct Reader {
         ForChildren(Child(ss, "numFmts"), "numFmt", [&](pugi::xml_node n) {
             styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode");
         });
-        if (pugi::xml_node fonts = Child(ss, "fonts")) {
-            styles.fonts.clear();
-            ForChildren(fonts, "font", [&](pugi::xml_node n) { styles.fonts.push_back(d.font(n, Font{})); });
-            if (styles.fonts.empty())
-                styles.fonts.push_back(Font{});
-        }
-        if (pugi::xml_node fills = Child(ss, "fills")) {
-            styles.fills.clear();
-            ForChildren(fills, "fill", [&](pugi::xml_node n) {
-                Fill f;
-                if (pugi::xml_node p = Child(n, "patternFill"))
-                    f = patternFill(p);
-                else if (pugi::xml_node g = Child(n, "gradientFill"))
-                    f = gradientFill(g);
-                styles.fills.push_back(f);
-            });
-            if (styles.fills.empty())
-                styles.fills.push_back(Fill{});
-        }
-        if (pugi::xml_node borders = Child(ss, "borders")) {
-            styles.borders.clear();
-            ForChildren(borders, "border", [&](pugi::xml_node n) {
-                Border b;
-                auto side = [&](const char* a, const char* b2, BorderSide& s) {
-                    pugi::xml_node x = Child(n, a);
-                    if (!x)
-                        x = Child(n, b2);
-                    s.style = borderStyle(AttrText(x, "style"));
-                    s.color = d.color(Child(x, "color"));
-                };
-                side("left", "start", b.left);
-                side("right", "end", b.right);
-                side("top", "top", b.top);
-                side("bottom", "bottom", b.bottom);
-                side("diagonal", "diagonal", b.diagonal);
-                b.diagonalUp = AttrBool(n, "diagonalUp", false);
-                b.diagonalDown = AttrBool(n, "diagonalDown", false);
-                styles.borders.push_back(b);
-            });
-            if (styles.borders.empty())
-                styles.borders.push_back(Border{});
-        }
-        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) {
-            Dxf x;
-            if (pugi::xml_node f = Child(n, "font")) {
-                auto flag = [&](const char* name) -> std::optional<bool> {
-                    pugi::xml_node b = Child(f, name);
-                    if (!b)
-                        return std::nullopt;
-                    return AttrBool(b, "val", true);
-                };
-                x.bold = flag("b");
-                x.italic = flag("i");
-                if (Color c = d.color(Child(f, "color")); c.set)
-                    x.fontColor = c;
-            }
-            if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
-                // A rule's solid fill is its background colour; some writers give the foreground.
-                Color c = d.color(Child(p, "bgColor"));
-                if (!c.set)
-                    c = d.color(Child(p, "fgColor"));
-                if (AttrText(p, "patternType") == QLatin1String("none"))
-                    x.fill = Color{};
-                else if (c.set)
-                    x.fill = Color{true, c.argb | 0xFF000000u};
-            }
-            styles.dxfs.push_back(x);
-        });
-        if (pugi::xml_node xfs = Child(ss, "cellXfs")) {
-            styles.cellStyles.clear();
-            ForChildren(xfs, "xf", [&](pugi::xml_node x) {
-                CellStyle c;
-                c.font = AttrInt(x, "fontId", 0);
-                c.fill = AttrInt(x, "fillId", 0);
-                c.border = AttrInt(x, "borderId", 0);
-                c.numFmt = AttrInt(x, "numFmtId", 0);
-                if (pugi::xml_node a = Child(x, "alignment")) {
-                    c.h = hAlign(AttrText(a, "horizontal"));
-                    c.v = vAlign(AttrText(a, "vertical"));
-                    c.wrap = AttrBool(a, "wrapText", false);
-                    c.shrink = AttrBool(a, "shrinkToFit", false);
-                    c.indent = std::clamp(AttrInt(a, "indent", 0), 0, 250);
-                    c.rotation = AttrInt(a, "textRotation", 0);
-                }
-                styles.cellStyles.push_back(c);
-            });
-            if (styles.cellStyles.empty())
-                styles.cellStyles.push_back(CellStyle{});
-        }
+        readList(ss, "fonts", "font", styles.fonts, [&](pugi::xml_node n) { return d.font(n, Font{}); });
+        readList(ss, "fills", "fill", styles.fills, [&](pugi::xml_node n) { return fill(n); });
+        readList(ss, "borders", "border", styles.borders, [&](pugi::xml_node n) { return border(n); });
+        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) { styles.dxfs.push_back(dxf(n)); });
+        readList(ss, "cellXfs", "xf", styles.cellStyles, cellStyle);
         return std::nullopt;
     }
 
