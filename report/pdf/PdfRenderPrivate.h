@@ -160,6 +160,24 @@ struct TextSetting {
     double indent = 0, inner = 0;
 };
 
+// A chart's value axis and plot area: the bounds and step of the values (and of a
+// scatter plot's x values), the categories, and the plot's box.
+struct ChartAxes {
+    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0;
+    int gridLines = 0;
+    bool percent = false, horizontal = false, scatter = false;
+    size_t categories = 0;
+    QStringList names;
+    Box plot;
+    double labelH = 0;
+
+    double valueAt(double v) const;  // along the value axis, in points
+    double slot() const;             // one category's room
+    double slotMid(size_t i) const;
+    QString label(const xlsx::Chart& c, double v) const;
+};
+struct Stacking;
+
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
@@ -223,6 +241,14 @@ struct Painter {
                       const HfContext& hctx, const HfPage& hfPage);
     // A chart in the frame its anchor gives.
     void chart(const xlsx::Chart& c, double x, double y, double w, double h);
+    void chartLegend(const xlsx::Chart& c, Box& room);
+    void pie(const xlsx::Chart& c, const Box& room);
+    bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax);
+    void chartPlots(const xlsx::Chart& c, const ChartAxes& ax);
+    void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
+              uint32_t colour);
+    void lines(const xlsx::Chart& c, const xlsx::ChartPlot& p, const xlsx::ChartSeries& s, const ChartAxes& ax,
+               Stacking& stacking, uint32_t colour);
     // Chart text centred vertically on y: right of x (align 1), centred (0), left of it (−1),
     // or only measured (9); its width.
     double chartText(const QString& s, double size, double x, double y, int align, bool bold,
