@@ -117,6 +117,55 @@ bool IsFraction(const QString& code)
 // no character of the code can be taken for the pattern's own.
 constexpr QChar kLiteral = QChar(0x0001);
 
+// Literal text: in a date pattern marked character by character, else before or
+// after the number.
+void AddLiteral(Section& s, bool seenPattern, const QString& literal)
+{
+    if (s.isDate && seenPattern)
+        for (QChar c : literal)
+            (s.pattern += kLiteral) += c;
+    else
+        (seenPattern ? s.suffix : s.prefix) += literal;
+}
+
+// The "[…]" at code[i]: elapsed time, a currency sign and locale, a colour or a
+// condition. `i` is left on its "]".
+void ParseBracket(const QString& code, qsizetype& i, Section& s, bool& seenPattern)
+{
+    const qsizetype end = code.indexOf(u']', i);
+    const QString inner = end < 0 ? QString() : code.mid(i + 1, end - i - 1);
+    const QString lower = inner.toLower();
+    i = end < 0 ? code.size() : end;
+    if (!lower.isEmpty() && (lower.count(lower[0]) == lower.size()) &&
+        (lower[0] == u'h' || lower[0] == u'm' || lower[0] == u's')) {
+        // Elapsed time: "[h]" counts hours past 24.
+        s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
+        s.isDate = true;
+        seenPattern = true;
+    } else if (inner.startsWith(u'$')) {
+        // "[$₽-419]": a currency sign and the locale; "[$-409]": the locale alone.
+        const qsizetype dash = inner.indexOf(u'-');
+        bool ok = false;
+        if (dash >= 0)
+            if (auto loc = LocaleOfId(inner.mid(dash + 1).toUInt(&ok, 16)); ok && loc)
+                s.names = loc;
+        if (const QString sign = inner.mid(1, (dash < 0 ? inner.size() : dash) - 1); !sign.isEmpty())
+            AddLiteral(s, seenPattern, sign);
+    } else if (auto c = SectionColor(inner)) {
+        s.color = c;
+    } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
+        qsizetype k = 0;
+        while (k < inner.size() && QStringLiteral("<>=").contains(inner[k]))
+            ++k;
+        bool ok = false;
+        const double x = inner.mid(k).trimmed().toDouble(&ok);
+        if (ok) {
+            s.condOp = inner.left(k);
+            s.condValue = x;
+        }
+    }
+}
+
 // Removes colour and condition brackets, keeps literal text apart from the pattern.
 Section Parse(const QString& code)
 {
@@ -127,46 +176,7 @@ Section Parse(const QString& code)
         const QChar ch = code[i];
         QString literal;
         if (ch == u'[') {
-            const qsizetype end = code.indexOf(u']', i);
-            const QString inner = end < 0 ? QString() : code.mid(i + 1, end - i - 1);
-            const QString lower = inner.toLower();
-            if (!lower.isEmpty() && (lower.count(lower[0]) == lower.size()) &&
-                (lower[0] == u'h' || lower[0] == u'm' || lower[0] == u's')) {
-                // Elapsed time: "[h]" counts hours past 24.
-                s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
-                s.isDate = true;
-                seenPattern = true;
-            } else if (inner.startsWith(u'$')) {
-                // "[$₽-419]": a currency sign and the locale; "[$-409]": the locale alone.
-                const qsizetype dash = inner.indexOf(u'-');
-                bool ok = false;
-                if (dash >= 0)
-                    if (auto loc = LocaleOfId(inner.mid(dash + 1).toUInt(&ok, 16)); ok && loc)
-                        s.names = loc;
-                const QString sign = inner.mid(1, (dash < 0 ? inner.size() : dash) - 1);
-                i = end < 0 ? code.size() : end;
-                if (sign.isEmpty())
-                    continue;
-                if (s.isDate && seenPattern)
-                    for (QChar c : sign)
-                        (s.pattern += kLiteral) += c;
-                else
-                    (seenPattern ? s.suffix : s.prefix) += sign;
-                continue;
-            } else if (auto c = SectionColor(inner)) {
-                s.color = c;
-            } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
-                qsizetype k = 0;
-                while (k < inner.size() && QStringLiteral("<>=").contains(inner[k]))
-                    ++k;
-                bool ok = false;
-                const double x = inner.mid(k).trimmed().toDouble(&ok);
-                if (ok) {
-                    s.condOp = inner.left(k);
-                    s.condValue = x;
-                }
-            }
-            i = end < 0 ? code.size() : end;
+            ParseBracket(code, i, s, seenPattern);
             continue;
         }
         // "General" after a colour or a condition ("[Red]General") is the number, not text.
@@ -227,11 +237,7 @@ Section Parse(const QString& code)
         } else {
             literal = ch;
         }
-        if (s.isDate && seenPattern)
-            for (QChar c : literal)
-                (s.pattern += kLiteral) += c;
-        else
-            (seenPattern ? s.suffix : s.prefix) += literal;
+        AddLiteral(s, seenPattern, literal);
     }
     return s;
 }
