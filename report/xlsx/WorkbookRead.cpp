@@ -205,12 +205,38 @@ struct Reader {
 
     std::optional<Error> run()
     {
-        // The package's relationships name the workbook part.
+        Result<pugi::xml_node> root = workbookRoot();
+        if (!root.ok())
+            return root.error();
+        std::vector<Relationship> rels;
+        if (auto e = d.relationships(d.workbookPart, rels))
+            return e;
+        if (auto e = readShared(rels))
+            return e;
+        if (auto e = tooMany(Child(*root, "sheets"), "sheet", Limit::Sheets))
+            return e;
+        if (auto e = tooMany(Child(*root, "definedNames"), "definedName", Limit::Names))
+            return e;
+        if (auto e = readSheetList(*root, rels))
+            return e;
+        readNames(*root);
+        if (failure)
+            return failure;
+        // Hidden sheets are read too: a caller may show them.
+        for (Sheet& sh : sheets)
+            if (auto e = readSheet(sh))
+                return e;
+        return std::nullopt;
+    }
+
+    // The workbook part, which the package's relationships name.
+    Result<pugi::xml_node> workbookRoot()
+    {
         if (!d.part(QStringLiteral("[Content_Types].xml")))
             return Error{QStringLiteral("Файл не является книгой Excel: нет части [Content_Types].xml")};
         std::vector<Relationship> rootRels;
         if (auto e = d.relationships(QString(), rootRels))
-            return e;
+            return *e;
         for (const Relationship& r : rootRels)
             if (r.type.endsWith(QLatin1String(kRelOfficeDoc)) && !r.external)
                 d.workbookPart = r.target;
@@ -218,27 +244,22 @@ struct Reader {
             return Error{QStringLiteral("Файл не является книгой Excel: не указана основная часть")};
         pugi::xml_document* wb = nullptr;
         if (auto e = d.load(d.workbookPart, wb))
-            return e;
+            return *e;
         pugi::xml_node root = wb->document_element();
         if (!Is(root, "workbook"))
             return Error{QStringLiteral("Файл не является книгой Excel: часть «%1» — не книга").arg(d.workbookPart)};
+        return root;
+    }
 
-        std::vector<Relationship> rels;
-        if (auto e = d.relationships(d.workbookPart, rels))
-            return e;
-        auto target = [&](const QString& id) -> QString {
-            for (const Relationship& r : rels)
-                if (r.id == id && !r.external)
-                    return r.target;
-            return {};
-        };
+    // What the sheets share: the theme, the styles, the string table.
+    std::optional<Error> readShared(const std::vector<Relationship>& rels)
+    {
         auto targetOfType = [&](const char* suffix) -> QString {
             for (const Relationship& r : rels)
                 if (r.type.endsWith(QLatin1String(suffix)) && !r.external)
                     return r.target;
             return {};
         };
-
         if (QString t = targetOfType("/theme"); !t.isEmpty() && d.part(t))
             if (auto e = readTheme(t))
                 return e;
@@ -249,11 +270,17 @@ struct Reader {
         if (QString s = targetOfType("/sharedStrings"); !s.isEmpty() && d.part(s))
             if (auto e = readSharedStrings(s))
                 return e;
+        return std::nullopt;
+    }
 
-        if (auto e = tooMany(Child(root, "sheets"), "sheet", Limit::Sheets))
-            return e;
-        if (auto e = tooMany(Child(root, "definedNames"), "definedName", Limit::Names))
-            return e;
+    std::optional<Error> readSheetList(pugi::xml_node root, const std::vector<Relationship>& rels)
+    {
+        auto target = [&](const QString& id) -> QString {
+            for (const Relationship& r : rels)
+                if (r.id == id && !r.external)
+                    return r.target;
+            return {};
+        };
         ForChildren(Child(root, "sheets"), "sheet", [&](pugi::xml_node s) {
             Sheet sh;
             sh.name = AttrText(s, "name");
@@ -272,7 +299,12 @@ struct Reader {
         }
         if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
             active = std::clamp(AttrInt(view, "activeTab", 0), 0, int(sheets.size()) - 1);
+        return std::nullopt;
+    }
 
+    // Defined names; the print areas and titles among them go to their sheets.
+    void readNames(pugi::xml_node root)
+    {
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
             const QString name = AttrText(n, "name");
             const int sheet = AttrInt(n, "localSheetId", -1);
@@ -284,14 +316,6 @@ struct Reader {
             else if (name == QLatin1String("_xlnm.Print_Titles"))
                 PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
         });
-        if (failure)
-            return failure;
-
-        // Hidden sheets are read too: a caller may show them.
-        for (Sheet& sh : sheets)
-            if (auto e = readSheet(sh))
-                return e;
-        return std::nullopt;
     }
 
     std::optional<Error> readTheme(const QString& part)
