@@ -852,71 +852,93 @@ struct Reader {
         for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling()) {
             if (a.type() != pugi::node_element)
                 continue;
-            Picture pic;
-            if (Is(a, "twoCellAnchor")) {
-                pic.kind = Picture::TwoCell;
-                pic.from = Corner(Child(a, "from"));
-                pic.to = Corner(Child(a, "to"));
-            } else if (Is(a, "oneCellAnchor")) {
-                pic.kind = Picture::OneCell;
-                pic.from = Corner(Child(a, "from"));
-            } else if (Is(a, "absoluteAnchor")) {
-                pic.kind = Picture::Absolute;
-                pic.x = Emu(Child(a, "pos"), "x");
-                pic.y = Emu(Child(a, "pos"), "y");
+            std::optional<Picture> pic = AnchorFrame(a);
+            if (!pic)
+                continue;
+            sh.frames.push_back(*pic);
+            if (pugi::xml_node p = Child(a, "pic")) {
+                if (auto e = readPicture(p, media, std::move(*pic), sh))
+                    return e;
             } else {
-                continue;
+                readOtherDrawing(a, media, *pic, sh);
             }
-            if (pugi::xml_node ext = Child(a, "ext")) {
-                pic.width = std::max(0.0, Emu(ext, "cx"));
-                pic.height = std::max(0.0, Emu(ext, "cy"));
-            }
-            sh.frames.push_back(pic);
-            pugi::xml_node p = Child(a, "pic");
-            if (!p) {
-                // Shapes and groups are drawn; charts and controls are not.
-                pugi::xml_node shape = Child(a, "sp");
-                if (!shape) shape = Child(a, "cxnSp");
-                if (!shape) shape = Child(a, "grpSp");
-                const pugi::xml_node chart =
-                    Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
-                if (shape) {
-                    ReadShape(d, shape, pic, sh);
-                } else if (chart) {
-                    QString target;
-                    for (const Relationship& r : media)
-                        if (r.id == AttrText(chart, "id") && !r.external)
-                            target = r.target;
-                    ReadChart(d, target, pic, sh);
-                } else {
-                    ++sh.unprintedDrawings;
-                }
-                continue;
-            }
-            const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
-            const Part* data = nullptr;
-            for (const Relationship& r : media)
-                if (r.id == id && !r.external)
-                    data = d.part(r.target);
-            if (!data || data->data.size() < 8) {
-                ++sh.unprintedDrawings;
-                continue;
-            }
-            pic.data = data->data;
-            pictureLook(p, pic);
-            pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
-            const bool png = pic.data.startsWith("\x89PNG");
-            if (!pic.jpeg && !png) {
-                ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
-                continue;
-            }
-            // Each anchor is drawn from its own decoded copy.
-            pictureBytes += PictureBytes(pic.data, pic.jpeg);
-            if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
-                return e;
-            sh.pictures.push_back(std::move(pic));
         }
         d.docs.erase(part);  // the part is kept as it is
+        return std::nullopt;
+    }
+
+    // Where an anchor puts what it holds; none for what is no anchor.
+    static std::optional<Picture> AnchorFrame(const pugi::xml_node& a)
+    {
+        Picture pic;
+        if (Is(a, "twoCellAnchor")) {
+            pic.kind = Picture::TwoCell;
+            pic.from = Corner(Child(a, "from"));
+            pic.to = Corner(Child(a, "to"));
+        } else if (Is(a, "oneCellAnchor")) {
+            pic.kind = Picture::OneCell;
+            pic.from = Corner(Child(a, "from"));
+        } else if (Is(a, "absoluteAnchor")) {
+            pic.kind = Picture::Absolute;
+            pic.x = Emu(Child(a, "pos"), "x");
+            pic.y = Emu(Child(a, "pos"), "y");
+        } else {
+            return std::nullopt;
+        }
+        if (pugi::xml_node ext = Child(a, "ext")) {
+            pic.width = std::max(0.0, Emu(ext, "cx"));
+            pic.height = std::max(0.0, Emu(ext, "cy"));
+        }
+        return pic;
+    }
+
+    // Shapes and groups are drawn, and charts; controls are not.
+    void readOtherDrawing(const pugi::xml_node& a, const std::vector<Relationship>& media, const Picture& frame,
+                          Sheet& sh)
+    {
+        pugi::xml_node shape = Child(a, "sp");
+        if (!shape) shape = Child(a, "cxnSp");
+        if (!shape) shape = Child(a, "grpSp");
+        const pugi::xml_node chart = Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
+        if (shape) {
+            ReadShape(d, shape, frame, sh);
+        } else if (chart) {
+            QString target;
+            for (const Relationship& r : media)
+                if (r.id == AttrText(chart, "id") && !r.external)
+                    target = r.target;
+            ReadChart(d, target, frame, sh);
+        } else {
+            ++sh.unprintedDrawings;
+        }
+    }
+
+    // A PNG or JPEG picture in its frame; other kinds are not drawn.
+    std::optional<Error> readPicture(const pugi::xml_node& p, const std::vector<Relationship>& media, Picture pic,
+                                     Sheet& sh)
+    {
+        const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
+        const Part* data = nullptr;
+        for (const Relationship& r : media)
+            if (r.id == id && !r.external)
+                data = d.part(r.target);
+        if (!data || data->data.size() < 8) {
+            ++sh.unprintedDrawings;
+            return std::nullopt;
+        }
+        pic.data = data->data;
+        pictureLook(p, pic);
+        pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
+        const bool png = pic.data.startsWith("\x89PNG");
+        if (!pic.jpeg && !png) {
+            ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
+            return std::nullopt;
+        }
+        // Each anchor is drawn from its own decoded copy.
+        pictureBytes += PictureBytes(pic.data, pic.jpeg);
+        if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
+            return e;
+        sh.pictures.push_back(std::move(pic));
         return std::nullopt;
     }
 
