@@ -256,6 +256,9 @@ struct Painter {
 
     // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
     void shape(const xlsx::Shape& s, double x, double y, double w, double h);
+    void shapeOutline(const xlsx::Shape& s, double bw, double bh);
+    void shapeText(const xlsx::Shape& s, double bw, double bh);
+    Owned<PangoLayout> paragraphLayout(const xlsx::ShapeParagraph& para, double tw);
 
     void headerPicture(const xlsx::Picture& pic, const xlsx::Sheet* sheet, double x, double y, double w, double h);
 };
