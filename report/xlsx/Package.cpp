@@ -103,6 +103,55 @@ bool isAscii(const QByteArray& s)
 
 // ------------------------------------------------------------ reading
 
+namespace {
+
+// The zip entry the reader stands on, added to `parts` unless it is a folder;
+// `total` counts the bytes of the package inflated so far.
+std::optional<Error> ReadEntry(unzFile uf, qsizetype& total, std::vector<Part>& parts)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename > kMaxNameSize)
+        return Error{kMsgDamaged};
+    QByteArray rawName(qsizetype(info.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return Error{kMsgDamaged};
+    QString name = QString::fromUtf8(rawName);
+    if (name.endsWith(QLatin1Char('/')))
+        return std::nullopt;  // folder entry
+    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+    const auto tooLarge = [&](Limit l) { return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)}; };
+    if (info.uncompressed_size > ZPOS64_T(maxPart))
+        return tooLarge(Limit::PartBytes);
+    if (unzOpenCurrentFile(uf) != UNZ_OK)
+        return Error{QStringLiteral("часть «%1» не читается").arg(name)};
+    // Inflated piece by piece, and never a byte past what the header says or the limit:
+    // one more byte shows a part longer than declared.
+    const qsizetype declared = qsizetype(info.uncompressed_size);
+    QByteArray data;
+    int got = 0;
+    do {
+        const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
+        const qsizetype was = data.size();
+        data.resize(was + room);
+        got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
+        data.resize(was + std::max(got, 0));
+    } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
+    total += data.size();
+    // Closing checks the part's checksum, once it has been read to its end.
+    const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
+    if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes))
+        return tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
+    if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact)
+        return Error{QStringLiteral("часть «%1» повреждена").arg(name)};
+    if (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    parts.push_back({name, std::move(data)});
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts)
 {
     Stream in{bytes.constData(), ZPOS64_T(bytes.size())};
@@ -111,71 +160,16 @@ std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& par
     unzFile uf = archive.get();
     if (!uf)
         return Error{QStringLiteral("файл не является архивом OOXML (zip)")};
-
-    std::optional<Error> failure;
     unz_global_info64 global;
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
-        failure = Error{kMsgDamaged};
-    else if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
-        failure = Error{LimitMessage(Limit::Parts)};
-    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+        return Error{kMsgDamaged};
+    if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
+        return Error{LimitMessage(Limit::Parts)};
     qsizetype total = 0;
-    for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
-         at = unzGoToNextFile(uf)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename > kMaxNameSize) {
-            failure = Error{kMsgDamaged};
-            break;
-        }
-        QByteArray rawName(qsizetype(info.size_filename), '\0');
-        if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            failure = Error{kMsgDamaged};
-            break;
-        }
-        QString name = QString::fromUtf8(rawName);
-        if (name.endsWith(QLatin1Char('/')))
-            continue;  // folder entry
-        const auto tooLarge = [&](Limit l) {
-            return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)};
-        };
-        if (info.uncompressed_size > ZPOS64_T(maxPart)) {
-            failure = tooLarge(Limit::PartBytes);
-            break;
-        }
-        if (unzOpenCurrentFile(uf) != UNZ_OK) {
-            failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
-            break;
-        }
-        // Inflated piece by piece, and never a byte past what the header says or the limit:
-        // one more byte shows a part longer than declared.
-        const qsizetype declared = qsizetype(info.uncompressed_size);
-        QByteArray data;
-        int got = 0;
-        do {
-            const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
-            const qsizetype was = data.size();
-            data.resize(was + room);
-            got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
-            data.resize(was + std::max(got, 0));
-        } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
-        total += data.size();
-        // Closing checks the part's checksum, once it has been read to its end.
-        const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
-        if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes)) {
-            failure = tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
-            break;
-        }
-        if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact) {
-            failure = Error{QStringLiteral("часть «%1» повреждена").arg(name)};
-            break;
-        }
-        if (name.startsWith(QLatin1Char('/')))
-            name.remove(0, 1);
-        parts.push_back({name, std::move(data)});
-    }
-    return failure;
+    for (int at = unzGoToFirstFile(uf); at == UNZ_OK; at = unzGoToNextFile(uf))
+        if (auto failure = ReadEntry(uf, total, parts))
+            return failure;
+    return std::nullopt;
 }
 
 // ------------------------------------------------------------ writing
