@@ -336,11 +336,12 @@ bool TitlesBefore(std::pair<int, int> titles, int bandStart)
 
 // Pages of one sheet; their order only when there are at most `budget`, so that a
 // sheet of a million pages is refused before it costs memory.
-SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayouts& texts, long long budget)
+namespace {
+
+// The cells a sheet prints: its print area up to what is used, or else what is used
+// and drawn, from A1.
+std::optional<Range> PrintedArea(const Sheet& sh, const Styles& styles, double mdw)
 {
-    SheetPages sp;
-    const PageSetup& p = sh.page;
-    PaperSize(p, sp.paperW, sp.paperH);
     std::optional<Range> area = sh.printArea;
     if (area) {
         // A print area of whole rows or columns stops at what is used.
@@ -362,6 +363,17 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
             area->c1 = 1;
         }
     }
+    return area;
+}
+
+}  // namespace
+
+SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayouts& texts, long long budget)
+{
+    SheetPages sp;
+    const PageSetup& p = sh.page;
+    PaperSize(p, sp.paperW, sp.paperH);
+    std::optional<Range> area = PrintedArea(sh, styles, mdw);
     if (!area)
         return sp;
     if (!sh.printArea)
