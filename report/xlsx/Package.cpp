@@ -196,66 +196,69 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
 
 namespace {
 
+// Writes data in pieces: the writer takes at most 4 GiB at a time.
+bool WriteInZip(zipFile zf, const QByteArray& data)
+{
+    bool ok = true;
+    for (qsizetype at = 0; ok && at < data.size(); at += 1 << 30) {
+        const auto n = unsigned(std::min<qsizetype>(data.size() - at, 1 << 30));
+        ok = zipWriteInFileInZip(zf, data.constData() + at, n) == ZIP_OK;
+    }
+    return ok;
+}
+
+// One part: deflated here, or by the part itself, or made in pieces as it is written.
+bool WritePart(zipFile zf, const Part& p)
+{
+    zip_fileinfo info{};
+    // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
+    info.dosDate = ((1u << 5) | 1u) << 16;
+    const QByteArray name = p.name.toUtf8();
+    const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
+    // A part made in pieces has no size beforehand: the larger headers, in case.
+    const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+    const int raw = p.deflated ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
+                                zip64) != ZIP_OK)
+        return false;
+    bool written = true;
+    if (p.deflated) {
+        uLong crc = crc32(0, nullptr, 0);
+        ZPOS64_T size = 0;
+        written = p.deflated([&](const DeflatedPiece& piece) {
+            crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
+            size += ZPOS64_T(piece.size);
+            return WriteInZip(zf, piece.bytes);
+        });
+        return zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK && written;
+    }
+    if (p.pieces) {
+        QByteArray piece;
+        for (bool more = true; written && more;) {
+            piece.clear();
+            more = p.pieces(piece);
+            written = WriteInZip(zf, piece);
+        }
+    } else {
+        written = WriteInZip(zf, p.data);
+    }
+    return zipCloseFileInZip(zf) == ZIP_OK && written;
+}
+
 std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target)
 {
     zlib_filefunc64_def io = streamFunctions(target);
     zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
         return Error{kMsgCannotPack};
-
     std::optional<Error> failure;
-    for (const Part& p : parts) {
-        zip_fileinfo info{};
-        // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
-        info.dosDate = ((1u << 5) | 1u) << 16;
-        const QByteArray name = p.name.toUtf8();
-        const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
-        // A part made in pieces has no size beforehand: the larger headers, in case.
-        const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
-        const int raw = p.deflated ? 1 : 0;
-        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
-                                    zip64) != ZIP_OK) {
+    for (const Part& p : parts)
+        if (!WritePart(zf, p)) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
-        // Written in pieces: the writer takes at most 4 GiB at a time.
-        auto write = [&](const QByteArray& data) {
-            bool ok = true;
-            for (qsizetype at = 0; ok && at < data.size(); at += 1 << 30) {
-                const auto n = unsigned(std::min<qsizetype>(data.size() - at, 1 << 30));
-                ok = zipWriteInFileInZip(zf, data.constData() + at, n) == ZIP_OK;
-            }
-            return ok;
-        };
-        bool written = true;
-        bool closed = false;
-        if (p.deflated) {
-            uLong crc = crc32(0, nullptr, 0);
-            ZPOS64_T size = 0;
-            written = p.deflated([&](const DeflatedPiece& piece) {
-                crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
-                size += ZPOS64_T(piece.size);
-                return write(piece.bytes);
-            });
-            closed = zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK;
-        } else if (p.pieces) {
-            QByteArray piece;
-            for (bool more = true; written && more;) {
-                piece.clear();
-                more = p.pieces(piece);
-                written = write(piece);
-            }
-        } else {
-            written = write(p.data);
-        }
-        if (!p.deflated)
-            closed = zipCloseFileInZip(zf) == ZIP_OK;
-        if (!closed || !written) {
-            failure = Error{kMsgCannotAdd.arg(p.name)};
-            break;
-        }
-    }
+    // Closing writes the directory: its outcome is the package's.
     if (zipClose(zf, nullptr) != ZIP_OK && !failure)
         failure = Error{kMsgCannotPack};
     return failure;
