@@ -253,6 +253,50 @@ private:
         return add(std::move(n));
     }
 
+    // One value of an array constant, signs before a number; none on failure.
+    std::optional<Value> arrayItem()
+    {
+        bool negative = false;
+        while (i_ < s_.size() && (s_[i_] == u'-' || s_[i_] == u'+'))
+            negative ^= s_[i_++] == u'-';
+        if (i_ >= s_.size())
+            return failed(QStringLiteral("нет закрывающей скобки массива"));
+        const QChar ch = s_[i_];
+        if (ch == u'"') {
+            std::optional<QString> text = quoted(u'"');
+            if (!text)
+                return failed(QStringLiteral("нет закрывающей кавычки"));
+            return Str(*text);
+        }
+        // A number or an error read as the formula's own, then taken back out of the tree.
+        if (ch.isDigit() || ch == u'.' || ch == u'#') {
+            const int k = ch == u'#' ? errorLiteral() : number();
+            if (k < 0)
+                return std::nullopt;
+            const Node n = e_.nodes[size_t(k)];
+            e_.nodes.pop_back();
+            depth_.pop_back();
+            if (ch == u'#')
+                return Value{Value::Error, 0, n.text};
+            return Num(negative ? -n.number : n.number);
+        }
+        if (QStringView(s_).mid(i_, 4).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+            i_ += 4;
+            return Boolean(true);
+        }
+        if (QStringView(s_).mid(i_, 5).compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+            i_ += 5;
+            return Boolean(false);
+        }
+        return failed(QStringLiteral("в массиве констант только числа, тексты, логические значения и ошибки"));
+    }
+
+    std::optional<Value> failed(const QString& why)
+    {
+        fail(why);
+        return std::nullopt;
+    }
+
     // {1,2;3,4}: columns apart by commas, rows by semicolons; numbers, texts,
     // booleans and errors only.
     int arrayConstant()
@@ -262,44 +306,12 @@ private:
         int col = 0;
         for (;;) {
             space();
-            Value v;
-            bool negative = false;
-            while (i_ < s_.size() && (s_[i_] == u'-' || s_[i_] == u'+'))
-                negative ^= s_[i_++] == u'-';
-            if (i_ >= s_.size())
-                return fail(QStringLiteral("нет закрывающей скобки массива"));
-            const QChar ch = s_[i_];
-            if (ch == u'"') {
-                std::optional<QString> text = quoted(u'"');
-                if (!text)
-                    return fail(QStringLiteral("нет закрывающей кавычки"));
-                v = Str(*text);
-            } else if (ch.isDigit() || ch == u'.') {
-                const int k = number();
-                if (k < 0)
-                    return -1;
-                v = Num(negative ? -e_.nodes[size_t(k)].number : e_.nodes[size_t(k)].number);
-                e_.nodes.pop_back();
-                depth_.pop_back();
-            } else if (ch == u'#') {
-                const int k = errorLiteral();
-                if (k < 0)
-                    return -1;
-                v = {Value::Error, 0, e_.nodes[size_t(k)].text};
-                e_.nodes.pop_back();
-                depth_.pop_back();
-            } else if (QStringView(s_).mid(i_, 4).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
-                v = Boolean(true);
-                i_ += 4;
-            } else if (QStringView(s_).mid(i_, 5).compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
-                v = Boolean(false);
-                i_ += 5;
-            } else {
-                return fail(QStringLiteral("в массиве констант только числа, тексты, логические значения и ошибки"));
-            }
+            const std::optional<Value> v = arrayItem();
+            if (!v)
+                return -1;
             if ((long long)m->cells.size() >= kMaxArrayCells)
                 return fail(QStringLiteral("массив констант слишком велик"));
-            m->cells.push_back(v);
+            m->cells.push_back(*v);
             ++col;
             space();
             if (eat(u",")) {
