@@ -385,6 +385,31 @@ QString Capitalized(QString s)
     return s;
 }
 
+// "m" right after an hour or right before seconds (literals between) means minutes.
+bool MeansMinutes(const std::vector<DateToken>& tokens, size_t k, const DateToken* previous)
+{
+    auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
+    auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
+    const qsizetype n = tokens[k].count;
+    bool minutes = n <= 2 && previous && isHour(*previous);
+    for (size_t j = k + 1; n <= 2 && !minutes && j < tokens.size(); ++j)
+        if (!tokens[j].letter.isNull()) {
+            minutes = isSecond(tokens[j]);
+            break;
+        }
+    return minutes;
+}
+
+// A month by "m" to "mmmmm": a number, a short name, the name, its first letter.
+QString MonthText(const QDate& date, qsizetype n, bool withDay, const QLocale& ru)
+{
+    auto pad = [](int x, qsizetype w) { return QString::number(x).rightJustified(w, u'0'); };
+    return n <= 2  ? pad(date.month(), n)
+           : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
+           : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
+                    : ru.standaloneMonthName(date.month()).left(1).toUpper();
+}
+
 // Dates and times; month and day names in `names`' language: a month with its day
 // in the genitive («5 марта»), alone in the nominative («Март 2024»).
 QString FormatDate(double v, const QString& pattern, const QLocale& names)
@@ -398,10 +423,7 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
     const bool ampm = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'a'; });
     const bool withDay = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'd' && t.count <= 2; });
     const QLocale& ru = names;
-    auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
-    auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
     QString out;
-    // "m" right after an hour or right before seconds (literals between) means minutes.
     const DateToken* previous = nullptr;  // the last token that is not a literal
     for (size_t k = 0; k < tokens.size(); ++k) {
         const DateToken& t = tokens[k];
@@ -424,19 +446,7 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
             out += n <= 2 ? pad(date.day(), n) : n == 3 ? Capitalized(ru.dayName(date.dayOfWeek(), QLocale::ShortFormat))
                                                         : ru.dayName(date.dayOfWeek());
         } else if (t.letter == u'm') {
-            bool minutes = n <= 2 && previous && isHour(*previous);
-            for (size_t j = k + 1; n <= 2 && !minutes && j < tokens.size(); ++j)
-                if (!tokens[j].letter.isNull()) {
-                    minutes = isSecond(tokens[j]);
-                    break;
-                }
-            if (minutes)
-                out += pad(time.minute(), n);
-            else
-                out += n <= 2  ? pad(date.month(), n)
-                       : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
-                       : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
-                                : ru.standaloneMonthName(date.month()).left(1).toUpper();
+            out += MeansMinutes(tokens, k, previous) ? pad(time.minute(), n) : MonthText(date, n, withDay, ru);
         } else if (t.letter == u'h') {
             int h = time.hour();
             if (ampm)
