@@ -67,11 +67,10 @@ std::vector<LegendEntry> LegendEntries(const Chart& c)
     return entries;
 }
 
-// The value axis: bounds over every plot, stacked ones by their sums; zero included.
-// None when the values are too far apart for their steps to add up.
-std::optional<ChartAxes> ValueAxis(const Chart& c)
+// The bounds of the values over every plot, stacked ones by their sums, zero
+// included; of the x values; the categories and their names.
+void GatherValues(const Chart& c, ChartAxes& ax)
 {
-    ChartAxes ax;
     double& lo = ax.lo;
     double& hi = ax.hi;
     double& xLo = ax.xLo;
@@ -108,6 +107,19 @@ std::optional<ChartAxes> ValueAxis(const Chart& c)
                 lo = std::min(lo, down);
             }
     }
+}
+
+// The value axis: its bounds and steps. None when the values are too far apart for
+// their steps to add up.
+std::optional<ChartAxes> ValueAxis(const Chart& c)
+{
+    ChartAxes ax;
+    GatherValues(c, ax);
+    double& lo = ax.lo;
+    double& hi = ax.hi;
+    double& xLo = ax.xLo;
+    double& xHi = ax.xHi;
+    size_t& categories = ax.categories;
     if (ax.percent) {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 1.0);
@@ -379,7 +391,14 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax)
     }
     if (plotR - plotL < 10 || plotB - plotT < 10)
         return false;
-    // Gridlines and numbers.
+    chartGrid(c, ax);
+    return true;
+}
+
+// Gridlines with their numbers, and the category names.
+void Painter::chartGrid(const Chart& c, const ChartAxes& ax)
+{
+    const double plotL = ax.plot.x1, plotT = ax.plot.y1, plotR = ax.plot.x2, plotB = ax.plot.y2;
     cairo_set_line_width(cr, 0.75);
     for (int i = 0; i <= ax.gridLines; ++i) {
         const double v = ax.lo + i * ax.step;
@@ -407,7 +426,6 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax)
             else
                 chartText(name, 10, ax.slotMid(i), plotB + 3 + ax.labelH / 2, 0, false);
         }
-    return true;
 }
 
 // The plots over one another, then the category axis through zero.

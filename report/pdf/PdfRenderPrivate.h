@@ -244,6 +244,7 @@ struct Painter {
     void chartLegend(const xlsx::Chart& c, Box& room);
     void pie(const xlsx::Chart& c, const Box& room);
     bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax);
+    void chartGrid(const xlsx::Chart& c, const ChartAxes& ax);
     void chartPlots(const xlsx::Chart& c, const ChartAxes& ax);
     void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
               uint32_t colour);
