@@ -166,6 +166,26 @@ void ParseBracket(const QString& code, qsizetype& i, Section& s, bool& seenPatte
     }
 }
 
+// Text written as text at code[i]: quoted, after a backslash, or the space "_"
+// leaves for the character after it. `i` is left on its last character.
+std::optional<QString> QuotedLiteral(const QString& code, qsizetype& i)
+{
+    const QChar ch = code[i];
+    if (ch == u'"') {
+        const qsizetype end = code.indexOf(u'"', i + 1);
+        const QString literal = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
+        i = end < 0 ? code.size() : end;
+        return literal;
+    }
+    if (ch == u'\\' && i + 1 < code.size())
+        return QString(code[++i]);
+    if (ch == u'_' && i + 1 < code.size()) {
+        ++i;
+        return QStringLiteral(" ");
+    }
+    return std::nullopt;
+}
+
 // Removes colour and condition brackets, keeps literal text apart from the pattern.
 Section Parse(const QString& code)
 {
@@ -184,15 +204,8 @@ Section Parse(const QString& code)
             i += 6;
             continue;
         }
-        if (ch == u'"') {
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            literal = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            i = end < 0 ? code.size() : end;
-        } else if (ch == u'\\' && i + 1 < code.size()) {
-            literal = code[++i];
-        } else if (ch == u'_' && i + 1 < code.size()) {
-            ++i;
-            literal = QStringLiteral(" ");
+        if (std::optional<QString> quoted = QuotedLiteral(code, i)) {
+            literal = *quoted;
         } else if (ch == u'*' && i + 1 < code.size()) {
             s.fill = code[++i];
             if (!(s.isDate && seenPattern))
