@@ -47,7 +47,7 @@ QString ReportTemplatePath(const QString& programFolder)
     return QFileInfo(installed).isFile() ? installed : beside;
 }
 
-xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder)
+Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder)
 {
     const QString path = ReportTemplatePath(programFolder);
     if (!QFileInfo(path).isFile()) {
@@ -60,7 +60,53 @@ xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QStr
     return std::move(wb.value());
 }
 
-xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today)
+namespace {
+
+// Classes 1, 2, 3 (the sum of 3.1 to 3.4) and 4, from row 35 on; each a block of ВСЕГО
+// then В ОТЧЕТНОМ ПЕРИОДЕ.
+std::optional<Error> AddCounts(const Profile& f, std::vector<ReportCell>& out)
+{
+    int row = 35;
+    auto block = [&](int cls) {
+        for (int column : {ColTotal, ColInPeriod})
+            for (int r = 0; r < kCountRows; ++r)
+                out.push_back({row++, 4, f.count(cls, column, r)});
+    };
+    block(0);
+    block(1);
+    for (int column : {ColTotal, ColInPeriod})
+        for (int r = 0; r < kCountRows; ++r) {
+            qint64 sum = 0;
+            bool ok = true;
+            for (int cls = 2; cls <= 5; ++cls) {
+                const auto v = Count(f.count(cls, column, r));
+                ok = ok && v.has_value();
+                sum += v.value_or(0);
+            }
+            if (!ok)
+                return Error{QStringLiteral("Количество класса 3 не является целым числом")};
+            out.push_back({row++, 4, sum});
+        }
+    block(6);
+    return std::nullopt;
+}
+
+// The cells in the sheet's order, top to bottom; those of one row as they came.
+std::vector<ReportCell> InSheetOrder(std::vector<ReportCell> out)
+{
+    std::vector<size_t> order(out.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out[a].row < out[b].row; });
+    std::vector<ReportCell> sorted;
+    sorted.reserve(out.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(out[i]));
+    return sorted;
+}
+
+}  // namespace
+
+Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today)
 {
     std::vector<ReportCell> out;
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
@@ -89,40 +135,11 @@ xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate&
     if (f.expertiza == 1)
         text(23, 4, f.dZaklExp);
 
-    // Classes 1, 2, 3 (the sum of 3.1 to 3.4) and 4; each a block of ВСЕГО then В ОТЧЕТНОМ ПЕРИОДЕ.
-    int row = 35;
-    auto block = [&](int cls) {
-        for (int column : {ColTotal, ColInPeriod})
-            for (int r = 0; r < kCountRows; ++r)
-                text(row++, 4, f.count(cls, column, r));
-    };
-    block(0);
-    block(1);
-    for (int column : {ColTotal, ColInPeriod})
-        for (int r = 0; r < kCountRows; ++r) {
-            qint64 sum = 0;
-            bool ok = true;
-            for (int cls = 2; cls <= 5; ++cls) {
-                const auto v = Count(f.count(cls, column, r));
-                ok = ok && v.has_value();
-                sum += v.value_or(0);
-            }
-            if (!ok)
-                return xlsx::Error{QStringLiteral("Количество класса 3 не является целым числом")};
-            out.push_back({row++, 4, sum});
-        }
-    block(6);
+    if (auto e = AddCounts(f, out))
+        return *e;
     text(84, 1, QStringLiteral("Исполнитель: ") + f.ispFio + QStringLiteral(" тлф. ") + f.ispTlf);
     text(86, 1, QStringLiteral("Дата заполнения: ") + DateText().toText(today));
-    // In the sheet's order, top to bottom.
-    std::vector<size_t> order(out.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out[a].row < out[b].row; });
-    std::vector<ReportCell> sorted;
-    sorted.reserve(out.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(out[i]));
-    return sorted;
+    return InSheetOrder(std::move(out));
 }
 
 QString ReportCellName(int row, int col)
@@ -171,7 +188,7 @@ QString ReportCellName(int row, int col)
     return it == names.end() ? QString() : it->second;
 }
 
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings)
 {
     auto cells = ReportCells(form, today);

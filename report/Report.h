@@ -32,7 +32,7 @@ constexpr int kReportWarmUpMs = 200;  // after the window shows
 
 // The template opened, or no workbook (after the missing-template message), or the
 // reason the template cannot be read, which the save shows.
-xlsx::Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder);
+Result<ReportWorkbook> OpenReportTemplate(UserDialogs& dialogs, const QString& programFolder);
 
 // One cell of the report: where, and the text or whole number written there.
 struct ReportCell {
@@ -43,7 +43,7 @@ struct ReportCell {
 
 // The values of the report in the order they are written; `today` fills the date line.
 // Fails when a class-3 count is no 32-bit whole number.
-xlsx::Result<std::vector<ReportCell>> ReportCells(const Profile& form, const QDate& today);
+Result<std::vector<ReportCell>> ReportCells(const Profile& form, const QDate& today);
 
 // The name a template may give the cell of a value ("ОРГ_НАЗВАНИЕ" for A2); empty for a
 // cell that is not in the map. Where the workbook defines the name, the value goes to
@@ -53,7 +53,7 @@ QString ReportCellName(int row, int col);
 // Writes the report's values into the active sheet, or the cells the template names,
 // then computes the workbook's formulas (`today` for TODAY()). Formulas left with the
 // template's values are named in `warnings`.
-std::optional<xlsx::Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
                                       QStringList* warnings = nullptr);
 
 // Where a filled report goes, and how it is printed.

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <memory>
+
 void InstallRussianTranslations()
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
@@ -13,11 +15,10 @@ void InstallRussianTranslations()
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
         QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     for (const QString& folder : folders) {
-        auto* t = new QTranslator(QCoreApplication::instance());
+        auto t = std::make_unique<QTranslator>(QCoreApplication::instance());
         if (t->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(t);
+            QCoreApplication::installTranslator(t.release());  // the application's child now
             return;
         }
-        delete t;
     }
 }

@@ -9,6 +9,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 void SetRgb(cairo_t* cr, uint32_t rgb)
@@ -40,160 +42,48 @@ uint32_t PointColor(const Chart& c, const ChartSeries& s, size_t i)
 
 bool Round(ChartPlot::Kind k) { return k == ChartPlot::Pie || k == ChartPlot::Doughnut; }
 
-}  // namespace
+// The legend's entries: series, or a round plot's points.
+struct LegendEntry {
+    QString name;
+    uint32_t color;
+};
 
-double Painter::chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height)
+std::vector<LegendEntry> LegendEntries(const Chart& c)
 {
-    Font f = styles.font(0);
-    f.name = QStringLiteral("Calibri");
-    f.size = size;
-    f.bold = bold;
-    f.color = Color{true, 0xFF000000u};
-    const QByteArray utf8 = s.toUtf8();
-    const Owned<PangoLayout> layout(pango_layout_new(ctx));
-    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(f)).get());
-    pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
-    const Owned<PangoAttrList> attrs(pango_attr_list_new());
-    AddRunAttributes(attrs.get(), f, f, 0, guint(utf8.size()));
-    pango_layout_set_attributes(layout.get(), attrs.get());
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
-    if (height)
-        *height = h;
-    if (align != 9) {  // 9: measure only
-        const double at = align < 0 ? x - w : align == 0 ? x - w / 2 : x;
-        cairo_move_to(cr, at, y - h / 2);
-        pango_cairo_show_layout(cr, layout.get());
+    std::vector<LegendEntry> entries;
+    if (!c.plots.empty() && Round(c.plots.front().kind)) {
+        if (!c.plots.front().series.empty()) {
+            const ChartSeries& s = c.plots.front().series.front();
+            for (size_t i = 0; i < s.values.size() && i < 200; ++i)
+                entries.push_back({i < size_t(s.categories.size()) ? s.categories[int(i)] : QString::number(i + 1),
+                                   PointColor(c, s, i)});
+        }
+        return entries;
     }
-    return w;
+    size_t n = 0;
+    for (const ChartPlot& p : c.plots)
+        for (const ChartSeries& s : p.series)
+            entries.push_back({s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)});
+    return entries;
 }
 
-void Painter::chart(const Chart& c, double x, double y, double w, double h)
+// The bounds of the values over every plot, stacked ones by their sums, zero
+// included; of the x values; the categories and their names.
+void GatherValues(const Chart& c, ChartAxes& ax)
 {
-    if (!(w > 20 && h > 20) || !std::isfinite(x + y + w + h))
-        return;
-    cairo_save(cr);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_clip_preserve(cr);
-    SetRgb(cr, 0xFFFFFF);
-    cairo_fill_preserve(cr);
-    SetRgb(cr, 0xD9D9D9);
-    cairo_set_line_width(cr, 0.75);
-    cairo_stroke(cr);
-
-    double top = y + 6, bottom = y + h - 6, left = x + 8, right = x + w - 8;
-    if (!c.title.isEmpty()) {
-        double th = 0;
-        chartText(c.title, 14, x + w / 2, 0, 9, true, &th);
-        chartText(c.title, 14, x + w / 2, top + th / 2, 0, true);
-        top += th + 4;
-    }
-    // The legend's entries: series, or a round plot's points.
-    struct Entry {
-        QString name;
-        uint32_t color;
-    };
-    std::vector<Entry> entries;
-    const bool round = !c.plots.empty() && Round(c.plots.front().kind);
-    if (round && !c.plots.front().series.empty()) {
-        const ChartSeries& s = c.plots.front().series.front();
-        for (size_t i = 0; i < s.values.size() && i < 200; ++i)
-            entries.push_back({i < size_t(s.categories.size()) ? s.categories[int(i)] : QString::number(i + 1),
-                               PointColor(c, s, i)});
-    } else {
-        size_t n = 0;
-        for (const ChartPlot& p : c.plots)
-            for (const ChartSeries& s : p.series)
-                entries.push_back({s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)});
-    }
-    constexpr double kLegendFont = 9, kSwatch = 6;
-    if (c.legend != Chart::NoLegend && !entries.empty()) {
-        double lh = 0, widest = 0;
-        for (const Entry& e : entries)
-            widest = std::max(widest, chartText(e.name, kLegendFont, 0, 0, 9, false, &lh));
-        const double rowH = lh + 2;
-        if (c.legend == Chart::Right || c.legend == Chart::Left) {
-            const double lw = widest + kSwatch + 6;
-            const double lx = c.legend == Chart::Right ? right - lw : left;
-            double ly = (top + bottom) / 2 - rowH * double(entries.size()) / 2 + rowH / 2;
-            for (const Entry& e : entries) {
-                SetRgb(cr, e.color);
-                cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-                cairo_fill(cr);
-                chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false);
-                ly += rowH;
-            }
-            (c.legend == Chart::Right ? right : left) += c.legend == Chart::Right ? -(lw + 6) : lw + 6;
-        } else {
-            double total = 0;
-            for (const Entry& e : entries)
-                total += chartText(e.name, kLegendFont, 0, 0, 9, false) + kSwatch + 12;
-            double lx = (left + right) / 2 - total / 2;
-            const double ly = c.legend == Chart::Bottom ? bottom - rowH / 2 : top + rowH / 2;
-            for (const Entry& e : entries) {
-                SetRgb(cr, e.color);
-                cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-                cairo_fill(cr);
-                lx += kSwatch + 3 + chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false) + 9;
-            }
-            (c.legend == Chart::Bottom ? bottom : top) += c.legend == Chart::Bottom ? -rowH - 4 : rowH + 4;
-        }
-    }
-
-    if (round) {
-        const ChartPlot& p = c.plots.front();
-        if (!p.series.empty()) {
-            const ChartSeries& s = p.series.front();
-            double sum = 0;
-            for (double v : s.values)
-                if (std::isfinite(v) && v > 0) sum += v;
-            const double r = std::max(1.0, std::min(right - left, bottom - top) / 2 - 2);
-            const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-            double angle = (p.firstSliceAngle - 90) * std::numbers::pi / 180;
-            for (size_t i = 0; i < s.values.size() && sum > 0; ++i) {
-                const double v = s.values[i];
-                if (!std::isfinite(v) || v <= 0)
-                    continue;
-                const double sweep = 2 * std::numbers::pi * v / sum;
-                cairo_move_to(cr, cx, cy);
-                cairo_arc(cr, cx, cy, r, angle, angle + sweep);
-                cairo_close_path(cr);
-                SetRgb(cr, PointColor(c, s, i));
-                cairo_fill_preserve(cr);
-                SetRgb(cr, 0xFFFFFF);
-                cairo_set_line_width(cr, 0.75);
-                cairo_stroke(cr);
-                if (s.valueLabels) {
-                    const double mid = angle + sweep / 2, at = p.kind == ChartPlot::Doughnut ? 0.75 : 0.65;
-                    chartText(FormatNumber(v, c.valueFormat), 9, cx + std::cos(mid) * r * at,
-                              cy + std::sin(mid) * r * at, 0, false);
-                }
-                angle += sweep;
-            }
-            if (p.kind == ChartPlot::Doughnut) {
-                cairo_arc(cr, cx, cy, r / 2, 0, 2 * std::numbers::pi);
-                SetRgb(cr, 0xFFFFFF);
-                cairo_fill(cr);
-            }
-        }
-        cairo_restore(cr);
-        return;
-    }
-
-    // The value axis: bounds over every plot, stacked ones by their sums; zero included.
-    double lo = 0, hi = 0, xLo = 0, xHi = 0;
-    bool percent = false, horizontal = false, scatter = false;
-    size_t categories = 0;
-    QStringList names;
+    double& lo = ax.lo;
+    double& hi = ax.hi;
+    double& xLo = ax.xLo;
+    double& xHi = ax.xHi;
+    size_t& categories = ax.categories;
     for (const ChartPlot& p : c.plots) {
-        percent = percent || p.grouping == ChartPlot::Percent;
-        horizontal = horizontal || p.kind == ChartPlot::Bar;
-        scatter = scatter || p.kind == ChartPlot::Scatter;
+        ax.percent = ax.percent || p.grouping == ChartPlot::Percent;
+        ax.horizontal = ax.horizontal || p.kind == ChartPlot::Bar;
+        ax.scatter = ax.scatter || p.kind == ChartPlot::Scatter;
         for (const ChartSeries& s : p.series) {
             categories = std::max(categories, s.values.size());
-            if (names.isEmpty())
-                names = s.categories;
+            if (ax.names.isEmpty())
+                ax.names = s.categories;
             for (size_t i = 0; i < s.values.size(); ++i) {
                 if (!std::isfinite(s.values[i]))
                     continue;
@@ -217,55 +107,266 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
                 lo = std::min(lo, down);
             }
     }
-    if (percent) {
+}
+
+// The value axis: its bounds and steps. None when the values are too far apart for
+// their steps to add up.
+std::optional<ChartAxes> ValueAxis(const Chart& c)
+{
+    ChartAxes ax;
+    GatherValues(c, ax);
+    double& lo = ax.lo;
+    double& hi = ax.hi;
+    double& xLo = ax.xLo;
+    double& xHi = ax.xHi;
+    size_t& categories = ax.categories;
+    if (ax.percent) {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 1.0);
         if (lo < 0) lo = -1;
     }
     // A twentieth of the span more room past the highest (and lowest) value, as spreadsheets leave.
     const double span = hi - lo;
-    if (!percent) {
+    if (!ax.percent) {
         if (hi > 0) hi += span / 20;
         if (lo < 0) lo -= span / 20;
     }
-    double step = percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
+    const double step = ax.percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
+    ax.step = step;
     hi = std::ceil(hi / step - 1e-9) * step;
     lo = std::floor(lo / step + 1e-9) * step;
     if (hi <= lo)
         hi = lo + step;
-    // Values too far apart for their steps to add up leave the frame empty.
     const double steps = std::round((hi - lo) / step);
-    if (!std::isfinite(hi - lo) || !(steps >= 1 && steps <= 40) || lo + step == lo || hi - step == hi) {
-        cairo_restore(cr);
-        return;
-    }
-    const int gridLines = int(steps);
-    if (!std::isfinite(xHi - xLo)) {
-        cairo_restore(cr);
-        return;
-    }
+    if (!std::isfinite(hi - lo) || !(steps >= 1 && steps <= 40) || lo + step == lo || hi - step == hi)
+        return std::nullopt;
+    ax.gridLines = int(steps);
+    if (!std::isfinite(xHi - xLo))
+        return std::nullopt;
     const double xStep = NiceStep(xHi - xLo);
     xHi = std::ceil(xHi / xStep - 1e-9) * xStep;
     xLo = std::floor(xLo / xStep + 1e-9) * xStep;
     if (xHi <= xLo)
         xHi = xLo + xStep;
     categories = std::min<size_t>(std::max<size_t>(categories, 1), 4000);
+    return ax;
+}
 
-    // Axis labels take their room: numbers left of (or under) the plot, categories under (or left of) it.
-    const QLocale locale;
-    auto label = [&](double v) {
-        if (percent)
-            return locale.toString(std::lround(v * 100)) + u'%';
-        return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, c.valueFormat);
-    };
-    double labelH = 0, numbersW = 0;
-    for (int i = 0; i <= gridLines; ++i)
-        numbersW = std::max(numbersW, chartText(label(lo + i * step), 10, 0, 0, 9, false, &labelH));
+}  // namespace
+
+// Where a series' value at a category stands from and to: from zero, or stacked on
+// the series before it, as a share of the category's total for a percent plot.
+struct Stacking {
+    std::vector<double> upBase, downBase, totals;
+
+    Stacking(const ChartPlot& p, size_t categories) : upBase(categories, 0), downBase(categories, 0), totals(categories, 0)
+    {
+        if (p.grouping == ChartPlot::Percent)
+            for (const ChartSeries& s : p.series)
+                for (size_t i = 0; i < categories && i < s.values.size(); ++i)
+                    if (std::isfinite(s.values[i])) totals[i] += std::fabs(s.values[i]);
+    }
+
+    bool shown(const ChartPlot& p, const ChartSeries& s, size_t i, double& from, double& to)
+    {
+        if (i >= s.values.size() || !std::isfinite(s.values[i]))
+            return false;
+        double v = s.values[i];
+        if (p.grouping == ChartPlot::Percent)
+            v = totals[i] > 0 ? v / totals[i] : 0;
+        if (p.grouping == ChartPlot::Clustered) {
+            from = 0;
+            to = v;
+        } else {
+            double& base = v >= 0 ? upBase[i] : downBase[i];
+            from = base;
+            to = base + v;
+            base = to;
+        }
+        return true;
+    }
+};
+
+
+double Painter::chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height)
+{
+    Font f = styles.font(0);
+    f.name = QStringLiteral("Calibri");
+    f.size = size;
+    f.bold = bold;
+    f.color = Color{true, 0xFF000000u};
+    const QByteArray utf8 = s.toUtf8();
+    const Owned<PangoLayout> layout(pango_layout_new(ctx));
+    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, f)).get());
+    pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
+    const Owned<PangoAttrList> attrs(pango_attr_list_new());
+    AddRunAttributes(texts.fonts, attrs.get(), f, f, 0, guint(utf8.size()));
+    pango_layout_set_attributes(layout.get(), attrs.get());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE, h = double(logical.height) / PANGO_SCALE;
+    if (height)
+        *height = h;
+    if (align != 9) {  // 9: measure only
+        const double at = align < 0 ? x - w : align == 0 ? x - w / 2 : x;
+        cairo_move_to(cr, at, y - h / 2);
+        pango_cairo_show_layout(cr, layout.get());
+    }
+    return w;
+}
+
+
+double ChartAxes::valueAt(double v) const
+{
+    const double t = (v - lo) / (hi - lo);
+    return horizontal ? plot.x1 + t * (plot.x2 - plot.x1) : plot.y2 - t * (plot.y2 - plot.y1);
+}
+
+double ChartAxes::slot() const
+{
+    return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories);
+}
+
+// Bars run up from the first category at the bottom.
+double ChartAxes::slotMid(size_t i) const
+{
+    return horizontal ? plot.y2 - slot() * (double(i) + 0.5) : plot.x1 + slot() * (double(i) + 0.5);
+}
+
+QString ChartAxes::label(const Chart& c, double v) const
+{
+    if (percent)
+        return QLocale().toString(std::lround(v * 100)) + u'%';
+    return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, c.valueFormat);
+}
+
+void Painter::chart(const Chart& c, double x, double y, double w, double h)
+{
+    if (!(w > 20 && h > 20) || !std::isfinite(x + y + w + h))
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip_preserve(cr);
+    SetRgb(cr, 0xFFFFFF);
+    cairo_fill_preserve(cr);
+    SetRgb(cr, 0xD9D9D9);
+    cairo_set_line_width(cr, 0.75);
+    cairo_stroke(cr);
+
+    Box room{x + 8, y + 6, x + w - 8, y + h - 6};
+    if (!c.title.isEmpty()) {
+        double th = 0;
+        chartText(c.title, 14, x + w / 2, 0, 9, true, &th);
+        chartText(c.title, 14, x + w / 2, room.y1 + th / 2, 0, true);
+        room.y1 += th + 4;
+    }
+    chartLegend(c, room);
+    if (!c.plots.empty() && Round(c.plots.front().kind))
+        pie(c, room);
+    else if (std::optional<ChartAxes> ax = ValueAxis(c); ax && (ax->frameW = w, chartAxes(c, room, *ax)))
+        chartPlots(c, *ax);
+    cairo_restore(cr);
+}
+
+// The legend beside, above or under the plot, which keeps the room left.
+void Painter::chartLegend(const Chart& c, Box& room)
+{
+    const std::vector<LegendEntry> entries = LegendEntries(c);
+    if (c.legend == Chart::NoLegend || entries.empty())
+        return;
+    constexpr double kLegendFont = 9, kSwatch = 6;
+    double& top = room.y1;
+    double& bottom = room.y2;
+    double& left = room.x1;
+    double& right = room.x2;
+    double lh = 0, widest = 0;
+    for (const LegendEntry& e : entries)
+        widest = std::max(widest, chartText(e.name, kLegendFont, 0, 0, 9, false, &lh));
+    const double rowH = lh + 2;
+    if (c.legend == Chart::Right || c.legend == Chart::Left) {
+        const double lw = widest + kSwatch + 6;
+        const double lx = c.legend == Chart::Right ? right - lw : left;
+        double ly = (top + bottom) / 2 - rowH * double(entries.size()) / 2 + rowH / 2;
+        for (const LegendEntry& e : entries) {
+            SetRgb(cr, e.color);
+            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
+            cairo_fill(cr);
+            chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false);
+            ly += rowH;
+        }
+        (c.legend == Chart::Right ? right : left) += c.legend == Chart::Right ? -(lw + 6) : lw + 6;
+    } else {
+        double total = 0;
+        for (const LegendEntry& e : entries)
+            total += chartText(e.name, kLegendFont, 0, 0, 9, false) + kSwatch + 12;
+        double lx = (left + right) / 2 - total / 2;
+        const double ly = c.legend == Chart::Bottom ? bottom - rowH / 2 : top + rowH / 2;
+        for (const LegendEntry& e : entries) {
+            SetRgb(cr, e.color);
+            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
+            cairo_fill(cr);
+            lx += kSwatch + 3 + chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false) + 9;
+        }
+        (c.legend == Chart::Bottom ? bottom : top) += c.legend == Chart::Bottom ? -rowH - 4 : rowH + 4;
+    }
+}
+
+// A pie or doughnut of the first series, its slices from the first angle clockwise.
+void Painter::pie(const Chart& c, const Box& room)
+{
+    const ChartPlot& p = c.plots.front();
+    if (p.series.empty())
+        return;
+    const ChartSeries& s = p.series.front();
+    double sum = 0;
+    for (double v : s.values)
+        if (std::isfinite(v) && v > 0) sum += v;
+    const double r = std::max(1.0, std::min(room.x2 - room.x1, room.y2 - room.y1) / 2 - 2);
+    const double cx = (room.x1 + room.x2) / 2, cy = (room.y1 + room.y2) / 2;
+    double angle = (p.firstSliceAngle - 90) * std::numbers::pi / 180;
+    for (size_t i = 0; i < s.values.size() && sum > 0; ++i) {
+        const double v = s.values[i];
+        if (!std::isfinite(v) || v <= 0)
+            continue;
+        const double sweep = 2 * std::numbers::pi * v / sum;
+        cairo_move_to(cr, cx, cy);
+        cairo_arc(cr, cx, cy, r, angle, angle + sweep);
+        cairo_close_path(cr);
+        SetRgb(cr, PointColor(c, s, i));
+        cairo_fill_preserve(cr);
+        SetRgb(cr, 0xFFFFFF);
+        cairo_set_line_width(cr, 0.75);
+        cairo_stroke(cr);
+        if (s.valueLabels) {
+            const double mid = angle + sweep / 2, at = p.kind == ChartPlot::Doughnut ? 0.75 : 0.65;
+            chartText(FormatNumber(v, c.valueFormat), 9, cx + std::cos(mid) * r * at, cy + std::sin(mid) * r * at, 0,
+                      false);
+        }
+        angle += sweep;
+    }
+    if (p.kind == ChartPlot::Doughnut) {
+        cairo_arc(cr, cx, cy, r / 2, 0, 2 * std::numbers::pi);
+        SetRgb(cr, 0xFFFFFF);
+        cairo_fill(cr);
+    }
+}
+
+// Axis labels take their room: numbers left of (or under) the plot, categories under
+// (or left of) it, the axis titles outside them. Then the gridlines with their
+// numbers and the category names. False when no room is left for the plot.
+bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax)
+{
+    double& left = room.x1;
+    double& bottom = room.y2;
+    const double top = room.y1, right = room.x2;
+    double numbersW = 0;
+    for (int i = 0; i <= ax.gridLines; ++i)
+        numbersW = std::max(numbersW, chartText(ax.label(c, ax.lo + i * ax.step), 10, 0, 0, 9, false, &ax.labelH));
     // Axis titles, bold: the values' turned along the left, the categories' under the labels.
     double titleH = 0;
     chartText(QStringLiteral("0"), 10, 0, 0, 9, true, &titleH);
-    const QString& leftTitle = horizontal ? c.categoryTitle : c.valueTitle;
-    const QString& underTitle = horizontal ? c.valueTitle : c.categoryTitle;
+    const QString& leftTitle = ax.horizontal ? c.categoryTitle : c.valueTitle;
+    const QString& underTitle = ax.horizontal ? c.valueTitle : c.categoryTitle;
     if (!underTitle.isEmpty()) {
         chartText(underTitle, 10, 0, 0, 9, true);
         bottom -= titleH + 2;
@@ -274,11 +375,12 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         left += titleH + 2;
     // Horizontal bars keep their categories' names in view, up to two fifths of the frame.
     double namesW = 40;
-    if (horizontal && !scatter)
-        for (const QString& name : names)
-            namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, w * 0.4));
-    const double plotL = left + (horizontal ? namesW : numbersW + 4), plotR = right - 4;
-    const double plotT = top + labelH / 2, plotB = bottom - labelH - 4;
+    if (ax.horizontal && !ax.scatter)
+        for (const QString& name : ax.names)
+            namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4), plotR = right - 4;
+    const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
+    ax.plot = Box{plotL, plotT, plotR, plotB};
     if (!underTitle.isEmpty())
         chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
     if (!leftTitle.isEmpty()) {
@@ -292,21 +394,22 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         pango_context_set_matrix(ctx, &page);
         cairo_restore(cr);
     }
-    if (plotR - plotL < 10 || plotB - plotT < 10) {
-        cairo_restore(cr);
-        return;
-    }
-    auto valueAt = [&](double v) {  // along the value axis, in points
-        const double t = (v - lo) / (hi - lo);
-        return horizontal ? plotL + t * (plotR - plotL) : plotB - t * (plotB - plotT);
-    };
-    // Gridlines and numbers.
+    if (plotR - plotL < 10 || plotB - plotT < 10)
+        return false;
+    chartGrid(c, ax);
+    return true;
+}
+
+// Gridlines with their numbers, and the category names.
+void Painter::chartGrid(const Chart& c, const ChartAxes& ax)
+{
+    const double plotL = ax.plot.x1, plotT = ax.plot.y1, plotR = ax.plot.x2, plotB = ax.plot.y2;
     cairo_set_line_width(cr, 0.75);
-    for (int i = 0; i <= gridLines; ++i) {
-        const double v = lo + i * step;
+    for (int i = 0; i <= ax.gridLines; ++i) {
+        const double v = ax.lo + i * ax.step;
         SetRgb(cr, 0xD9D9D9);
-        const double at = valueAt(v);
-        if (horizontal) {
+        const double at = ax.valueAt(v);
+        if (ax.horizontal) {
             cairo_move_to(cr, at, plotT);
             cairo_line_to(cr, at, plotB);
         } else {
@@ -314,150 +417,140 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
             cairo_line_to(cr, plotR, at);
         }
         cairo_stroke(cr);
-        if (horizontal)
-            chartText(label(v), 10, at, plotB + 3 + labelH / 2, 0, false);
+        if (ax.horizontal)
+            chartText(ax.label(c, v), 10, at, plotB + 3 + ax.labelH / 2, 0, false);
         else
-            chartText(label(v), 10, plotL - 3, at, -1, false);
+            chartText(ax.label(c, v), 10, plotL - 3, at, -1, false);
     }
     // Categories.
-    const double slot = (horizontal ? plotB - plotT : plotR - plotL) / double(categories);
-    // Bars run up from the first category at the bottom.
-    auto slotMid = [&](size_t i) {
-        return horizontal ? plotB - slot * (double(i) + 0.5) : plotL + slot * (double(i) + 0.5);
-    };
-    if (!scatter)
-        for (size_t i = 0; i < categories && slot >= 6; ++i) {
-            const QString name = i < size_t(names.size()) ? names[int(i)] : QString::number(i + 1);
-            if (horizontal)
-                chartText(name, 10, plotL - 3, slotMid(i), -1, false);
+    if (!ax.scatter)
+        for (size_t i = 0; i < ax.categories && ax.slot() >= 6; ++i) {
+            const QString name = i < size_t(ax.names.size()) ? ax.names[int(i)] : QString::number(i + 1);
+            if (ax.horizontal)
+                chartText(name, 10, plotL - 3, ax.slotMid(i), -1, false);
             else
-                chartText(name, 10, slotMid(i), plotB + 3 + labelH / 2, 0, false);
+                chartText(name, 10, ax.slotMid(i), plotB + 3 + ax.labelH / 2, 0, false);
         }
+}
 
+// The plots over one another, then the category axis through zero.
+void Painter::chartPlots(const Chart& c, const ChartAxes& ax)
+{
     size_t seriesIndex = 0;
     for (const ChartPlot& p : c.plots) {
-        const size_t n = p.series.size();
-        std::vector<double> upBase(categories, 0), downBase(categories, 0), totals(categories, 0);
-        if (p.grouping == ChartPlot::Percent)
-            for (const ChartSeries& s : p.series)
-                for (size_t i = 0; i < categories && i < s.values.size(); ++i)
-                    if (std::isfinite(s.values[i])) totals[i] += std::fabs(s.values[i]);
-        std::vector<double> areaBase(categories, 0);
-        for (size_t k = 0; k < n; ++k, ++seriesIndex) {
+        Stacking stacking(p, ax.categories);
+        for (size_t k = 0; k < p.series.size(); ++k, ++seriesIndex) {
             const ChartSeries& s = p.series[k];
             const uint32_t colour = SeriesColor(c, s, seriesIndex);
             SetRgb(cr, colour);
-            auto shown = [&](size_t i, double& from, double& to) {
-                if (i >= s.values.size() || !std::isfinite(s.values[i]))
-                    return false;
-                double v = s.values[i];
-                if (p.grouping == ChartPlot::Percent)
-                    v = totals[i] > 0 ? v / totals[i] : 0;
-                if (p.grouping == ChartPlot::Clustered) {
-                    from = 0;
-                    to = v;
-                } else {
-                    double& base = v >= 0 ? upBase[i] : downBase[i];
-                    from = base;
-                    to = base + v;
-                    base = to;
-                }
-                return true;
-            };
-            if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar) {
-                // A gap of 150 % of a bar's width between categories.
-                const double barW = p.grouping == ChartPlot::Clustered ? slot / (double(n) + p.gapWidth)
-                                                                       : slot / (1 + p.gapWidth);
-                for (size_t i = 0; i < categories; ++i) {
-                    double from = 0, to = 0;
-                    if (!shown(i, from, to))
-                        continue;
-                    // Clustered bars run up from the first series, as categories do.
-                    const double start = p.grouping != ChartPlot::Clustered ? slotMid(i) - barW / 2
-                                         : horizontal ? slotMid(i) + barW * double(n) / 2 - barW * double(k + 1)
-                                                      : slotMid(i) - barW * double(n) / 2 + barW * double(k);
-                    const double a = valueAt(from), b = valueAt(to);
-                    const auto own = s.pointColors.find(int(i));  // a bar of its own colour
-                    if (own != s.pointColors.end())
-                        SetRgb(cr, own->second);
-                    if (horizontal)
-                        cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
-                    else
-                        cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
-                    cairo_fill(cr);
-                    if (own != s.pointColors.end())
-                        SetRgb(cr, colour);
-                    if (s.valueLabels) {
-                        const QString text = FormatNumber(s.values[i], c.valueFormat);
-                        if (horizontal)
-                            chartText(text, 9, b + (to >= from ? 3 : -3), start + barW / 2, to >= from ? 1 : -1,
-                                      false);
-                        else
-                            chartText(text, 9, start + barW / 2, b + (to >= from ? -6 : 6), 0, false);
-                        SetRgb(cr, colour);
-                    }
-                }
-            } else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter) {
-                std::vector<std::pair<double, double>> pts, base;
-                for (size_t i = 0; i < categories; ++i) {
-                    double from = 0, to = 0;
-                    if (!shown(i, from, to))
-                        continue;
-                    double px = slotMid(i);
-                    if (p.kind == ChartPlot::Scatter)
-                        px = i < s.xValues.size() && std::isfinite(s.xValues[i])
-                                 ? plotL + (s.xValues[i] - xLo) / (xHi - xLo) * (plotR - plotL)
-                                 : plotL + (double(i) + 1 - xLo) / (xHi - xLo) * (plotR - plotL);
-                    pts.push_back({px, valueAt(to)});
-                    base.push_back({px, valueAt(from)});
-                }
-                if (pts.empty())
-                    continue;
-                cairo_move_to(cr, pts[0].first, pts[0].second);
-                for (const auto& [px, py] : pts)
-                    cairo_line_to(cr, px, py);
-                if (p.kind == ChartPlot::Area) {
-                    for (auto it = base.rbegin(); it != base.rend(); ++it)
-                        cairo_line_to(cr, it->first, it->second);
-                    cairo_close_path(cr);
-                    cairo_fill(cr);
-                } else {
-                    cairo_set_line_width(cr, 2.25);
-                    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                    if (p.kind == ChartPlot::Scatter)
-                        cairo_new_path(cr);
-                    cairo_stroke(cr);
-                    for (const auto& [px, py] : pts) {
-                        cairo_arc(cr, px, py, 2.5, 0, 2 * std::numbers::pi);
-                        cairo_fill(cr);
-                    }
-                    if (s.valueLabels) {
-                        size_t shownAt = 0;
-                        for (size_t i = 0; i < categories && shownAt < pts.size(); ++i)
-                            if (i < s.values.size() && std::isfinite(s.values[i])) {
-                                chartText(FormatNumber(s.values[i], c.valueFormat), 9, pts[shownAt].first + 4,
-                                          pts[shownAt].second - 6, 1, false);
-                                ++shownAt;
-                            }
-                        SetRgb(cr, colour);
-                    }
-                }
-            }
+            if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar)
+                bars(c, p, k, ax, stacking, colour);
+            else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter)
+                lines(c, p, s, ax, stacking, colour);
         }
     }
-    // The category axis.
     SetRgb(cr, 0xBFBFBF);
     cairo_set_line_width(cr, 0.75);
-    const double zero = valueAt(std::clamp(0.0, lo, hi));
-    if (horizontal) {
-        cairo_move_to(cr, zero, plotT);
-        cairo_line_to(cr, zero, plotB);
+    const double zero = ax.valueAt(std::clamp(0.0, ax.lo, ax.hi));
+    if (ax.horizontal) {
+        cairo_move_to(cr, zero, ax.plot.y1);
+        cairo_line_to(cr, zero, ax.plot.y2);
     } else {
-        cairo_move_to(cr, plotL, zero);
-        cairo_line_to(cr, plotR, zero);
+        cairo_move_to(cr, ax.plot.x1, zero);
+        cairo_line_to(cr, ax.plot.x2, zero);
     }
     cairo_stroke(cr);
-    cairo_restore(cr);
+}
+
+// The k-th series of a column or bar plot.
+void Painter::bars(const Chart& c, const ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
+                   uint32_t colour)
+{
+    const ChartSeries& s = p.series[k];
+    const size_t n = p.series.size();
+    const double slot = ax.slot();
+    // A gap of 150 % of a bar's width between categories.
+    const double barW = p.grouping == ChartPlot::Clustered ? slot / (double(n) + p.gapWidth) : slot / (1 + p.gapWidth);
+    for (size_t i = 0; i < ax.categories; ++i) {
+        double from = 0, to = 0;
+        if (!stacking.shown(p, s, i, from, to))
+            continue;
+        // Clustered bars run up from the first series, as categories do.
+        const double start = p.grouping != ChartPlot::Clustered ? ax.slotMid(i) - barW / 2
+                             : ax.horizontal ? ax.slotMid(i) + barW * double(n) / 2 - barW * double(k + 1)
+                                             : ax.slotMid(i) - barW * double(n) / 2 + barW * double(k);
+        const double a = ax.valueAt(from), b = ax.valueAt(to);
+        const auto own = s.pointColors.find(int(i));  // a bar of its own colour
+        if (own != s.pointColors.end())
+            SetRgb(cr, own->second);
+        if (ax.horizontal)
+            cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
+        else
+            cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
+        cairo_fill(cr);
+        if (own != s.pointColors.end())
+            SetRgb(cr, colour);
+        if (s.valueLabels) {
+            const QString text = FormatNumber(s.values[i], c.valueFormat);
+            if (ax.horizontal)
+                chartText(text, 9, b + (to >= from ? 3 : -3), start + barW / 2, to >= from ? 1 : -1, false);
+            else
+                chartText(text, 9, start + barW / 2, b + (to >= from ? -6 : 6), 0, false);
+            SetRgb(cr, colour);
+        }
+    }
+}
+
+// A series of a line, area or scatter plot: its points joined, filled down to the
+// series under it, or only marked.
+void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, const ChartAxes& ax, Stacking& stacking,
+                    uint32_t colour)
+{
+    const double plotL = ax.plot.x1, plotR = ax.plot.x2;
+    std::vector<std::pair<double, double>> pts, base;
+    for (size_t i = 0; i < ax.categories; ++i) {
+        double from = 0, to = 0;
+        if (!stacking.shown(p, s, i, from, to))
+            continue;
+        double px = ax.slotMid(i);
+        if (p.kind == ChartPlot::Scatter)
+            px = i < s.xValues.size() && std::isfinite(s.xValues[i])
+                     ? plotL + (s.xValues[i] - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL)
+                     : plotL + (double(i) + 1 - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL);
+        pts.push_back({px, ax.valueAt(to)});
+        base.push_back({px, ax.valueAt(from)});
+    }
+    if (pts.empty())
+        return;
+    cairo_move_to(cr, pts[0].first, pts[0].second);
+    for (const auto& [px, py] : pts)
+        cairo_line_to(cr, px, py);
+    if (p.kind == ChartPlot::Area) {
+        for (auto it = base.rbegin(); it != base.rend(); ++it)
+            cairo_line_to(cr, it->first, it->second);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_set_line_width(cr, 2.25);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (p.kind == ChartPlot::Scatter)
+        cairo_new_path(cr);
+    cairo_stroke(cr);
+    for (const auto& [px, py] : pts) {
+        cairo_arc(cr, px, py, 2.5, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+    }
+    if (s.valueLabels) {
+        size_t shownAt = 0;
+        for (size_t i = 0; i < ax.categories && shownAt < pts.size(); ++i)
+            if (i < s.values.size() && std::isfinite(s.values[i])) {
+                chartText(FormatNumber(s.values[i], c.valueFormat), 9, pts[shownAt].first + 4, pts[shownAt].second - 6,
+                          1, false);
+                ++shownAt;
+            }
+        SetRgb(cr, colour);
+    }
 }
 
 }  // namespace pdf

@@ -139,6 +139,75 @@ bool InPeriod(const QString& period, const QDate& d, const QDate& today)
     return false;
 }
 
+namespace {
+
+// "Cell value is …": `a` the first operand, `second` the other of "between".
+template <class Second>
+bool CellIsHolds(CondRule::Op op, const CellValue& value, const CellValue& a, Second second)
+{
+    const int c = Compare(value, a);
+    switch (op) {
+    case CondRule::Equal: return c == 0;
+    case CondRule::NotEqual: return c != 0;
+    case CondRule::Greater: return c > 0;
+    case CondRule::Less: return c < 0;
+    case CondRule::GreaterOrEqual: return c >= 0;
+    case CondRule::LessOrEqual: return c <= 0;
+    case CondRule::Between:
+    case CondRule::NotBetween: {
+        const auto b = second();
+        if (!b || b->kind == CellValue::ErrorValue)
+            return false;
+        // The bounds may come in either order.
+        const bool low = Compare(a, *b) <= 0;
+        const bool inside = Compare(value, low ? a : *b) >= 0 && Compare(value, low ? *b : a) <= 0;
+        return op == CondRule::Between ? inside : !inside;
+    }
+    }
+    return false;
+}
+
+// The text rules look at the text the cell shows, without case.
+bool TextHolds(const CondRule& rule, const QString& shown)
+{
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    switch (rule.type) {
+    case CondRule::ContainsText: return shown.contains(rule.text, cs);
+    case CondRule::NotContainsText: return !shown.contains(rule.text, cs);
+    case CondRule::BeginsWith: return shown.startsWith(rule.text, cs);
+    default: return shown.endsWith(rule.text, cs);
+    }
+}
+
+}  // namespace
+
+QString Conditions::shownText(const Cell* cell, const CellValue& value) const
+{
+    if (value.kind == CellValue::Text || value.kind == CellValue::ErrorValue)
+        return value.text;
+    if (value.kind == CellValue::Number)
+        return FormatNumber(value.number, wb_.styles().formatCode(wb_.styles().cellStyle(cell->style).numFmt));
+    if (value.kind == CellValue::Bool)
+        return value.number ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
+    return {};
+}
+
+// A top or bottom, or above or below the average, of the rule's ranges.
+bool Conditions::rankHolds(const CondRule& rule, const CellValue& value) const
+{
+    if (value.kind != CellValue::Number)
+        return false;
+    const RangeFacts& f = facts(rule);
+    if (f.numbers.empty())
+        return false;
+    if (rule.type == CondRule::Top10)
+        return rule.bottom ? value.number <= f.threshold : value.number >= f.threshold;
+    const double edge = f.mean + (rule.aboveAverage ? 1 : -1) * rule.stdDev * f.stdDev;
+    if (rule.aboveAverage)
+        return rule.equalAverage ? value.number >= edge : value.number > edge;
+    return rule.equalAverage ? value.number <= edge : value.number < edge;
+}
+
 bool Conditions::holds(const CondRule& rule, int row, int col) const
 {
     const Range& anchor = rule.ranges.front();
@@ -154,26 +223,7 @@ bool Conditions::holds(const CondRule& rule, int row, int col) const
         const auto a = eval(0);
         if (!a || a->kind == CellValue::ErrorValue || value.kind == CellValue::ErrorValue)
             return false;
-        const int c = Compare(value, *a);
-        switch (rule.op) {
-        case CondRule::Equal: return c == 0;
-        case CondRule::NotEqual: return c != 0;
-        case CondRule::Greater: return c > 0;
-        case CondRule::Less: return c < 0;
-        case CondRule::GreaterOrEqual: return c >= 0;
-        case CondRule::LessOrEqual: return c <= 0;
-        case CondRule::Between:
-        case CondRule::NotBetween: {
-            const auto b = eval(1);
-            if (!b || b->kind == CellValue::ErrorValue)
-                return false;
-            // The bounds may come in either order.
-            const bool low = Compare(*a, *b) <= 0;
-            const bool inside = Compare(value, low ? *a : *b) >= 0 && Compare(value, low ? *b : *a) <= 0;
-            return rule.op == CondRule::Between ? inside : !inside;
-        }
-        }
-        return false;
+        return CellIsHolds(rule.op, value, *a, [&] { return eval(1); });
     }
     case CondRule::Expression: {
         const auto a = eval(0);
@@ -182,36 +232,9 @@ bool Conditions::holds(const CondRule& rule, int row, int col) const
     case CondRule::ContainsText:
     case CondRule::NotContainsText:
     case CondRule::BeginsWith:
-    case CondRule::EndsWith: {
-        QString shown;
-        if (value.kind == CellValue::Text || value.kind == CellValue::ErrorValue)
-            shown = value.text;
-        else if (value.kind == CellValue::Number)
-            shown = FormatNumber(value.number, wb_.styles().formatCode(wb_.styles().cellStyle(cell->style).numFmt));
-        else if (value.kind == CellValue::Bool)
-            shown = value.number ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛОЖЬ");
-        const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-        switch (rule.type) {
-        case CondRule::ContainsText: return shown.contains(rule.text, cs);
-        case CondRule::NotContainsText: return !shown.contains(rule.text, cs);
-        case CondRule::BeginsWith: return shown.startsWith(rule.text, cs);
-        default: return shown.endsWith(rule.text, cs);
-        }
-    }
+    case CondRule::EndsWith: return TextHolds(rule, shownText(cell, value));
     case CondRule::Top10:
-    case CondRule::AboveAverage: {
-        if (value.kind != CellValue::Number)
-            return false;
-        const RangeFacts& f = facts(rule);
-        if (f.numbers.empty())
-            return false;
-        if (rule.type == CondRule::Top10)
-            return rule.bottom ? value.number <= f.threshold : value.number >= f.threshold;
-        const double edge = f.mean + (rule.aboveAverage ? 1 : -1) * rule.stdDev * f.stdDev;
-        if (rule.aboveAverage)
-            return rule.equalAverage ? value.number >= edge : value.number > edge;
-        return rule.equalAverage ? value.number <= edge : value.number < edge;
-    }
+    case CondRule::AboveAverage: return rankHolds(rule, value);
     case CondRule::DuplicateValues:
     case CondRule::UniqueValues: {
         if (value.kind == CellValue::Empty || (value.kind == CellValue::Text && value.text.isEmpty()))

@@ -24,6 +24,8 @@ public:
 
 private:
     bool holds(const xlsx::CondRule& rule, int row, int col) const;
+    QString shownText(const xlsx::Cell* cell, const xlsx::CellValue& value) const;
+    bool rankHolds(const xlsx::CondRule& rule, const xlsx::CellValue& value) const;
     // What the rules over a whole range need, found once per rule: the numbers, their
     // average and spread, the threshold of a top or bottom, how often each value stands.
     struct RangeFacts {

@@ -117,6 +117,75 @@ bool IsFraction(const QString& code)
 // no character of the code can be taken for the pattern's own.
 constexpr QChar kLiteral = QChar(0x0001);
 
+// Literal text: in a date pattern marked character by character, else before or
+// after the number.
+void AddLiteral(Section& s, bool seenPattern, const QString& literal)
+{
+    if (s.isDate && seenPattern)
+        for (QChar c : literal)
+            (s.pattern += kLiteral) += c;
+    else
+        (seenPattern ? s.suffix : s.prefix) += literal;
+}
+
+// The "[…]" at code[i]: elapsed time, a currency sign and locale, a colour or a
+// condition. `i` is left on its "]".
+void ParseBracket(const QString& code, qsizetype& i, Section& s, bool& seenPattern)
+{
+    const qsizetype end = code.indexOf(u']', i);
+    const QString inner = end < 0 ? QString() : code.mid(i + 1, end - i - 1);
+    const QString lower = inner.toLower();
+    i = end < 0 ? code.size() : end;
+    if (!lower.isEmpty() && (lower.count(lower[0]) == lower.size()) &&
+        (lower[0] == u'h' || lower[0] == u'm' || lower[0] == u's')) {
+        // Elapsed time: "[h]" counts hours past 24.
+        s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
+        s.isDate = true;
+        seenPattern = true;
+    } else if (inner.startsWith(u'$')) {
+        // "[$₽-419]": a currency sign and the locale; "[$-409]": the locale alone.
+        const qsizetype dash = inner.indexOf(u'-');
+        bool ok = false;
+        if (dash >= 0)
+            if (auto loc = LocaleOfId(inner.mid(dash + 1).toUInt(&ok, 16)); ok && loc)
+                s.names = loc;
+        if (const QString sign = inner.mid(1, (dash < 0 ? inner.size() : dash) - 1); !sign.isEmpty())
+            AddLiteral(s, seenPattern, sign);
+    } else if (auto c = SectionColor(inner)) {
+        s.color = c;
+    } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
+        qsizetype k = 0;
+        while (k < inner.size() && QStringLiteral("<>=").contains(inner[k]))
+            ++k;
+        bool ok = false;
+        const double x = inner.mid(k).trimmed().toDouble(&ok);
+        if (ok) {
+            s.condOp = inner.left(k);
+            s.condValue = x;
+        }
+    }
+}
+
+// Text written as text at code[i]: quoted, after a backslash, or the space "_"
+// leaves for the character after it. `i` is left on its last character.
+std::optional<QString> QuotedLiteral(const QString& code, qsizetype& i)
+{
+    const QChar ch = code[i];
+    if (ch == u'"') {
+        const qsizetype end = code.indexOf(u'"', i + 1);
+        const QString literal = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
+        i = end < 0 ? code.size() : end;
+        return literal;
+    }
+    if (ch == u'\\' && i + 1 < code.size())
+        return QString(code[++i]);
+    if (ch == u'_' && i + 1 < code.size()) {
+        ++i;
+        return QStringLiteral(" ");
+    }
+    return std::nullopt;
+}
+
 // Removes colour and condition brackets, keeps literal text apart from the pattern.
 Section Parse(const QString& code)
 {
@@ -127,46 +196,7 @@ Section Parse(const QString& code)
         const QChar ch = code[i];
         QString literal;
         if (ch == u'[') {
-            const qsizetype end = code.indexOf(u']', i);
-            const QString inner = end < 0 ? QString() : code.mid(i + 1, end - i - 1);
-            const QString lower = inner.toLower();
-            if (!lower.isEmpty() && (lower.count(lower[0]) == lower.size()) &&
-                (lower[0] == u'h' || lower[0] == u'm' || lower[0] == u's')) {
-                // Elapsed time: "[h]" counts hours past 24.
-                s.pattern += QLatin1Char('[') + lower + QLatin1Char(']');
-                s.isDate = true;
-                seenPattern = true;
-            } else if (inner.startsWith(u'$')) {
-                // "[$₽-419]": a currency sign and the locale; "[$-409]": the locale alone.
-                const qsizetype dash = inner.indexOf(u'-');
-                bool ok = false;
-                if (dash >= 0)
-                    if (auto loc = LocaleOfId(inner.mid(dash + 1).toUInt(&ok, 16)); ok && loc)
-                        s.names = loc;
-                const QString sign = inner.mid(1, (dash < 0 ? inner.size() : dash) - 1);
-                i = end < 0 ? code.size() : end;
-                if (sign.isEmpty())
-                    continue;
-                if (s.isDate && seenPattern)
-                    for (QChar c : sign)
-                        (s.pattern += kLiteral) += c;
-                else
-                    (seenPattern ? s.suffix : s.prefix) += sign;
-                continue;
-            } else if (auto c = SectionColor(inner)) {
-                s.color = c;
-            } else if (!inner.isEmpty() && QStringLiteral("<>=").contains(inner[0])) {
-                qsizetype k = 0;
-                while (k < inner.size() && QStringLiteral("<>=").contains(inner[k]))
-                    ++k;
-                bool ok = false;
-                const double x = inner.mid(k).trimmed().toDouble(&ok);
-                if (ok) {
-                    s.condOp = inner.left(k);
-                    s.condValue = x;
-                }
-            }
-            i = end < 0 ? code.size() : end;
+            ParseBracket(code, i, s, seenPattern);
             continue;
         }
         // "General" after a colour or a condition ("[Red]General") is the number, not text.
@@ -174,15 +204,8 @@ Section Parse(const QString& code)
             i += 6;
             continue;
         }
-        if (ch == u'"') {
-            const qsizetype end = code.indexOf(u'"', i + 1);
-            literal = code.mid(i + 1, (end < 0 ? code.size() : end) - i - 1);
-            i = end < 0 ? code.size() : end;
-        } else if (ch == u'\\' && i + 1 < code.size()) {
-            literal = code[++i];
-        } else if (ch == u'_' && i + 1 < code.size()) {
-            ++i;
-            literal = QStringLiteral(" ");
+        if (std::optional<QString> quoted = QuotedLiteral(code, i)) {
+            literal = *quoted;
         } else if (ch == u'*' && i + 1 < code.size()) {
             s.fill = code[++i];
             if (!(s.isDate && seenPattern))
@@ -227,11 +250,7 @@ Section Parse(const QString& code)
         } else {
             literal = ch;
         }
-        if (s.isDate && seenPattern)
-            for (QChar c : literal)
-                (s.pattern += kLiteral) += c;
-        else
-            (seenPattern ? s.suffix : s.prefix) += literal;
+        AddLiteral(s, seenPattern, literal);
     }
     return s;
 }
@@ -379,6 +398,31 @@ QString Capitalized(QString s)
     return s;
 }
 
+// "m" right after an hour or right before seconds (literals between) means minutes.
+bool MeansMinutes(const std::vector<DateToken>& tokens, size_t k, const DateToken* previous)
+{
+    auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
+    auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
+    const qsizetype n = tokens[k].count;
+    bool minutes = n <= 2 && previous && isHour(*previous);
+    for (size_t j = k + 1; n <= 2 && !minutes && j < tokens.size(); ++j)
+        if (!tokens[j].letter.isNull()) {
+            minutes = isSecond(tokens[j]);
+            break;
+        }
+    return minutes;
+}
+
+// A month by "m" to "mmmmm": a number, a short name, the name, its first letter.
+QString MonthText(const QDate& date, qsizetype n, bool withDay, const QLocale& ru)
+{
+    auto pad = [](int x, qsizetype w) { return QString::number(x).rightJustified(w, u'0'); };
+    return n <= 2  ? pad(date.month(), n)
+           : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
+           : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
+                    : ru.standaloneMonthName(date.month()).left(1).toUpper();
+}
+
 // Dates and times; month and day names in `names`' language: a month with its day
 // in the genitive («5 марта»), alone in the nominative («Март 2024»).
 QString FormatDate(double v, const QString& pattern, const QLocale& names)
@@ -392,10 +436,7 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
     const bool ampm = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'a'; });
     const bool withDay = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'd' && t.count <= 2; });
     const QLocale& ru = names;
-    auto isHour = [](const DateToken& t) { return t.letter == u'h' || (t.letter == u'[' && t.unit == u'h'); };
-    auto isSecond = [](const DateToken& t) { return t.letter == u's' || (t.letter == u'[' && t.unit == u's'); };
     QString out;
-    // "m" right after an hour or right before seconds (literals between) means minutes.
     const DateToken* previous = nullptr;  // the last token that is not a literal
     for (size_t k = 0; k < tokens.size(); ++k) {
         const DateToken& t = tokens[k];
@@ -418,19 +459,7 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
             out += n <= 2 ? pad(date.day(), n) : n == 3 ? Capitalized(ru.dayName(date.dayOfWeek(), QLocale::ShortFormat))
                                                         : ru.dayName(date.dayOfWeek());
         } else if (t.letter == u'm') {
-            bool minutes = n <= 2 && previous && isHour(*previous);
-            for (size_t j = k + 1; n <= 2 && !minutes && j < tokens.size(); ++j)
-                if (!tokens[j].letter.isNull()) {
-                    minutes = isSecond(tokens[j]);
-                    break;
-                }
-            if (minutes)
-                out += pad(time.minute(), n);
-            else
-                out += n <= 2  ? pad(date.month(), n)
-                       : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
-                       : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
-                                : ru.standaloneMonthName(date.month()).left(1).toUpper();
+            out += MeansMinutes(tokens, k, previous) ? pad(time.minute(), n) : MonthText(date, n, withDay, ru);
         } else if (t.letter == u'h') {
             int h = time.hour();
             if (ampm)

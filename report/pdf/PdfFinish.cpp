@@ -178,11 +178,55 @@ int visibleEntries(View s, size_t xref, const QByteArray& node, int depth = 0)
     return n;
 }
 
-xlsx::Error failure(const char* why) { return xlsx::Error{QStringLiteral("Не удалось завершить PDF: %1").arg(QLatin1String(why))}; }
+Error failure(const char* why) { return Error{QStringLiteral("Не удалось завершить PDF: %1").arg(QLatin1String(why))}; }
+
+// cairo 1.16 writes the creation date without the "D:" that marks a PDF date: the
+// document's information with it, when it lacks it.
+std::optional<Object> InfoDated(View s, size_t prev, View trailer)
+{
+    const auto infoRef = reference(trailer, "/Info");
+    if (!infoRef)
+        return std::nullopt;
+    std::optional<Object> info = readObject(s, prev, infoRef->first, infoRef->second);
+    if (!info)
+        return std::nullopt;
+    const qsizetype date = info->dict.indexOf("/CreationDate (");
+    if (date < 0 || info->dict.mid(date + 15, 2).startsWith("D:"))
+        return std::nullopt;
+    info->dict.insert(date + 15, "D:");
+    return info;
+}
+
+// The file with the changed objects appended in an incremental update.
+QByteArray Appended(const QByteArray& raw, std::vector<Object> changed, QByteArray trailer, size_t prev)
+{
+    std::sort(changed.begin(), changed.end(), [](const Object& a, const Object& b) { return a.num < b.num; });
+    QByteArray out = raw;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    std::vector<qsizetype> offsets;
+    for (const Object& o : changed) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(o.num) + ' ' + QByteArray::number(o.gen) + " obj\n" + o.dict + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n";
+    for (size_t k = 0; k < changed.size(); ++k)
+        out += QByteArray::number(changed[k].num) + " 1\n" + QByteArray::number(offsets[k]).rightJustified(10, '0') +
+               ' ' + QByteArray::number(changed[k].gen).rightJustified(5, '0') + " n \n";
+    addEntry(trailer, "/Prev " + QByteArray::number(prev));
+    // Readers tell files apart by an ID; cairo's output hashed is one that follows the content.
+    if (!hasKey(trailer, "/ID")) {
+        const QByteArray id = QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex();
+        addEntry(trailer, "/ID [<" + id + "> <" + id + ">]");
+    }
+    out += "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
 
 }  // namespace
 
-xlsx::Result<QByteArray> Finish(const QByteArray& raw)
+Result<QByteArray> Finish(const QByteArray& raw)
 {
     const View s(raw.constData(), size_t(raw.size()));
     const size_t startxref = s.rfind("startxref");
@@ -228,40 +272,11 @@ xlsx::Result<QByteArray> Finish(const QByteArray& raw)
                 changed.push_back(*outlines);
             }
         }
-    // cairo 1.16 writes the creation date without the "D:" that marks a PDF date.
-    if (const auto infoRef = reference(trailerView, "/Info"))
-        if (std::optional<Object> info = readObject(s, size_t(*prev), infoRef->first, infoRef->second)) {
-            const qsizetype date = info->dict.indexOf("/CreationDate (");
-            if (date >= 0 && !info->dict.mid(date + 15, 2).startsWith("D:")) {
-                info->dict.insert(date + 15, "D:");
-                changed.push_back(*info);
-            }
-        }
+    if (auto info = InfoDated(s, size_t(*prev), trailerView))
+        changed.push_back(*info);
     if (changed.empty())
         return raw;
-
-    std::sort(changed.begin(), changed.end(), [](const Object& a, const Object& b) { return a.num < b.num; });
-    QByteArray out = raw;
-    if (!out.endsWith('\n'))
-        out += '\n';
-    std::vector<qsizetype> offsets;
-    for (const Object& o : changed) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(o.num) + ' ' + QByteArray::number(o.gen) + " obj\n" + o.dict + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n";
-    for (size_t k = 0; k < changed.size(); ++k)
-        out += QByteArray::number(changed[k].num) + " 1\n" + QByteArray::number(offsets[k]).rightJustified(10, '0') +
-               ' ' + QByteArray::number(changed[k].gen).rightJustified(5, '0') + " n \n";
-    addEntry(trailer, "/Prev " + QByteArray::number(*prev));
-    // Readers tell files apart by an ID; cairo's output hashed is one that follows the content.
-    if (!hasKey(trailer, "/ID")) {
-        const QByteArray id = QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex();
-        addEntry(trailer, "/ID [<" + id + "> <" + id + ">]");
-    }
-    out += "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return Appended(raw, std::move(changed), std::move(trailer), size_t(*prev));
 }
 
 }  // namespace pdf

@@ -5,5 +5,5 @@
 
 namespace pdf {
 // Sets /PageMode /UseOutlines, which cairo does not write.
-xlsx::Result<QByteArray> Finish(const QByteArray& raw);
+Result<QByteArray> Finish(const QByteArray& raw);
 }  // namespace pdf

@@ -6,6 +6,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 // The metric-compatible free fonts stand in for the office ones.
@@ -24,23 +26,20 @@ QByteArray OfficeFontFamily(const QString& name)
     return name.isEmpty() ? QByteArray("Liberation Sans") : name.toUtf8();
 }
 
-QByteArray FontFamily(const QString& name)
+QByteArray FontFamily(FontUse& fonts, const QString& name)
 {
     QByteArray family = OfficeFontFamily(name);
-    if (fixedFonts && !HasReportFont(family))
-        familyMissing = true;
+    if (fonts.fixed && !HasReportFont(family))
+        fonts.familyMissing = true;
     return family;
 }
 
 }  // namespace
 
-thread_local bool fixedFonts = false;
-thread_local bool familyMissing = false;
-
-PangoFontDescription* Describe(const Font& f, double scale)
+PangoFontDescription* Describe(FontUse& fonts, const Font& f, double scale)
 {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, FontFamily(f.name).constData());
+    pango_font_description_set_family(d, FontFamily(fonts, f.name).constData());
     pango_font_description_set_size(d, int(std::lround(f.size * scale * PANGO_SCALE)));
     pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -48,7 +47,7 @@ PangoFontDescription* Describe(const Font& f, double scale)
 }
 
 // Attributes of one text run in a layout, from byte `start` to `end`.
-void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guint start, guint end)
+void AddRunAttributes(FontUse& fonts, PangoAttrList* list, const Font& f, const Font& base, guint start, guint end)
 {
     auto add = [&](PangoAttribute* a) {
         a->start_index = start;
@@ -56,7 +55,7 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
         pango_attr_list_insert(list, a);
     };
     if (f.name != base.name)
-        add(pango_attr_family_new(FontFamily(f.name).constData()));
+        add(pango_attr_family_new(FontFamily(fonts, f.name).constData()));
     if (f.size != base.size)
         add(pango_attr_size_new(int(std::lround(f.size * PANGO_SCALE))));
     if (f.bold != base.bold)
@@ -73,10 +72,10 @@ void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guin
 }
 
 // Exact text positions need unhinted metrics.
-Owned<PangoContext> NewContext()
+Owned<PangoContext> NewContext(const FontUse& fonts)
 {
     constexpr double kDpi = 72;  // font sizes are in points, as the page is
-    PangoFontMap* map = FontMapFor(fixedFonts);
+    PangoFontMap* map = FontMapFor(fonts.fixed);
     // Pango measures a font's line height with a context of the map's own making, at
     // the map's resolution: at the report's, that context finds the very fonts the
     // text is set in, instead of loading each a second time.

@@ -7,6 +7,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 // ------------------------------------------------------------ paper
@@ -46,11 +48,11 @@ void PaperSize(const PageSetup& p, double& w, double& h)
 // Column widths are characters of the default font's widest digit, as wide as the
 // font draws it: whole twips, not whole pixels, as LibreOffice measures it. In pixels
 // of 96 dpi, fractional.
-double MaxDigitWidthPx(PangoContext* ctx, const Font& base)
+double MaxDigitWidthPx(TextLayouts& texts, const Font& base)
 {
-    const Owned<PangoLayout> owned(pango_layout_new(ctx));
+    const Owned<PangoLayout> owned(pango_layout_new(texts.ctx));
     PangoLayout* layout = owned.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(texts.fonts, base)).get());
     int best = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
         pango_layout_set_text(layout, &digit, 1);
@@ -111,7 +113,7 @@ double FittedHeight(const Sheet& sh, const Styles& styles, const CowMap<int, Cel
         } else {
             owned.reset(pango_layout_new(texts.ctx));
             layout = owned.get();
-            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
+            pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(texts.fonts, font)).get());
             const QByteArray utf8 = cell.value.text.toUtf8();
             pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
             pango_layout_set_width(layout, int(inner * PANGO_SCALE));
@@ -334,11 +336,12 @@ bool TitlesBefore(std::pair<int, int> titles, int bandStart)
 
 // Pages of one sheet; their order only when there are at most `budget`, so that a
 // sheet of a million pages is refused before it costs memory.
-SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayouts& texts, long long budget)
+namespace {
+
+// The cells a sheet prints: its print area up to what is used, or else what is used
+// and drawn, from A1.
+std::optional<Range> PrintedArea(const Sheet& sh, const Styles& styles, double mdw)
 {
-    SheetPages sp;
-    const PageSetup& p = sh.page;
-    PaperSize(p, sp.paperW, sp.paperH);
     std::optional<Range> area = sh.printArea;
     if (area) {
         // A print area of whole rows or columns stops at what is used.
@@ -360,6 +363,17 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
             area->c1 = 1;
         }
     }
+    return area;
+}
+
+}  // namespace
+
+SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayouts& texts, long long budget)
+{
+    SheetPages sp;
+    const PageSetup& p = sh.page;
+    PaperSize(p, sp.paperW, sp.paperH);
+    std::optional<Range> area = PrintedArea(sh, styles, mdw);
     if (!area)
         return sp;
     if (!sh.printArea)
@@ -411,7 +425,7 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
 Plan PlanAll(const Workbook& wb, TextLayouts& texts)
 {
     Plan plan;
-    plan.mdw = MaxDigitWidthPx(texts.ctx, wb.styles().font(0));
+    plan.mdw = MaxDigitWidthPx(texts, wb.styles().font(0));
     for (int i = 0; i < int(wb.sheets().size()); ++i) {
         const Sheet& sh = wb.sheets()[i];
         if (sh.state != SheetState::Visible)

@@ -8,6 +8,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 void SetRgb(cairo_t* cr, uint32_t argb)
@@ -104,7 +106,7 @@ double Painter::fontDigitWidth(int fontIndex)
     if (it != digitWidth.end())
         return it->second;
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
-    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(styles.font(fontIndex))).get());
+    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, styles.font(fontIndex))).get());
     pango_layout_set_text(layout.get(), "0", 1);
     int w = 0, h = 0;
     pango_layout_get_size(layout.get(), &w, &h);
@@ -214,79 +216,109 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
 {
     const Geometry& g = sp.geo;
     const Sheet& sh = *g.sheet;
-    // Plain variables, not structured bindings: the lambdas below capture them.
-    const int r1 = rows.first, r2 = rows.second;
-    const int c1 = cols.first, c2 = cols.second;
-    const double ox = g.colX[c1] - atX, oy = g.rowY[r1] - atY;
-    auto X = [&](int c) { return g.colX[c] - ox; };
-    auto Y = [&](int r) { return g.rowY[r] - oy; };
-    const double bandW = X(c2 + 1) - atX, bandH = Y(r2 + 1) - atY;
+    Band band{sh, g, conditions, looksOf(sh), rows.first, rows.second, cols.first, cols.second,
+              g.colX[cols.first] - atX, g.rowY[rows.first] - atY, atX, atY, 0, 0};
+    band.w = band.x(band.c2 + 1) - atX;
+    band.h = band.y(band.r2 + 1) - atY;
 
     cairo_save(cr);
-    cairo_rectangle(cr, atX, atY, bandW, bandH);
+    cairo_rectangle(cr, atX, atY, band.w, band.h);
     cairo_clip(cr);
 
     // Merged ranges that reach into the page, drawn as one cell.
     std::vector<const Range*> merges;
     for (const Range& m : sh.merges)
-        if (m.r1 <= r2 && m.r2 >= r1 && m.c1 <= c2 && m.c2 >= c1 && m.r2 <= g.lastRow && m.c2 <= g.lastCol)
+        if (m.r1 <= band.r2 && m.r2 >= band.r1 && m.c1 <= band.c2 && m.c2 >= band.c1 && m.r2 <= g.lastRow &&
+            m.c2 <= g.lastCol)
             merges.push_back(&m);
 
-    const RuleLooks& looks = looksOf(sh);
-    auto fillOf = [&](const Cell* cell, int r, int c) -> std::optional<uint32_t> {
-        if (!conditions.empty()) {
-            const CellLook look = conditions.look(r, c);
-            if (look.fill)
-                return look.fill->set ? std::optional<uint32_t>(look.fill->argb) : std::nullopt;
-        }
-        if (!looks.empty())
-            if (auto scaled = looks.fill(r, c))
-                return scaled;
-        const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
-        return f.solid ? std::optional<uint32_t>(f.color.argb) : std::nullopt;
-    };
+    fills(band, merges);
+    if (sh.page.gridLines)
+        gridLines(band);
+    // Data bars and icons under the texts.
+    if (const RuleLooks& looks = band.looks; !looks.empty())
+        EachCell(sh, g, band.r1, band.r2, band.c1, band.c2, [&](int r, int c, const Cell&) {
+            if (!sh.mergeAt(r, c))
+                looks.draw(cr, r, c, band.x(c), band.y(r), band.x(c + 1), band.y(r + 1));
+        });
+    cellTexts(band, merges);
 
-    // Fills.
-    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+    // Lines on the band's edges are whole, not halved by its clip.
+    cairo_restore(cr);
+    cairo_save(cr);
+    constexpr double kHalfLine = 1.5;
+    cairo_rectangle(cr, atX - kHalfLine, atY - kHalfLine, band.w + 2 * kHalfLine, band.h + 2 * kHalfLine);
+    cairo_clip(cr);
+    borders(band);
+    cairo_restore(cr);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, atX, atY, band.w, band.h);
+    cairo_clip(cr);
+    pictures(band);
+    cairo_restore(cr);
+}
+
+// A cell's fill: a conditional format's, a data bar's or colour scale's, or its style's.
+std::optional<uint32_t> Painter::fillOf(const Band& band, const Cell* cell, int r, int c) const
+{
+    if (!band.conditions.empty()) {
+        const CellLook look = band.conditions.look(r, c);
+        if (look.fill)
+            return look.fill->set ? std::optional<uint32_t>(look.fill->argb) : std::nullopt;
+    }
+    if (!band.looks.empty())
+        if (auto scaled = band.looks.fill(r, c))
+            return scaled;
+    const Fill& f = styles.fill(styles.cellStyle(cell ? cell->style : 0).fill);
+    return f.solid ? std::optional<uint32_t>(f.color.argb) : std::nullopt;
+}
+
+void Painter::fills(const Band& band, const std::vector<const Range*>& merges)
+{
+    const Sheet& sh = band.sheet;
+    const Geometry& g = band.geo;
+    EachCell(sh, g, band.r1, band.r2, band.c1, band.c2, [&](int r, int c, const Cell& cell) {
         if (sh.mergeAt(r, c))
             return;
-        if (auto rgb = fillOf(&cell, r, c)) {
+        if (auto rgb = fillOf(band, &cell, r, c)) {
             SetRgb(cr, *rgb);
-            cairo_rectangle(cr, X(c), Y(r), g.colWidth(c), g.rowHeight(r));
+            cairo_rectangle(cr, band.x(c), band.y(r), g.colWidth(c), g.rowHeight(r));
             cairo_fill(cr);
         }
     });
     for (const Range* m : merges) {
-        if (auto rgb = fillOf(sh.cell(m->r1, m->c1), m->r1, m->c1)) {
+        if (auto rgb = fillOf(band, sh.cell(m->r1, m->c1), m->r1, m->c1)) {
             SetRgb(cr, *rgb);
-            cairo_rectangle(cr, X(m->c1), Y(m->r1), X(m->c2 + 1) - X(m->c1), Y(m->r2 + 1) - Y(m->r1));
+            cairo_rectangle(cr, band.x(m->c1), band.y(m->r1), band.x(m->c2 + 1) - band.x(m->c1),
+                            band.y(m->r2 + 1) - band.y(m->r1));
             cairo_fill(cr);
         }
     }
+}
 
-    if (sh.page.gridLines) {
-        SetRgb(cr, 0xFFC0C0C0);
-        cairo_set_line_width(cr, 0.25);
-        for (int c = c1; c <= c2 + 1; ++c) {
-            cairo_move_to(cr, X(c), atY);
-            cairo_line_to(cr, X(c), atY + bandH);
-        }
-        for (int r = r1; r <= r2 + 1; ++r) {
-            cairo_move_to(cr, atX, Y(r));
-            cairo_line_to(cr, atX + bandW, Y(r));
-        }
-        cairo_stroke(cr);
+void Painter::gridLines(const Band& band)
+{
+    SetRgb(cr, 0xFFC0C0C0);
+    cairo_set_line_width(cr, 0.25);
+    for (int c = band.c1; c <= band.c2 + 1; ++c) {
+        cairo_move_to(cr, band.x(c), band.atY);
+        cairo_line_to(cr, band.x(c), band.atY + band.h);
     }
+    for (int r = band.r1; r <= band.r2 + 1; ++r) {
+        cairo_move_to(cr, band.atX, band.y(r));
+        cairo_line_to(cr, band.atX + band.w, band.y(r));
+    }
+    cairo_stroke(cr);
+}
 
-    // Data bars and icons under the texts.
-    if (!looks.empty())
-        EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell&) {
-            if (!sh.mergeAt(r, c))
-                looks.draw(cr, r, c, X(c), Y(r), X(c + 1), Y(r + 1));
-        });
-
-    // Texts, also of cells a little off the page whose text runs on into it.
-    EachCell(sh, g, r1, r2, c1 - 64, c2 + 64, [&](int r, int c, const Cell& cell) {
+// Texts, also of cells a little off the page whose text runs on into it.
+void Painter::cellTexts(const Band& band, const std::vector<const Range*>& merges)
+{
+    const Sheet& sh = band.sheet;
+    const Geometry& g = band.geo;
+    const RuleLooks& looks = band.looks;
+    EachCell(sh, g, band.r1, band.r2, band.c1 - 64, band.c2 + 64, [&](int r, int c, const Cell& cell) {
         if (sh.mergeAt(r, c) || !hasValue(sh, r, c) || (!looks.empty() && looks.hidesValue(r, c)))
             return;
         if (c > g.lastCol || g.colWidth(c) <= 0)
@@ -298,44 +330,31 @@ void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pai
                    sh.cell(r, last + 1) &&
                    styles.cellStyle(sh.cell(r, last + 1)->style).h == HAlign::CenterContinuous)
                 ++last;
-        text(sh, g, conditions, cell, r, r, c, last, ox, oy, c1, c2);
+        text(band, cell, Range{r, c, r, last});
     });
     for (const Range* m : merges) {
         const Cell* cell = sh.cell(m->r1, m->c1);
         if (cell && hasValue(sh, m->r1, m->c1))
-            text(sh, g, conditions, *cell, m->r1, m->r2, m->c1, m->c2, ox, oy, c1, c2);
+            text(band, *cell, *m);
     }
-
-    // Lines on the band's edges are whole, not halved by its clip.
-    cairo_restore(cr);
-    cairo_save(cr);
-    constexpr double kHalfLine = 1.5;
-    cairo_rectangle(cr, atX - kHalfLine, atY - kHalfLine, bandW + 2 * kHalfLine, bandH + 2 * kHalfLine);
-    cairo_clip(cr);
-    borders(sh, g, r1, r2, c1, c2, ox, oy);
-    cairo_restore(cr);
-
-    cairo_save(cr);
-    cairo_rectangle(cr, atX, atY, bandW, bandH);
-    cairo_clip(cr);
-    pictures(sh, g, ox, oy, atX, atY, bandW, bandH);
-    cairo_restore(cr);
 }
 
 // Every edge once, with the heavier of the two cells' lines on it; inside a
 // merged range only its outline. Runs of one line style are stroked as one.
-void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy)
+void Painter::borders(const Band& band)
 {
+    const Sheet& sh = band.sheet;
+    const Geometry& g = band.geo;
     // (line, position along it) → side; horizontal lines by row edge, vertical by column edge.
-    std::map<std::pair<int, int>, BorderSide> horizontal, vertical;
-    auto put = [](std::map<std::pair<int, int>, BorderSide>& edges, int line, int at, const BorderSide& s) {
+    Edges horizontal, vertical;
+    auto put = [](Edges& edges, int line, int at, const BorderSide& s) {
         if (s.style == BorderStyle::None)
             return;
         auto [it, fresh] = edges.try_emplace({line, at}, s);
         if (!fresh && BorderWeight(s.style) >= BorderWeight(it->second.style))
             it->second = s;
     };
-    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+    EachCell(sh, g, band.r1, band.r2, band.c1, band.c2, [&](int r, int c, const Cell& cell) {
         if (g.colWidth(c) <= 0)
             return;
         const Border& b = styles.border(styles.cellStyle(cell.style).border);
@@ -345,53 +364,60 @@ void Painter::borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1
         if (!m || c == m->c1) put(vertical, c, r, b.left);
         if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
     });
-    auto stroke = [&](const std::map<std::pair<int, int>, BorderSide>& edges, bool isHorizontal) {
-        // Group by look, then join neighbours on one line into one segment.
-        std::map<std::tuple<int, uint32_t, bool>, std::vector<std::pair<int, int>>> byLook;
-        for (const auto& [key, side] : edges)
-            byLook[{int(side.style), side.color.set ? side.color.argb : 0xFF000000u, side.color.set}].push_back(key);
-        for (const auto& [look, keys] : byLook) {
-            BorderSide side;
-            side.style = BorderStyle(std::get<0>(look));
-            side.color = Color{std::get<2>(look), std::get<1>(look)};
-            setLine(cr, side);
-            const std::vector<double>& across = isHorizontal ? g.rowY : g.colX;
-            const std::vector<double>& along = isHorizontal ? g.colX : g.rowY;
-            const double o1 = isHorizontal ? oy : ox, o2 = isHorizontal ? ox : oy;
-            for (size_t i = 0; i < keys.size();) {
-                size_t j = i + 1;
-                while (j < keys.size() && keys[j].first == keys[i].first &&
-                       keys[j].second == keys[j - 1].second + 1)
-                    ++j;
-                const double pos = across[keys[i].first] - o1;
-                const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
-                const std::vector<double> offsets =
-                    side.style == BorderStyle::Double ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
-                                                      : std::vector<double>{0};
-                for (double off : offsets) {
-                    if (isHorizontal) {
-                        cairo_move_to(cr, from, pos + off);
-                        cairo_line_to(cr, to, pos + off);
-                    } else {
-                        cairo_move_to(cr, pos + off, from);
-                        cairo_line_to(cr, pos + off, to);
-                    }
-                }
-                i = j;
-            }
-            cairo_stroke(cr);
-        }
-        cairo_set_dash(cr, nullptr, 0, 0);
-    };
-    stroke(horizontal, true);
-    stroke(vertical, false);
-    diagonals(sh, g, r1, r2, c1, c2, ox, oy);
+    stroke(band, horizontal, true);
+    stroke(band, vertical, false);
+    diagonals(band);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-// Corner to corner over the cell, or over the whole of a merged range from its first cell.
-void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy)
+// Groups edges by look, then joins neighbours on one line into one segment.
+void Painter::stroke(const Band& band, const Edges& edges, bool isHorizontal)
 {
+    const Geometry& g = band.geo;
+    const double ox = band.ox, oy = band.oy;
+    std::map<std::tuple<int, uint32_t, bool>, std::vector<std::pair<int, int>>> byLook;
+    for (const auto& [key, side] : edges)
+        byLook[{int(side.style), side.color.set ? side.color.argb : 0xFF000000u, side.color.set}].push_back(key);
+    for (const auto& [look, keys] : byLook) {
+        BorderSide side;
+        side.style = BorderStyle(std::get<0>(look));
+        side.color = Color{std::get<2>(look), std::get<1>(look)};
+        setLine(cr, side);
+        const std::vector<double>& across = isHorizontal ? g.rowY : g.colX;
+        const std::vector<double>& along = isHorizontal ? g.colX : g.rowY;
+        const double o1 = isHorizontal ? oy : ox, o2 = isHorizontal ? ox : oy;
+        for (size_t i = 0; i < keys.size();) {
+            size_t j = i + 1;
+            while (j < keys.size() && keys[j].first == keys[i].first &&
+                   keys[j].second == keys[j - 1].second + 1)
+                ++j;
+            const double pos = across[keys[i].first] - o1;
+            const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
+            const std::vector<double> offsets =
+                side.style == BorderStyle::Double ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                  : std::vector<double>{0};
+            for (double off : offsets) {
+                if (isHorizontal) {
+                    cairo_move_to(cr, from, pos + off);
+                    cairo_line_to(cr, to, pos + off);
+                } else {
+                    cairo_move_to(cr, pos + off, from);
+                    cairo_line_to(cr, pos + off, to);
+                }
+            }
+            i = j;
+        }
+        cairo_stroke(cr);
+    }
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+// Corner to corner over the cell, or over the whole of a merged range from its first cell.
+void Painter::diagonals(const Band& band)
+{
+    const Sheet& sh = band.sheet;
+    const Geometry& g = band.geo;
+    const double ox = band.ox, oy = band.oy;
     auto draw = [&](const Border& b, int top, int bottom, int left, int right) {
         if (b.diagonal.style == BorderStyle::None || (!b.diagonalUp && !b.diagonalDown))
             return;
@@ -419,7 +445,7 @@ void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int 
         }
         cairo_stroke(cr);
     };
-    EachCell(sh, g, r1, r2, c1, c2, [&](int r, int c, const Cell& cell) {
+    EachCell(sh, g, band.r1, band.r2, band.c1, band.c2, [&](int r, int c, const Cell& cell) {
         const Border& b = styles.border(styles.cellStyle(cell.style).border);
         if (const Range* m = sh.mergeAt(r, c)) {
             if (r == m->r1 && c == m->c1 && m->r2 <= g.lastRow && m->c2 <= g.lastCol)
@@ -431,9 +457,12 @@ void Painter::diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int 
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
-              double bandH)
+void Painter::pictures(const Band& band)
 {
+    const Sheet& sh = band.sheet;
+    const Geometry& g = band.geo;
+    const double ox = band.ox, oy = band.oy;
+    const double atX = band.atX, atY = band.atY, bandW = band.w, bandH = band.h;
     for (const Chart& c : sh.charts) {
         double x = 0, y = 0, w = 0, h = 0;
         if (!PicturePlace(c.frame, g.colX, g.rowY, x, y, w, h))
@@ -467,7 +496,7 @@ void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy,
             continue;
         auto it = images.find(&pic);
         if (it == images.end()) {
-            it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+            it = images.emplace(&pic, PictureSurface(pic)).first;
             if (!it->second)
                 ++unreadablePictures[int(&sh - wb.sheets().data())];
         }
@@ -479,10 +508,11 @@ void Painter::pictures(const Sheet& sh, const Geometry& g, double ox, double oy,
 namespace {
 
 // The colours and the rich text's runs of a cell's text.
-Owned<PangoAttrList> CellAttributes(const Cell& cell, const Font& font, bool wrap, bool stacked, const QByteArray& utf8)
+Owned<PangoAttrList> CellAttributes(FontUse& fonts, const Cell& cell, const Font& font, bool wrap, bool stacked,
+                                    const QByteArray& utf8)
 {
     Owned<PangoAttrList> attrs(pango_attr_list_new());
-    AddRunAttributes(attrs.get(), font, font, 0, guint(utf8.size()));
+    AddRunAttributes(fonts, attrs.get(), font, font, 0, guint(utf8.size()));
     if (!cell.value.runs.isEmpty() && cell.value.kind == CellValue::Text && !stacked) {
         guint pos = 0;
         for (const TextRun& run : cell.value.runs) {
@@ -491,7 +521,7 @@ Owned<PangoAttrList> CellAttributes(const Cell& cell, const Font& font, bool wra
                 rt.replace(u'\n', u' ');
             const guint len = guint(rt.toUtf8().size());
             if (run.font)
-                AddRunAttributes(attrs.get(), *run.font, font, pos, pos + len);
+                AddRunAttributes(fonts, attrs.get(), *run.font, font, pos, pos + len);
             pos += len;
         }
     }
@@ -556,9 +586,9 @@ PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString&
 
     cached.reset(pango_layout_new(ctx));
     PangoLayout* layout = cached.get();
-    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(font)).get());
+    pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(fonts, font)).get());
     pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
-    pango_layout_set_attributes(layout, CellAttributes(cell, font, wrap, stacked, utf8).get());
+    pango_layout_set_attributes(layout, CellAttributes(fonts, cell, font, wrap, stacked, utf8).get());
     if (stacked)
         pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
     if (wrap) {
@@ -573,152 +603,192 @@ PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString&
     return layout;
 }
 
-void Painter::text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
-          int c1, int c2, double ox, double oy, int pageC1, int pageC2)
+void CellLayout::setText(const QByteArray& text)
+{
+    if (!own) {
+        own.reset(pango_layout_copy(layout));
+        layout = own.get();
+    }
+    pango_layout_set_text(layout, text.constData(), int(text.size()));
+}
+
+void CellLayout::measure()
+{
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    tw = double(logical.width) / PANGO_SCALE;
+    th = double(logical.height) / PANGO_SCALE;
+}
+
+// Leaves out the glyphs wholly past `room` points from the text's start.
+void CellLayout::cutAt(double room)
+{
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, int(room * PANGO_SCALE), 0, &index, &trailing);
+    const char* text = pango_layout_get_text(layout);
+    const char* next = g_utf8_next_char(text + index);
+    const int keep = int(next - text);
+    if (keep < int(utf8.size()))
+        setText(QByteArray(text, keep));
+}
+
+namespace {
+
+// Where a text of width tw starts in its cell.
+double TextX(const Box& box, const TextSetting& t, double tw)
+{
+    if (t.wrap)
+        return box.x1 + kPad + (t.h == HAlign::Right ? 0 : t.indent);
+    if (t.h == HAlign::Right)
+        return box.x2 - kPad - t.indent - tw;
+    if (t.h == HAlign::Center)
+        return (box.x1 + box.x2) / 2 - tw / 2;
+    return box.x1 + kPad + t.indent;
+}
+
+// Where a text of height th stands in its cell.
+double TextY(const Box& box, VAlign v, double th)
+{
+    if (v == VAlign::Top)
+        return box.y1 + 1;
+    if (v == VAlign::Center || v == VAlign::Justify || v == VAlign::Distributed)
+        return (box.y1 + box.y2) / 2 - th / 2;
+    return box.y2 - th - 1;
+}
+
+}  // namespace
+
+TextSetting Painter::setting(const Band& band, const Cell& cell, const Range& cells, const Box& box) const
 {
     const CellStyle& st = styles.cellStyle(cell.style);
-    Font font = styles.font(st.font);
-    if (!conditions.empty()) {
-        const CellLook look = conditions.look(r1, c1);
-        if (look.fontColor) font.color = *look.fontColor;
-        if (look.bold) font.bold = *look.bold;
-        if (look.italic) font.italic = *look.italic;
+    TextSetting t;
+    t.font = styles.font(st.font);
+    if (!band.conditions.empty()) {
+        const CellLook look = band.conditions.look(cells.r1, cells.c1);
+        if (look.fontColor) t.font.color = *look.fontColor;
+        if (look.bold) t.font.bold = *look.bold;
+        if (look.italic) t.font.italic = *look.italic;
     }
-    const bool merged = r1 != r2 || c1 != c2;
-    const bool stacked = Stacked(st);
-    const double angle = TextAngle(st);
-    const bool wrap = !stacked && angle == 0 && (st.wrap || st.h == HAlign::Justify || st.v == VAlign::Justify);
-
-    double x1 = g.colX[c1] - ox, x2 = g.colX[c2 + 1] - ox;
-    const double y1 = g.rowY[r1] - oy, y2 = g.rowY[r2 + 1] - oy;
+    t.stacked = Stacked(st);
+    t.angle = TextAngle(st);
+    t.wrap = !t.stacked && t.angle == 0 && (st.wrap || st.h == HAlign::Justify || st.v == VAlign::Justify);
+    t.fill = st.h == HAlign::Fill && !t.wrap && !t.stacked && t.angle == 0;
+    t.h = ShownAlignment(st, cell.value.kind);
     // One indent level is three spaces of the default font, half a digit each.
-    const double indent = st.indent * 1.5 * mdw * 0.75;
-    const double inner = std::max(1.0, x2 - x1 - 2 * kPad - indent);
+    t.indent = st.indent * 1.5 * mdw * 0.75;
+    t.inner = std::max(1.0, box.x2 - box.x1 - 2 * kPad - t.indent);
+    return t;
+}
+
+void Painter::text(const Band& band, const Cell& cell, const Range& cells)
+{
+    const CellStyle& st = styles.cellStyle(cell.style);
+    const Box box = band.box(cells);
+    TextSetting t = setting(band, cell, cells, box);
 
     std::optional<uint32_t> formatColor;
-    QString s = displayText(cell, inner, formatColor);
+    QString s = displayText(cell, t.inner, formatColor);
     const bool number = cell.value.kind == CellValue::Number;
     if (number && s.isEmpty())
         s = QStringLiteral("#");  // widened below to fill the cell
     if (s.isEmpty())
         return;
     if (formatColor)
-        font.color = Color{true, *formatColor};
-    if (stacked)
+        t.font.color = Color{true, *formatColor};
+    if (t.stacked)
         s = StackText(s);
-    else if (!wrap)
+    else if (!t.wrap)
         s.replace(u'\n', u' ');
-    const HAlign h = ShownAlignment(st, cell.value.kind);
+    if (t.fill)
+        s = FillRepeat(cell, t.font, s, box.x2 - box.x1 - kPad - t.indent, t.h);
 
-    QByteArray utf8;
-    const bool fill = st.h == HAlign::Fill && !wrap && !stacked && angle == 0;
-    if (fill)
-        s = FillRepeat(cell, font, s, x2 - x1 - kPad - indent, h);
-    PangoLayout* layout = texts.get(cell, font, s, wrap, stacked, h, inner, utf8);
-    // This cell's own copy, where it shows less or other text than laid out.
-    Owned<PangoLayout> own;
-    auto setOwnText = [&](const QByteArray& text) {
-        if (!own) {
-            own.reset(pango_layout_copy(layout));
-            layout = own.get();
-        }
-        pango_layout_set_text(layout, text.constData(), int(text.size()));
-    };
-    PangoRectangle ink, logical;
-    pango_layout_get_extents(layout, &ink, &logical);
-    double tw = double(logical.width) / PANGO_SCALE;
-    double th = double(logical.height) / PANGO_SCALE;
-
+    CellLayout laid;
+    laid.layout = texts.get(cell, t.font, s, t.wrap, t.stacked, t.h, t.inner, laid.utf8);
+    laid.measure();
     // A number that does not fit shows as "#" across the cell.
-    if (number && angle == 0 && !stacked && !st.shrink && (tw > inner + 0.01 || s == QLatin1String("#"))) {
-        setOwnText("#");
-        pango_layout_get_extents(layout, &ink, &logical);
-        const double hw = std::max(0.5, double(logical.width) / PANGO_SCALE);
-        s = QString(std::max(1, int(std::floor(inner / hw))), u'#');
-        utf8 = s.toUtf8();
-        setOwnText(utf8);
-        pango_layout_set_attributes(layout, CellAttributes(cell, font, wrap, stacked, utf8).get());
-        pango_layout_get_extents(layout, &ink, &logical);
-        tw = double(logical.width) / PANGO_SCALE;
-        th = double(logical.height) / PANGO_SCALE;
-    }
-
-    if (angle != 0) {
-        rotated(layout, angle, tw, th, h, st.v, x1, x2, y1, y2);
+    if (number && t.angle == 0 && !t.stacked && !st.shrink && (laid.tw > t.inner + 0.01 || s == QLatin1String("#")))
+        hashes(laid, cell, t);
+    if (t.angle != 0) {
+        rotated(laid, t.angle, t.h, st.v, box);
         return;
     }
 
     double fontScale = 1;
-    if (st.shrink && !wrap && tw > inner) {
-        fontScale = inner / tw;
-        tw = inner;
+    if (st.shrink && !t.wrap && laid.tw > t.inner) {
+        fontScale = t.inner / laid.tw;
+        laid.tw = t.inner;
     }
-
     // Text that does not fit runs on into empty neighbours, as the sheet shows it.
-    double clipL = x1, clipR = x2;
-    if (!wrap && !merged && !fill && cell.value.kind == CellValue::Text && tw > inner) {
-        auto free = [&](int c) {
-            return c >= 1 && c <= g.lastCol && !hasValue(sh, r1, c) && !sh.mergeAt(r1, c);
-        };
-        double need = tw + 2 * kPad + indent;
-        if (h == HAlign::Left || h == HAlign::Justify) {
-            for (int c = c2 + 1; clipR - clipL < need && c <= pageC2 && free(c); ++c)
-                clipR = g.colX[c + 1] - ox;
-        } else if (h == HAlign::Right) {
-            for (int c = c1 - 1; clipR - clipL < need && c >= pageC1 && free(c); --c)
-                clipL = g.colX[c] - ox;
-        } else {
-            const double extra = (need - (x2 - x1)) / 2;
-            for (int c = c2 + 1; clipR - x2 < extra && c <= pageC2 && free(c); ++c)
-                clipR = g.colX[c + 1] - ox;
-            for (int c = c1 - 1; x1 - clipL < extra && c >= pageC1 && free(c); --c)
-                clipL = g.colX[c] - ox;
-        }
-    }
+    Box clip = box;
+    const bool merged = cells.r1 != cells.r2 || cells.c1 != cells.c2;
+    if (!t.wrap && !merged && !t.fill && cell.value.kind == CellValue::Text && laid.tw > t.inner)
+        std::tie(clip.x1, clip.x2) = runOn(band, cells, box, t.h, laid.tw + 2 * kPad + t.indent);
 
-    double x;
-    if (wrap)
-        x = x1 + kPad + (h == HAlign::Right ? 0 : indent);
-    else if (h == HAlign::Right)
-        x = x2 - kPad - indent - tw;
-    else if (h == HAlign::Center)
-        x = (x1 + x2) / 2 - tw / 2;
-    else
-        x = x1 + kPad + indent;
-    double y;
-    if (st.v == VAlign::Top)
-        y = y1 + 1;
-    else if (st.v == VAlign::Center || st.v == VAlign::Justify || st.v == VAlign::Distributed)
-        y = (y1 + y2) / 2 - th * fontScale / 2;
-    else
-        y = y2 - th * fontScale - 1;
-
+    const double x = TextX(box, t, laid.tw);
+    const double y = TextY(box, st.v, laid.th * fontScale);
     // Glyphs wholly past the right edge are left out, so that the document's
     // text is what its reader sees.
-    if (!wrap && !stacked && fontScale == 1 && x + tw > clipR && h != HAlign::Right && h != HAlign::Center) {
-        int index = 0, trailing = 0;
-        pango_layout_xy_to_index(layout, int((clipR - x) * PANGO_SCALE), 0, &index, &trailing);
-        const char* text = pango_layout_get_text(layout);
-        const char* next = g_utf8_next_char(text + index);
-        const int keep = int(next - text);
-        if (keep < int(utf8.size()))
-            setOwnText(QByteArray(text, keep));
-    }
+    if (!t.wrap && !t.stacked && fontScale == 1 && x + laid.tw > clip.x2 && t.h != HAlign::Right &&
+        t.h != HAlign::Center)
+        laid.cutAt(clip.x2 - x);
+    const double shownW = t.wrap ? t.inner : laid.tw, shownH = laid.th * fontScale;
+    show(laid.layout, Box{x, y, x + shownW, y + shownH}, clip, fontScale);
+}
 
+// A number too wide for its cell: "#" as often as fits the cell's inner width.
+void Painter::hashes(CellLayout& laid, const Cell& cell, const TextSetting& t)
+{
+    laid.setText("#");
+    laid.measure();
+    const double hw = std::max(0.5, laid.tw);
+    const QString s(std::max(1, int(std::floor(t.inner / hw))), u'#');
+    laid.utf8 = s.toUtf8();
+    laid.setText(laid.utf8);
+    pango_layout_set_attributes(laid.layout, CellAttributes(texts.fonts, cell, t.font, t.wrap, t.stacked, laid.utf8).get());
+    laid.measure();
+}
+
+std::pair<double, double> Painter::runOn(const Band& band, const Range& cells, const Box& box, HAlign h,
+                                         double need) const
+{
+    const Geometry& g = band.geo;
+    auto free = [&](int c) {
+        return c >= 1 && c <= g.lastCol && !hasValue(band.sheet, cells.r1, c) && !band.sheet.mergeAt(cells.r1, c);
+    };
+    double clipL = box.x1, clipR = box.x2;
+    if (h == HAlign::Left || h == HAlign::Justify) {
+        for (int c = cells.c2 + 1; clipR - clipL < need && c <= band.c2 && free(c); ++c)
+            clipR = band.x(c + 1);
+    } else if (h == HAlign::Right) {
+        for (int c = cells.c1 - 1; clipR - clipL < need && c >= band.c1 && free(c); --c)
+            clipL = band.x(c);
+    } else {
+        const double extra = (need - (box.x2 - box.x1)) / 2;
+        for (int c = cells.c2 + 1; clipR - box.x2 < extra && c <= band.c2 && free(c); ++c)
+            clipR = band.x(c + 1);
+        for (int c = cells.c1 - 1; box.x1 - clipL < extra && c >= band.c1 && free(c); --c)
+            clipL = band.x(c);
+    }
+    return {clipL, clipR};
+}
+
+// Draws a layout into `at`, clipped to `clip` where it reaches out of it.
+void Painter::show(PangoLayout* layout, const Box& at, const Box& clip, double fontScale)
+{
     // Most texts fit their cell; clipping only the others keeps the pages small.
-    const double shownW = wrap ? inner : tw, shownH = th * fontScale;
-    const bool clip = x < clipL - 0.01 || x + shownW > clipR + 0.01 || y < y1 - 0.01 || y + shownH > y2 + 0.01;
+    const bool clipped = at.x1 < clip.x1 - 0.01 || at.x2 > clip.x2 + 0.01 || at.y1 < clip.y1 - 0.01 ||
+                         at.y2 > clip.y2 + 0.01;
     const bool fontSet = UseFontOf(cr, layout);
     // A drawing state of its own only when needed: each copies the page's clip, from a
     // pool that every thread shares.
-    const bool ownState = clip || fontScale != 1;
+    const bool ownState = clipped || fontScale != 1;
     if (ownState)
         cairo_save(cr);
-    if (clip) {
-        cairo_rectangle(cr, clipL, y1, clipR - clipL, y2 - y1);
+    if (clipped) {
+        cairo_rectangle(cr, clip.x1, clip.y1, clip.x2 - clip.x1, clip.y2 - clip.y1);
         cairo_clip(cr);
     }
-    cairo_move_to(cr, x, y);
+    cairo_move_to(cr, at.x1, at.y1);
     if (fontScale != 1) {
         cairo_scale(cr, fontScale, fontScale);
         if (fontSet)
@@ -744,9 +814,11 @@ QString Painter::FillRepeat(const Cell& cell, const Font& font, const QString& s
 }
 
 // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
-void Painter::rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
-             double y1, double y2)
+void Painter::rotated(const CellLayout& text, double angle, HAlign h, VAlign v, const Box& box)
 {
+    PangoLayout* layout = text.layout;
+    const double tw = text.tw, th = text.th;
+    const double x1 = box.x1, x2 = box.x2, y1 = box.y1, y2 = box.y2;
     const double a = angle * std::numbers::pi / 180;
     const double bw = std::fabs(tw * std::cos(a)) + std::fabs(th * std::sin(a));
     const double bh = std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a));
@@ -797,14 +869,14 @@ void Painter::headerFooter(const QString& code, bool header, const PageSetup& p,
         for (const HfRun& run : sections[s]) {
             const guint start = guint(text.toUtf8().size());
             text += run.text;
-            AddRunAttributes(attrs.get(), run.font, base, start, guint(text.toUtf8().size()));
+            AddRunAttributes(texts.fonts, attrs.get(), run.font, base, start, guint(text.toUtf8().size()));
         }
         const QByteArray utf8 = text.toUtf8();
         if (utf8.isEmpty() && !pic)
             continue;
         const Owned<PangoLayout> owned(pango_layout_new(ctx));
         PangoLayout* layout = owned.get();
-        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(base)).get());
+        pango_layout_set_font_description(layout, Owned<PangoFontDescription>(Describe(texts.fonts, base)).get());
         pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
         pango_layout_set_attributes(layout, attrs.get());
         pango_layout_set_alignment(layout, s == 0 ? PANGO_ALIGN_LEFT : s == 1 ? PANGO_ALIGN_CENTER : PANGO_ALIGN_RIGHT);
@@ -832,7 +904,7 @@ void Painter::headerPicture(const Picture& pic, const Sheet* sheet, double x, do
         return;
     auto it = images.find(&pic);
     if (it == images.end()) {
-        it = images.emplace(&pic, Owned<cairo_surface_t>(PictureSurface(pic))).first;
+        it = images.emplace(&pic, PictureSurface(pic)).first;
         if (!it->second && sheet)
             ++unreadablePictures[int(sheet - wb.sheets().data())];
     }

@@ -50,10 +50,10 @@ void PreferReportFonts();
 
 // `warnings`, when given, receives one line for each sheet with things that are
 // not printed (charts, shapes).
-xlsx::Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {},
+Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {},
                                    QStringList* warnings = nullptr);
 // Written through a temporary file: a failure leaves an older file as it was.
-std::optional<xlsx::Error> WritePdf(const xlsx::Workbook& wb, const QString& path,
+std::optional<Error> WritePdf(const xlsx::Workbook& wb, const QString& path,
                                     const RenderOptions& options = {}, QStringList* warnings = nullptr);
 
 // The text a cell shows for a number under a format code ("0.00", "dd.mm.yyyy", "General" …).

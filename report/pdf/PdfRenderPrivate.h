@@ -21,8 +21,6 @@
 
 namespace pdf {
 
-using namespace xlsx;
-
 constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kPtPerInch = 72.0;
 constexpr double kPad = 1.0;  // points between a cell's edge and its text
@@ -30,18 +28,21 @@ constexpr int kMaxPages = 5000;
 
 // ------------------------------------------------------------ fonts
 
-// Set while this thread lays out with the fixed fonts: whether a family was asked for
-// that they do not have.
-extern thread_local bool fixedFonts;
-extern thread_local bool familyMissing;
+// The fonts one layout of a workbook uses: the fixed ones or the system's; with the
+// fixed ones, whether a family was asked for that they do not have.
+struct FontUse {
+    bool fixed = false;
+    bool familyMissing = false;
+};
 
-PangoFontDescription* Describe(const Font& f, double scale = 1);
+PangoFontDescription* Describe(FontUse& fonts, const xlsx::Font& f, double scale = 1);
 
 // Attributes of one text run in a layout, from byte `start` to `end`.
-void AddRunAttributes(PangoAttrList* list, const Font& f, const Font& base, guint start, guint end);
+void AddRunAttributes(FontUse& fonts, PangoAttrList* list, const xlsx::Font& f, const xlsx::Font& base, guint start,
+                      guint end);
 
 // Exact text positions need unhinted metrics.
-Owned<PangoContext> NewContext();
+Owned<PangoContext> NewContext(const FontUse& fonts);
 
 // ------------------------------------------------------------ laid-out texts
 
@@ -49,21 +50,22 @@ Owned<PangoContext> NewContext();
 // over the pages, and the wrapped texts the plan measures are those the pages show.
 struct TextLayouts {
     PangoContext* ctx;
+    FontUse& fonts;
     std::unordered_map<std::string, Owned<PangoLayout>> layouts;
 
     // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
-    PangoLayout* get(const Cell& cell, const Font& font, const QString& s, bool wrap, bool stacked, HAlign h,
+    PangoLayout* get(const xlsx::Cell& cell, const xlsx::Font& font, const QString& s, bool wrap, bool stacked, xlsx::HAlign h,
                      double inner, QByteArray& utf8);
 };
 
 // The alignment a cell's text shows with.
-HAlign ShownAlignment(const CellStyle& st, CellValue::Kind kind);
+xlsx::HAlign ShownAlignment(const xlsx::CellStyle& st, xlsx::CellValue::Kind kind);
 
 // ------------------------------------------------------------ pagination
 
 struct Geometry {
-    const Sheet* sheet = nullptr;
-    Range area;
+    const xlsx::Sheet* sheet = nullptr;
+    xlsx::Range area;
     std::vector<double> colX, rowY;  // left / top edges, index 1 .. last+1 (points, unscaled)
     int lastCol = 0, lastRow = 0;
 
@@ -72,8 +74,8 @@ struct Geometry {
 };
 
 // The angle of rotated text in degrees, counter-clockwise; 0 for none or stacked.
-double TextAngle(const CellStyle& st);
-bool Stacked(const CellStyle& st);
+double TextAngle(const xlsx::CellStyle& st);
+bool Stacked(const xlsx::CellStyle& st);
 // Letters one under another, as a stacked cell shows them.
 QString StackText(const QString& s);
 
@@ -101,41 +103,105 @@ struct Plan {
 };
 
 // Pages of the visible sheets, planned no further than the limit.
-Plan PlanAll(const Workbook& wb, TextLayouts& texts);
+Plan PlanAll(const xlsx::Workbook& wb, TextLayouts& texts);
 
 // ------------------------------------------------------------ painter
 
 // What a page's header and footer draw from besides their codes: the sheet's pictures
 // for the page ("" odd, "FIRST", "EVEN") and the scale of their text and pictures.
 struct HfPage {
-    const Sheet* sheet = nullptr;
+    const xlsx::Sheet* sheet = nullptr;
     QString variant;
     double scale = 1;
 };
+
+// The edges of a cell, or of a merged range, on the page (points).
+struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// A block of a sheet's cells as one page draws it: rows r1..r2 and columns c1..c2,
+// moved by (ox, oy) from the sheet's points to the page's, into the rectangle
+// (atX, atY, w, h).
+struct Band {
+    const xlsx::Sheet& sheet;
+    const Geometry& geo;
+    const Conditions& conditions;
+    const RuleLooks& looks;
+    int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+    double ox = 0, oy = 0;
+    double atX = 0, atY = 0, w = 0, h = 0;
+
+    double x(int c) const { return geo.colX[c] - ox; }
+    double y(int r) const { return geo.rowY[r] - oy; }
+    Box box(const xlsx::Range& cells) const { return {x(cells.c1), y(cells.r1), x(cells.c2 + 1), y(cells.r2 + 1)}; }
+};
+
+// A cell's text laid out: a layout the cells share, or the cell's own copy where it
+// shows less or other text; its extents in points.
+struct CellLayout {
+    PangoLayout* layout = nullptr;
+    Owned<PangoLayout> own;
+    QByteArray utf8;
+    double tw = 0, th = 0;
+
+    void setText(const QByteArray& text);
+    void measure();
+    void cutAt(double room);
+};
+
+// What shapes a cell's text besides the text: its font after the conditional formats,
+// how it stands and wraps, its alignment, indent and the width inside the cell.
+struct TextSetting {
+    xlsx::Font font;
+    bool stacked = false, wrap = false, fill = false;
+    double angle = 0;
+    xlsx::HAlign h = xlsx::HAlign::Left;
+    double indent = 0, inner = 0;
+};
+
+// A chart's value axis and plot area: the bounds and step of the values (and of a
+// scatter plot's x values), the categories, and the plot's box.
+struct ChartAxes {
+    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0;
+    int gridLines = 0;
+    bool percent = false, horizontal = false, scatter = false;
+    size_t categories = 0;
+    QStringList names;
+    Box plot;
+    double labelH = 0;
+    double frameW = 0;  // the chart's whole frame
+
+    double valueAt(double v) const;  // along the value axis, in points
+    double slot() const;             // one category's room
+    double slotMid(size_t i) const;
+    QString label(const xlsx::Chart& c, double v) const;
+};
+struct Stacking;
 
 struct Painter {
     cairo_t* cr;
     PangoContext* ctx;
     TextLayouts& texts;
-    const Workbook& wb;
-    const Styles& styles;
+    const xlsx::Workbook& wb;
+    const xlsx::Styles& styles;
     double mdw;
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
-    std::map<const Picture*, Owned<cairo_surface_t>> images;
+    std::map<const xlsx::Picture*, Owned<cairo_surface_t>> images;
     std::map<int, int> unreadablePictures;  // by sheet: broken, too big or of a kind not drawn
     std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
 
-    const RuleLooks& looksOf(const Sheet& sh);
+    const RuleLooks& looksOf(const xlsx::Sheet& sh);
 
-    bool hasValue(const Sheet& sh, int r, int c) const;
+    bool hasValue(const xlsx::Sheet& sh, int r, int c) const;
 
     double fontDigitWidth(int fontIndex);
 
     // The text a cell shows in `width` points, and the colour its number format gives.
-    QString displayText(const Cell& cell, double width, std::optional<uint32_t>& color);
+    QString displayText(const xlsx::Cell& cell, double width, std::optional<uint32_t>& color);
 
-    static void setLine(cairo_t* cr, const BorderSide& side);
+    static void setLine(cairo_t* cr, const xlsx::BorderSide& side);
 
     // One page: the band of cells, with the title rows above it and the title
     // columns left of it where the band comes after them.
@@ -144,37 +210,59 @@ struct Painter {
     // Draws rows × cols of a sheet with their top left corner at (atX, atY).
     void block(const SheetPages& sp, const Conditions& conditions, std::pair<int, int> rows, std::pair<int, int> cols,
                double atX, double atY);
+    std::optional<uint32_t> fillOf(const Band& band, const xlsx::Cell* cell, int r, int c) const;
+    void fills(const Band& band, const std::vector<const xlsx::Range*>& merges);
+    void gridLines(const Band& band);
+    void cellTexts(const Band& band, const std::vector<const xlsx::Range*>& merges);
 
     // Every edge once, with the heavier of the two cells' lines on it; inside a
     // merged range only its outline. Runs of one line style are stroked as one.
-    void borders(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
-    void diagonals(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2, double ox, double oy);
+    void borders(const Band& band);
+    using Edges = std::map<std::pair<int, int>, xlsx::BorderSide>;
+    void stroke(const Band& band, const Edges& edges, bool isHorizontal);
+    void diagonals(const Band& band);
 
-    void pictures(const Sheet& sh, const Geometry& g, double ox, double oy, double atX, double atY, double bandW,
-                  double bandH);
+    void pictures(const Band& band);
 
-    void text(const Sheet& sh, const Geometry& g, const Conditions& conditions, const Cell& cell, int r1, int r2,
-              int c1, int c2, double ox, double oy, int pageC1, int pageC2);
+    // The text of a cell, or of the merged range `cells` it heads.
+    void text(const Band& band, const xlsx::Cell& cell, const xlsx::Range& cells);
+    TextSetting setting(const Band& band, const xlsx::Cell& cell, const xlsx::Range& cells, const Box& box) const;
+    void hashes(CellLayout& laid, const xlsx::Cell& cell, const TextSetting& t);
+    // Where text that does not fit runs on into empty neighbours: the left and right clip.
+    std::pair<double, double> runOn(const Band& band, const xlsx::Range& cells, const Box& box, xlsx::HAlign h,
+                                    double need) const;
+    void show(PangoLayout* layout, const Box& at, const Box& clip, double fontScale);
 
-    QString FillRepeat(const Cell& cell, const Font& font, const QString& s, double room, HAlign h);
+    QString FillRepeat(const xlsx::Cell& cell, const xlsx::Font& font, const QString& s, double room, xlsx::HAlign h);
 
     // Rotated text: its turned box placed in the cell by the alignment, clipped to the cell.
-    void rotated(PangoLayout* layout, double angle, double tw, double th, HAlign h, VAlign v, double x1, double x2,
-                 double y1, double y2);
+    void rotated(const CellLayout& text, double angle, xlsx::HAlign h, xlsx::VAlign v, const Box& box);
 
-    void headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
+    void headerFooter(const QString& code, bool header, const xlsx::PageSetup& p, double pw, double ph,
                       const HfContext& hctx, const HfPage& hfPage);
     // A chart in the frame its anchor gives.
-    void chart(const Chart& c, double x, double y, double w, double h);
+    void chart(const xlsx::Chart& c, double x, double y, double w, double h);
+    void chartLegend(const xlsx::Chart& c, Box& room);
+    void pie(const xlsx::Chart& c, const Box& room);
+    bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax);
+    void chartGrid(const xlsx::Chart& c, const ChartAxes& ax);
+    void chartPlots(const xlsx::Chart& c, const ChartAxes& ax);
+    void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
+              uint32_t colour);
+    void lines(const xlsx::Chart& c, const xlsx::ChartPlot& p, const xlsx::ChartSeries& s, const ChartAxes& ax,
+               Stacking& stacking, uint32_t colour);
     // Chart text centred vertically on y: right of x (align 1), centred (0), left of it (−1),
     // or only measured (9); its width.
     double chartText(const QString& s, double size, double x, double y, int align, bool bold,
                      double* height = nullptr);
 
     // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
-    void shape(const Shape& s, double x, double y, double w, double h);
+    void shape(const xlsx::Shape& s, double x, double y, double w, double h);
+    void shapeOutline(const xlsx::Shape& s, double bw, double bh);
+    void shapeText(const xlsx::Shape& s, double bw, double bh);
+    Owned<PangoLayout> paragraphLayout(const xlsx::ShapeParagraph& para, double tw);
 
-    void headerPicture(const Picture& pic, const Sheet* sheet, double x, double y, double w, double h);
+    void headerPicture(const xlsx::Picture& pic, const xlsx::Sheet* sheet, double x, double y, double w, double h);
 };
 
 }  // namespace pdf

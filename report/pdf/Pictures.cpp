@@ -32,7 +32,7 @@ void FreeBytes(void* data) { delete static_cast<QByteArray*>(data); }
 
 }  // namespace
 
-cairo_surface_t* PictureSurface(const Picture& pic)
+Owned<cairo_surface_t> PictureSurface(const Picture& pic)
 {
     const QByteArray& d = pic.data;
     if (pic.jpeg) {
@@ -41,24 +41,22 @@ cairo_surface_t* PictureSurface(const Picture& pic)
             return nullptr;
         // The PDF takes the JPEG's own bytes; the surface only carries its size,
         // one bit a pixel.
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A1, int(w), int(h));
-        auto* copy = new QByteArray(d);
-        if (cairo_surface_set_mime_data(s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copy->constData()),
-                                        static_cast<unsigned long>(copy->size()), FreeBytes, copy) != CAIRO_STATUS_SUCCESS) {
-            delete copy;
-            cairo_surface_destroy(s);
+        Owned<cairo_surface_t> s(cairo_image_surface_create(CAIRO_FORMAT_A1, int(w), int(h)));
+        auto copy = std::make_unique<QByteArray>(d);
+        if (cairo_surface_set_mime_data(s.get(), CAIRO_MIME_TYPE_JPEG,
+                                        reinterpret_cast<const unsigned char*>(copy->constData()),
+                                        static_cast<unsigned long>(copy->size()), FreeBytes,
+                                        copy.get()) != CAIRO_STATUS_SUCCESS)
             return nullptr;
-        }
+        copy.release();  // the surface's now, freed with it
         return s;
     }
     if (long long w = 0, h = 0; !PictureSize(d, false, w, h) || !PictureDrawable(w, h, false))
         return nullptr;
     Reading r{d};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+    Owned<cairo_surface_t> s(cairo_image_surface_create_from_png_stream(ReadPng, &r));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    }
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of a sheet's drawing: read once, placed by their anchors.
 
+#include "Owned.h"
 #include "xlsx/Workbook.h"
 
 #include <cairo.h>
@@ -8,9 +9,9 @@
 
 namespace pdf {
 
-// A surface for the picture, or nullptr when it cannot be read or is too big.
+// A surface for the picture, or none when it cannot be read or is too big.
 // A JPEG is kept as it is and embedded unchanged.
-cairo_surface_t* PictureSurface(const xlsx::Picture& pic);
+Owned<cairo_surface_t> PictureSurface(const xlsx::Picture& pic);
 
 // Where the picture lies, in points from the corner of A1, given the left edges of
 // the columns and the top edges of the rows (index 1 .. last+1); false when an

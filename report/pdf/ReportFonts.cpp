@@ -1,4 +1,5 @@
 #include "ReportFonts.h"
+#include "Owned.h"
 #include "PdfRender.h"
 
 #include <QSet>
@@ -80,24 +81,18 @@ const Fonts& fonts()
 {
     static const Fonts f = [] {
         Fonts out;
-        FcConfig* c = FcConfigCreate();
-        if (!c)
+        OwnedWith<FcConfig, FcConfigDestroy> c(FcConfigCreate());
+        if (!c || !FcConfigParseAndLoadFromMemory(c.get(), reinterpret_cast<const FcChar8*>(kConfig), FcFalse) ||
+            !FcConfigBuildFonts(c.get()))
             return out;
-        if (!FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kConfig), FcFalse) ||
-            !FcConfigBuildFonts(c)) {
-            FcConfigDestroy(c);
-            return out;
-        }
-        if (const FcFontSet* set = FcConfigGetFonts(c, FcSetSystem))
+        if (const FcFontSet* set = FcConfigGetFonts(c.get(), FcSetSystem))
             for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* family = nullptr;
                 for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
                     out.families.insert(QByteArray(reinterpret_cast<const char*>(family)));
             }
-        if (out.families.isEmpty())
-            FcConfigDestroy(c);
-        else
-            out.config = c;
+        if (!out.families.isEmpty())
+            out.config = c.release();
         return out;
     }();
     return f;
@@ -131,21 +126,25 @@ FcConfig* ownFacesConfig()
     for (int i = 0; i < shared->nfont; ++i) {
         FcChar8* file = nullptr;
         int index = 0;
-        FT_Face face = nullptr;
         if (FcPatternGetString(shared->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
             FcPatternGetInteger(shared->fonts[i], FC_INDEX, 0, &index) != FcResultMatch)
             return nullptr;
         // The office fonts' stand-ins, which nearly every cell uses; the rest only
         // for the odd missing glyph, from the shared faces (a face costs memory).
         const bool often = std::strstr(reinterpret_cast<const char*>(file), "/liberation") != nullptr;
-        if (often && FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
-            return nullptr;
-        FcPattern* p = FcPatternDuplicate(shared->fonts[i]);
-        if (!p || (face && !FcPatternAddFTFace(p, FC_FT_FACE, face)) || !FcFontSetAdd(own, p)) {
-            if (p)
-                FcPatternDestroy(p);
-            return nullptr;
+        OwnedWith<FT_FaceRec_, FT_Done_Face> face;
+        if (often) {
+            FT_Face made = nullptr;
+            if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &made) != 0)
+                return nullptr;
+            face.reset(made);
         }
+        OwnedWith<FcPattern, FcPatternDestroy> p(FcPatternDuplicate(shared->fonts[i]));
+        if (!p || (face && !FcPatternAddFTFace(p.get(), FC_FT_FACE, face.get())) || !FcFontSetAdd(own, p.get()))
+            return nullptr;
+        // The set has the pattern now, and the pattern the face, for good.
+        p.release();
+        face.release();
     }
     return c;
 }
@@ -169,22 +168,17 @@ FcConfig* systemConfig()
 
 // Pango's font maps are for one thread each, as its default one is.
 struct ThreadMap {
-    PangoFontMap* map = nullptr;
+    OwnedWith<PangoFontMap, g_object_unref> map;
     template <class Config> PangoFontMap* get(Config configFor)
     {
         if (map)
-            return map;
+            return map.get();
         if (FcConfig* config = configFor()) {
-            map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+            map.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
             if (map)
-                pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+                pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);
         }
-        return map;
-    }
-    ~ThreadMap()
-    {
-        if (map)
-            g_object_unref(map);
+        return map.get();
     }
 };
 #endif

@@ -7,6 +7,8 @@
 
 namespace pdf {
 
+using namespace xlsx;
+
 namespace {
 
 void SetArgb(cairo_t* cr, uint32_t argb)
@@ -70,6 +72,15 @@ void Painter::shape(const Shape& s, double x, double y, double w, double h)
     cairo_save(cr);
     cairo_translate(cr, bx + bw / 2, by + bh / 2);
     cairo_rotate(cr, s.rotation * std::numbers::pi / 180);
+    shapeOutline(s, bw, bh);
+    shapeText(s, bw, bh);
+    cairo_restore(cr);
+}
+
+// The shape's outline, filled and stroked, with its arrows, in a box of bw × bh
+// centred on the origin.
+void Painter::shapeOutline(const Shape& s, double bw, double bh)
+{
     cairo_save(cr);
     cairo_scale(cr, s.flipH ? -1 : 1, s.flipV ? -1 : 1);
     Outline(cr, s, bw, bh);
@@ -93,8 +104,11 @@ void Painter::shape(const Shape& s, double x, double y, double w, double h)
     }
     cairo_new_path(cr);
     cairo_restore(cr);
+}
 
-    // The text inside the box less its insets, paragraph under paragraph.
+// The text inside the box less its insets, paragraph under paragraph.
+void Painter::shapeText(const Shape& s, double bw, double bh)
+{
     constexpr double kInsetX = 7.2, kInsetY = 3.6;
     const double tw = std::max(1.0, bw - 2 * kInsetX);
     std::vector<Owned<PangoLayout>> paragraphs;
@@ -104,31 +118,10 @@ void Painter::shape(const Shape& s, double x, double y, double w, double h)
     for (const ShapeParagraph& para : s.text) {
         if (para.runs.isEmpty() || paragraphs.size() >= 1000)
             continue;
-        const Font& base = *para.runs.front().font;
-        QString text;
-        const Owned<PangoAttrList> attrs(pango_attr_list_new());
-        for (const TextRun& run : para.runs) {
-            const guint start = guint(text.toUtf8().size());
-            text += run.text;
-            AddRunAttributes(attrs.get(), run.font ? *run.font : base, base, start, guint(text.toUtf8().size()));
-        }
-        const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
-        Owned<PangoLayout> layout(pango_layout_new(ctx));
-        pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(base)).get());
-        pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
-        pango_layout_set_attributes(layout.get(), attrs.get());
-        pango_layout_set_width(layout.get(), int(tw * PANGO_SCALE));
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout.get(), para.align == HAlign::Center  ? PANGO_ALIGN_CENTER
-                                                 : para.align == HAlign::Right ? PANGO_ALIGN_RIGHT
-                                                                               : PANGO_ALIGN_LEFT);
-        if (para.align == HAlign::Justify)
-            pango_layout_set_justify(layout.get(), TRUE);
-        pango_cairo_update_layout(cr, layout.get());
+        paragraphs.push_back(paragraphLayout(para, tw));
         PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
+        pango_layout_get_extents(paragraphs.back().get(), nullptr, &logical);
         total += double(logical.height) / PANGO_SCALE;
-        paragraphs.push_back(std::move(layout));
     }
     double ty = s.textAnchor == VAlign::Center   ? -total / 2
                 : s.textAnchor == VAlign::Bottom ? bh / 2 - kInsetY - total
@@ -142,7 +135,33 @@ void Painter::shape(const Shape& s, double x, double y, double w, double h)
     }
     // The context is every cell's: it gets the page's matrix back.
     pango_context_set_matrix(ctx, &page);
-    cairo_restore(cr);
+}
+
+// One paragraph of a shape's text, wrapped to `tw` points.
+Owned<PangoLayout> Painter::paragraphLayout(const ShapeParagraph& para, double tw)
+{
+    const Font& base = *para.runs.front().font;
+    QString text;
+    const Owned<PangoAttrList> attrs(pango_attr_list_new());
+    for (const TextRun& run : para.runs) {
+        const guint start = guint(text.toUtf8().size());
+        text += run.text;
+        AddRunAttributes(texts.fonts, attrs.get(), run.font ? *run.font : base, base, start, guint(text.toUtf8().size()));
+    }
+    const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
+    Owned<PangoLayout> layout(pango_layout_new(ctx));
+    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, base)).get());
+    pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
+    pango_layout_set_attributes(layout.get(), attrs.get());
+    pango_layout_set_width(layout.get(), int(tw * PANGO_SCALE));
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout.get(), para.align == HAlign::Center  ? PANGO_ALIGN_CENTER
+                                             : para.align == HAlign::Right ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
+    if (para.align == HAlign::Justify)
+        pango_layout_set_justify(layout.get(), TRUE);
+    pango_cairo_update_layout(cr, layout.get());
+    return layout;
 }
 
 }  // namespace pdf

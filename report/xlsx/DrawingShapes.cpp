@@ -154,21 +154,7 @@ struct ShapeReader {
             return;
         }
         if (Is(e, "grpSp")) {
-            if (depth >= kMaxGroupDepth) {
-                ++sh.unprintedDrawings;  // deeper groups are refused, not walked
-                return;
-            }
-            const pugi::xml_node xfrm = Child(Child(e, "grpSpPr"), "xfrm");
-            Map inner;
-            boxOf(xfrm, m, inner.x, inner.y, inner.w, inner.h);
-            const pugi::xml_node chOff = Child(xfrm, "chOff"), chExt = Child(xfrm, "chExt");
-            inner.chX = AttrDouble(chOff, "x", 0);
-            inner.chY = AttrDouble(chOff, "y", 0);
-            inner.chW = AttrDouble(chExt, "cx", 0);
-            inner.chH = AttrDouble(chExt, "cy", 0);
-            for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-                if (c.type() == pugi::node_element && !Is(c, "nvGrpSpPr") && !Is(c, "grpSpPr"))
-                    read(c, inner, depth + 1);
+            group(e, m, depth);
             return;
         }
         const bool connector = Is(e, "cxnSp");
@@ -203,7 +189,39 @@ struct ShapeReader {
             s.fill = *f;
         else if (!connector && s.geometry != Shape::Line && AttrInt(Child(style, "fillRef"), "idx", 0) > 0)
             s.fill = color(Child(style, "fillRef"));
-        const pugi::xml_node ln = Child(props, "ln");
+        line(Child(props, "ln"), style, s);
+        Font base;
+        if (auto c = color(Child(style, "fontRef")))
+            base.color = Color{true, *c | 0xFF000000u};
+        else
+            base.color = Color{true, 0xFF000000u};
+        text(Child(e, "txBody"), base, s);
+        sh.shapes.push_back(std::move(s));
+    }
+
+    // A group's members, placed by the group's own frame and its children's space.
+    void group(const pugi::xml_node& e, const Map& m, int depth)
+    {
+        if (depth >= kMaxGroupDepth) {
+            ++sh.unprintedDrawings;  // deeper groups are refused, not walked
+            return;
+        }
+        const pugi::xml_node xfrm = Child(Child(e, "grpSpPr"), "xfrm");
+        Map inner;
+        boxOf(xfrm, m, inner.x, inner.y, inner.w, inner.h);
+        const pugi::xml_node chOff = Child(xfrm, "chOff"), chExt = Child(xfrm, "chExt");
+        inner.chX = AttrDouble(chOff, "x", 0);
+        inner.chY = AttrDouble(chOff, "y", 0);
+        inner.chW = AttrDouble(chExt, "cx", 0);
+        inner.chH = AttrDouble(chExt, "cy", 0);
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && !Is(c, "nvGrpSpPr") && !Is(c, "grpSpPr"))
+                read(c, inner, depth + 1);
+    }
+
+    // The outline's colour, width, dashes and arrows.
+    void line(const pugi::xml_node& ln, const pugi::xml_node& style, Shape& s) const
+    {
         if (auto f = fillOf(ln))
             s.line = *f;
         else if (AttrInt(Child(style, "lnRef"), "idx", 0) > 0)
@@ -218,13 +236,6 @@ struct ShapeReader {
         };
         s.arrowAtStart = arrow("headEnd");
         s.arrowAtEnd = arrow("tailEnd");
-        Font base;
-        if (auto c = color(Child(style, "fontRef")))
-            base.color = Color{true, *c | 0xFF000000u};
-        else
-            base.color = Color{true, 0xFF000000u};
-        text(Child(e, "txBody"), base, s);
-        sh.shapes.push_back(std::move(s));
     }
 };
 

@@ -105,6 +105,11 @@ struct Area {
 };
 
 
+// A formula's text (with or without "=") read into a tree, or why it is no formula
+// we compute. Without a workbook every sheet name is unknown, and with `anyFunction`
+// every function name goes: enough to move references, not to compute.
+Result<Expr> ParseFormula(const Workbook* wb, const QString& text, bool anyFunction = false);
+
 // A grid of values a formula made: an array constant, TRANSPOSE, A1:A3*2.
 struct Matrix {
     int rows = 0, cols = 0;

@@ -42,6 +42,22 @@ const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value
     return it == index.constEnd() ? none : it.value();
 }
 
+// A range's values read once, or cell by cell when it is too large to hold.
+struct RangeReader {
+    const Engine& en;
+    Area a;
+    const Matrix* m;
+    mutable Value read;  // a cell read when the range is not kept
+    const Value& operator()(int i, int j) const
+    {
+        static const Value empty;
+        if (m)
+            return i < m->rows && j < m->cols ? m->at(i, j) : empty;
+        read = en.cell(a.sheet, a.r1 + i, a.c1 + j);
+        return read;
+    }
+};
+
 // Ranges of one size, each with its criterion, and the range whose cells count.
 struct Conditions {
     std::vector<std::pair<Area, Criterion>> tests;
@@ -67,25 +83,10 @@ struct Conditions {
             tooLarge = true;  // a whole sheet with a cell in its far corner
             return;
         }
-        // Each range's values read once, or cell by cell when it is too large to hold.
-        struct Reader {
-            const Engine& en;
-            Area a;
-            const Matrix* m;
-            mutable Value read;  // a cell read when the range is not kept
-            const Value& operator()(int i, int j) const
-            {
-                static const Value empty;
-                if (m)
-                    return i < m->rows && j < m->cols ? m->at(i, j) : empty;
-                read = en.cell(a.sheet, a.r1 + i, a.c1 + j);
-                return read;
-            }
-        };
-        std::vector<Reader> readers;
+        std::vector<RangeReader> readers;
         for (const auto& t : tests)
-            readers.push_back(Reader{en, t.first, en.rangeValues(t.first), {}});
-        const std::optional<Reader> value = target ? std::optional<Reader>(Reader{en, *target, en.rangeValues(*target), {}}) : std::nullopt;
+            readers.push_back(RangeReader{en, t.first, en.rangeValues(t.first), {}});
+        const std::optional<RangeReader> value = target ? std::optional<RangeReader>(RangeReader{en, *target, en.rangeValues(*target), {}}) : std::nullopt;
         // An equality over a kept range: only the cells holding that value are visited.
         for (size_t k = 0; k < tests.size(); ++k) {
             const auto want = tests[k].second.equalTo();

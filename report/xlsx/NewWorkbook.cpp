@@ -122,6 +122,90 @@ void AppendRow(QByteArray& x, const SimpleSheet& s, int i, int r)
 
 namespace {
 
+// The styles of every simple workbook: plain, the header (bold, a line under it),
+// bold, two decimals, bold with two decimals.
+constexpr char kSimpleStyles[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>"
+    "<font><b/><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+    "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyNumberFormat=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+
+constexpr char kRootRels[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+
+// The start of a sheet's part up to its rows: the frozen header, the widths, the
+// header row; `r` receives the rows it takes.
+QByteArray SheetHead(const SimpleSheet& s, int& r)
+{
+    QByteArray x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    if (!s.header.isEmpty())
+        x += "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+             "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
+    if (!s.columnWidths.isEmpty()) {
+        x += "<cols>";
+        for (int c = 0; c < s.columnWidths.size(); ++c)
+            if (s.columnWidths[c] > 0)
+                x += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
+                     "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) +
+                     "\" customWidth=\"1\"/>";
+        x += "</cols>";
+    }
+    x += "<sheetData>";
+    r = 0;
+    if (!s.header.isEmpty()) {
+        ++r;
+        x += "<row r=\"1\">";
+        for (int c = 0; c < s.header.size(); ++c)
+            AppendTextCell(x, r, c + 1, s.header[c], 1);
+        x += "</row>";
+    }
+    return x;
+}
+
+// The part of the i-th sheet after `head`, its rows made as the package is written,
+// so that a sheet of a million rows is never held whole.
+Part SheetPart(const SimpleSheet& s, int i, const QByteArray& head, int first, int rowCount)
+{
+    const QByteArray tail = "</sheetData></worksheet>";
+    if (s.deflatedRows)
+        return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
+                [&s, head, tail](const std::function<bool(const DeflatedPiece&)>& put) {
+                    return put(DeflatePiece(head, false, s.deflateLevel)) && s.deflatedRows(put) &&
+                           put(DeflatePiece(tail, true, s.deflateLevel));
+                }};
+    auto next = std::make_shared<int>(-1);
+    return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
+            [&s, next, first, rowCount, head, tail](QByteArray& piece) {
+                if (*next < 0) {
+                    piece = head;
+                    *next = 0;
+                }
+                for (int k = 0; k < 256 && *next < rowCount; ++k, ++*next)
+                    AppendRow(piece, s, *next, first + *next + 1);
+                if (*next < rowCount)
+                    return true;
+                piece += tail;
+                return false;
+            }};
+}
+
 // The parts of a workbook of `list`, whose sheets' rows are made as the parts are written.
 Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
 {
@@ -155,89 +239,22 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
                   "Target=\"worksheets/sheet" + n + ".xml\"/>";
         wb += "<sheet name=\"" + Escape(name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
 
-        QByteArray x =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-        if (!s.header.isEmpty())
-            x += "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
-                 "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
-        if (!s.columnWidths.isEmpty()) {
-            x += "<cols>";
-            for (int c = 0; c < s.columnWidths.size(); ++c)
-                if (s.columnWidths[c] > 0)
-                    x += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
-                         "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) +
-                         "\" customWidth=\"1\"/>";
-            x += "</cols>";
-        }
-        x += "<sheetData>";
         int r = 0;
-        if (!s.header.isEmpty()) {
-            ++r;
-            x += "<row r=\"1\">";
-            for (int c = 0; c < s.header.size(); ++c)
-                AppendTextCell(x, r, c + 1, s.header[c], 1);
-            x += "</row>";
-        }
+        const QByteArray head = SheetHead(s, r);
         const int rowCount = s.rowAt || s.deflatedRows ? s.rowCount : int(s.rows.size());
         if (rowCount > kMaxRow - r)
             return Error{QStringLiteral("Слишком много строк для листа «%1»").arg(name)};
-        const QByteArray tail = "</sheetData></worksheet>";
-        if (s.deflatedRows) {
-            parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
-                             [&s, head = x, tail](const std::function<bool(const DeflatedPiece&)>& put) {
-                                 return put(DeflatePiece(head, false, s.deflateLevel)) && s.deflatedRows(put) &&
-                                        put(DeflatePiece(tail, true, s.deflateLevel));
-                             }});
-            continue;
-        }
-        // The rows are made as the package is written, so that a sheet of a million
-        // rows is never held whole.
-        auto next = std::make_shared<int>(-1);
-        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
-                         [&s, next, first = r, rowCount, head = x, tail](QByteArray& piece) {
-                             if (*next < 0) {
-                                 piece = head;
-                                 *next = 0;
-                             }
-                             for (int k = 0; k < 256 && *next < rowCount; ++k, ++*next)
-                                 AppendRow(piece, s, *next, first + *next + 1);
-                             if (*next < rowCount)
-                                 return true;
-                             piece += tail;
-                             return false;
-                         }});
+        parts.push_back(SheetPart(s, i, head, r, rowCount));
     }
     types += "</Types>";
     wbRels += "</Relationships>";
     wb += "</sheets></workbook>";
-    const QByteArray styles =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<fonts count=\"2\"><font><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font>"
-        "<font><b/><sz val=\"10\"/><name val=\"Arial\"/><family val=\"2\"/></font></fonts>"
-        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-        "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
-        "<border><left/><right/><top/><bottom style=\"thin\"><color auto=\"1\"/></bottom><diagonal/></border></borders>"
-        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-        "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
-        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
-        "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-        "<xf numFmtId=\"2\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\" applyNumberFormat=\"1\"/></cellXfs>"
-        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-        "</styleSheet>";
     parts.insert(parts.begin(),
                  {{QStringLiteral("[Content_Types].xml"), types},
-                  {QStringLiteral("_rels/.rels"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                   "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                  {QStringLiteral("_rels/.rels"), kRootRels},
                   {QStringLiteral("xl/workbook.xml"), wb},
                   {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
-                  {QStringLiteral("xl/styles.xml"), styles}});
+                  {QStringLiteral("xl/styles.xml"), kSimpleStyles}});
     return parts;
 }
 

@@ -2,6 +2,7 @@
 #include "Package.h"
 
 #include "Limits.h"
+#include "Owned.h"
 
 #include <QIODevice>
 #include <minizip/unzip.h>
@@ -102,79 +103,73 @@ bool isAscii(const QByteArray& s)
 
 // ------------------------------------------------------------ reading
 
+namespace {
+
+// The zip entry the reader stands on, added to `parts` unless it is a folder;
+// `total` counts the bytes of the package inflated so far.
+std::optional<Error> ReadEntry(unzFile uf, qsizetype& total, std::vector<Part>& parts)
+{
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename > kMaxNameSize)
+        return Error{kMsgDamaged};
+    QByteArray rawName(qsizetype(info.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return Error{kMsgDamaged};
+    QString name = QString::fromUtf8(rawName);
+    if (name.endsWith(QLatin1Char('/')))
+        return std::nullopt;  // folder entry
+    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+    const auto tooLarge = [&](Limit l) { return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)}; };
+    if (info.uncompressed_size > ZPOS64_T(maxPart))
+        return tooLarge(Limit::PartBytes);
+    if (unzOpenCurrentFile(uf) != UNZ_OK)
+        return Error{QStringLiteral("часть «%1» не читается").arg(name)};
+    // Inflated piece by piece, and never a byte past what the header says or the limit:
+    // one more byte shows a part longer than declared.
+    const qsizetype declared = qsizetype(info.uncompressed_size);
+    QByteArray data;
+    int got = 0;
+    do {
+        const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
+        const qsizetype was = data.size();
+        data.resize(was + room);
+        got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
+        data.resize(was + std::max(got, 0));
+    } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
+    total += data.size();
+    // Closing checks the part's checksum, once it has been read to its end.
+    const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
+    if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes))
+        return tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
+    if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact)
+        return Error{QStringLiteral("часть «%1» повреждена").arg(name)};
+    if (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    parts.push_back({name, std::move(data)});
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Error> ReadPackage(const QByteArray& bytes, std::vector<Part>& parts)
 {
     Stream in{bytes.constData(), ZPOS64_T(bytes.size())};
     zlib_filefunc64_def io = streamFunctions(in);
-    unzFile uf = unzOpen2_64("package", &io);
+    const OwnedWith<void, unzClose> archive(unzOpen2_64("package", &io));
+    unzFile uf = archive.get();
     if (!uf)
         return Error{QStringLiteral("файл не является архивом OOXML (zip)")};
-
-    std::optional<Error> failure;
     unz_global_info64 global;
     if (unzGetGlobalInfo64(uf, &global) != UNZ_OK)
-        failure = Error{kMsgDamaged};
-    else if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
-        failure = Error{LimitMessage(Limit::Parts)};
-    const auto maxPart = qsizetype(MaxOf(Limit::PartBytes));
+        return Error{kMsgDamaged};
+    if (global.number_entry > ZPOS64_T(MaxOf(Limit::Parts)))
+        return Error{LimitMessage(Limit::Parts)};
     qsizetype total = 0;
-    for (int at = failure ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(uf); at == UNZ_OK && !failure;
-         at = unzGoToNextFile(uf)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename > kMaxNameSize) {
-            failure = Error{kMsgDamaged};
-            break;
-        }
-        QByteArray rawName(qsizetype(info.size_filename), '\0');
-        if (unzGetCurrentFileInfo64(uf, &info, rawName.data(), uLong(rawName.size()), nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            failure = Error{kMsgDamaged};
-            break;
-        }
-        QString name = QString::fromUtf8(rawName);
-        if (name.endsWith(QLatin1Char('/')))
-            continue;  // folder entry
-        const auto tooLarge = [&](Limit l) {
-            return Error{QStringLiteral("%1 (часть «%2»)").arg(LimitMessage(l), name)};
-        };
-        if (info.uncompressed_size > ZPOS64_T(maxPart)) {
-            failure = tooLarge(Limit::PartBytes);
-            break;
-        }
-        if (unzOpenCurrentFile(uf) != UNZ_OK) {
-            failure = Error{QStringLiteral("часть «%1» не читается").arg(name)};
-            break;
-        }
-        // Inflated piece by piece, and never a byte past what the header says or the limit:
-        // one more byte shows a part longer than declared.
-        const qsizetype declared = qsizetype(info.uncompressed_size);
-        QByteArray data;
-        int got = 0;
-        do {
-            const qsizetype room = std::min(kPieceSize, declared + 1 - data.size());
-            const qsizetype was = data.size();
-            data.resize(was + room);
-            got = unzReadCurrentFile(uf, data.data() + was, unsigned(room));
-            data.resize(was + std::max(got, 0));
-        } while (got > 0 && data.size() <= declared && total + data.size() <= MaxOf(Limit::PackageBytes));
-        total += data.size();
-        // Closing checks the part's checksum, once it has been read to its end.
-        const bool intact = unzCloseCurrentFile(uf) == UNZ_OK;
-        if (data.size() > maxPart || total > MaxOf(Limit::PackageBytes)) {
-            failure = tooLarge(data.size() > maxPart ? Limit::PartBytes : Limit::PackageBytes);
-            break;
-        }
-        if (got < 0 || ZPOS64_T(data.size()) != info.uncompressed_size || !intact) {
-            failure = Error{QStringLiteral("часть «%1» повреждена").arg(name)};
-            break;
-        }
-        if (name.startsWith(QLatin1Char('/')))
-            name.remove(0, 1);
-        parts.push_back({name, std::move(data)});
-    }
-    unzClose(uf);
-    return failure;
+    for (int at = unzGoToFirstFile(uf); at == UNZ_OK; at = unzGoToNextFile(uf))
+        if (auto failure = ReadEntry(uf, total, parts))
+            return failure;
+    return std::nullopt;
 }
 
 // ------------------------------------------------------------ writing
@@ -186,6 +181,7 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
     out.crc = crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size()));
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+    const OwnedWith<z_stream, deflateEnd> ending(&z);
     out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     z.avail_in = uInt(plain.size());
@@ -195,11 +191,60 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
     deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.bytes.resize(qsizetype(z.total_out));
     out.bytes.squeeze();  // pieces wait in order to be packed: only their own bytes
-    deflateEnd(&z);
     return out;
 }
 
 namespace {
+
+// Writes data in pieces: the writer takes at most 4 GiB at a time.
+bool WriteInZip(zipFile zf, const QByteArray& data)
+{
+    bool ok = true;
+    for (qsizetype at = 0; ok && at < data.size(); at += 1 << 30) {
+        const auto n = unsigned(std::min<qsizetype>(data.size() - at, 1 << 30));
+        ok = zipWriteInFileInZip(zf, data.constData() + at, n) == ZIP_OK;
+    }
+    return ok;
+}
+
+// One part: deflated here, or by the part itself, or made in pieces as it is written.
+bool WritePart(zipFile zf, const Part& p)
+{
+    zip_fileinfo info{};
+    // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
+    info.dosDate = ((1u << 5) | 1u) << 16;
+    const QByteArray name = p.name.toUtf8();
+    const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
+    // A part made in pieces has no size beforehand: the larger headers, in case.
+    const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
+    const int raw = p.deflated ? 1 : 0;
+    if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
+                                zip64) != ZIP_OK)
+        return false;
+    bool written = true;
+    if (p.deflated) {
+        uLong crc = crc32(0, nullptr, 0);
+        ZPOS64_T size = 0;
+        written = p.deflated([&](const DeflatedPiece& piece) {
+            crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
+            size += ZPOS64_T(piece.size);
+            return WriteInZip(zf, piece.bytes);
+        });
+        return zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK && written;
+    }
+    if (p.pieces) {
+        QByteArray piece;
+        for (bool more = true; written && more;) {
+            piece.clear();
+            more = p.pieces(piece);
+            written = WriteInZip(zf, piece);
+        }
+    } else {
+        written = WriteInZip(zf, p.data);
+    }
+    return zipCloseFileInZip(zf) == ZIP_OK && written;
+}
 
 std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target)
 {
@@ -207,60 +252,13 @@ std::optional<Error> WritePackage(const std::vector<Part>& parts, Stream& target
     zipFile zf = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!zf)
         return Error{kMsgCannotPack};
-
     std::optional<Error> failure;
-    for (const Part& p : parts) {
-        zip_fileinfo info{};
-        // A fixed time (1 January 1980) keeps equal workbooks byte-equal.
-        info.dosDate = ((1u << 5) | 1u) << 16;
-        const QByteArray name = p.name.toUtf8();
-        const uLong utf8Flag = isAscii(name) ? 0 : 1u << 11;
-        // A part made in pieces has no size beforehand: the larger headers, in case.
-        const int zip64 = p.pieces || p.deflated || ZPOS64_T(p.data.size()) >= 0xFFFFFFFFu ? 1 : 0;
-        const int raw = p.deflated ? 1 : 0;
-        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, raw,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, utf8Flag,
-                                    zip64) != ZIP_OK) {
+    for (const Part& p : parts)
+        if (!WritePart(zf, p)) {
             failure = Error{kMsgCannotAdd.arg(p.name)};
             break;
         }
-        // Written in pieces: the writer takes at most 4 GiB at a time.
-        auto write = [&](const QByteArray& data) {
-            bool ok = true;
-            for (qsizetype at = 0; ok && at < data.size(); at += 1 << 30) {
-                const auto n = unsigned(std::min<qsizetype>(data.size() - at, 1 << 30));
-                ok = zipWriteInFileInZip(zf, data.constData() + at, n) == ZIP_OK;
-            }
-            return ok;
-        };
-        bool written = true;
-        bool closed = false;
-        if (p.deflated) {
-            uLong crc = crc32(0, nullptr, 0);
-            ZPOS64_T size = 0;
-            written = p.deflated([&](const DeflatedPiece& piece) {
-                crc = crc32_combine(crc, piece.crc, z_off_t(piece.size));  // a piece is far below 2 GiB
-                size += ZPOS64_T(piece.size);
-                return write(piece.bytes);
-            });
-            closed = zipCloseFileInZipRaw64(zf, size, crc) == ZIP_OK;
-        } else if (p.pieces) {
-            QByteArray piece;
-            for (bool more = true; written && more;) {
-                piece.clear();
-                more = p.pieces(piece);
-                written = write(piece);
-            }
-        } else {
-            written = write(p.data);
-        }
-        if (!p.deflated)
-            closed = zipCloseFileInZip(zf) == ZIP_OK;
-        if (!closed || !written) {
-            failure = Error{kMsgCannotAdd.arg(p.name)};
-            break;
-        }
-    }
+    // Closing writes the directory: its outcome is the package's.
     if (zipClose(zf, nullptr) != ZIP_OK && !failure)
         failure = Error{kMsgCannotPack};
     return failure;

@@ -29,9 +29,6 @@ inline constexpr int kMaxRow = 1048576;
 inline constexpr int kMaxCol = 16384;
 inline constexpr double kMaxPoints = 409.0;
 
-using ::Error;
-using ::Result;
-
 // Colours are resolved while reading (theme, tint, palette) to 0xAARRGGBB.
 struct Color {
     bool set = false;

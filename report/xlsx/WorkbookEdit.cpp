@@ -105,14 +105,13 @@ struct Editing {
     bool& formulasOverwritten;
 
     void cell(const pugi::xml_document& doc, const CellEdit& e);
+    pugi::xml_node cellNode(pugi::xml_node data, const std::string& prefix, const Sheet& sh, int row, int col);
+    void setValue(pugi::xml_node data, pugi::xml_node cellNode, const std::string& prefix, const CellEdit& e);
     void formulaValues(const pugi::xml_document& doc, const FormulaValuesEdit& e);
 };
 
 void Editing::cell(const pugi::xml_document& doc, const CellEdit& e)
 {
-    const Sheet& sh = sheets[size_t(e.sheet)];
-    const int row = e.row, col = e.col;
-    const CellValue& v = e.value;
     pugi::xml_node ws = doc.document_element();
     pugi::xml_node data = Child(ws, "sheetData");
     if (!data) {
@@ -124,8 +123,13 @@ void Editing::cell(const pugi::xml_document& doc, const CellEdit& e)
         data = after ? ws.insert_child_after("sheetData", after) : ws.prepend_child("sheetData");
     }
     const std::string prefix = Prefix(ws);
-    auto name = [&](const char* local) { return prefix + local; };
+    setValue(data, cellNode(data, prefix, sheets[size_t(e.sheet)], e.row, e.col), prefix, e);
+}
 
+// The node of the cell, found or made in order, its row too.
+pugi::xml_node Editing::cellNode(pugi::xml_node data, const std::string& prefix, const Sheet& sh, int row, int col)
+{
+    auto name = [&](const char* local) { return prefix + local; };
     // The row, in order.
     bool rowCreated = false;
     pugi::xml_node rowNode = ChildInOrder(
@@ -156,10 +160,17 @@ void Editing::cell(const pugi::xml_document& doc, const CellEdit& e)
     } else if (!Attr(cellNode, "r")) {
         cellNode.prepend_attribute("r") = ref.c_str();
     }
+    return cellNode;
+}
 
+// The cell's value replaced; its format attribute stays.
+void Editing::setValue(pugi::xml_node data, pugi::xml_node cellNode, const std::string& prefix, const CellEdit& e)
+{
+    const int row = e.row, col = e.col;
+    const CellValue& v = e.value;
+    auto name = [&](const char* local) { return prefix + local; };
     if (pugi::xml_node f = Child(cellNode, "f"))
         Unshare(data, row, col, f);
-    // Replace the value; the format attribute stays.
     for (pugi::xml_node c = cellNode.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (Is(c, "f"))

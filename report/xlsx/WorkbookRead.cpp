@@ -89,6 +89,90 @@ void PrintTitles(const QString& text, Sheet& sh)
 
 namespace {
 
+void ReadMargins(pugi::xml_node m, PageSetup& p)
+{
+    if (!m)
+        return;
+    auto margin = [&](const char* n, double dflt) { return std::clamp(AttrDouble(m, n, dflt), 0.0, 49.0); };
+    p.left = margin("left", p.left);
+    p.right = margin("right", p.right);
+    p.top = margin("top", p.top);
+    p.bottom = margin("bottom", p.bottom);
+    p.header = margin("header", p.header);
+    p.footer = margin("footer", p.footer);
+}
+
+void ReadPrintOptions(pugi::xml_node o, PageSetup& p)
+{
+    if (!o)
+        return;
+    p.hCentered = AttrBool(o, "horizontalCentered", false);
+    p.vCentered = AttrBool(o, "verticalCentered", false);
+    p.gridLines = AttrBool(o, "gridLines", false);
+}
+
+void ReadPaper(pugi::xml_node s, PageSetup& p)
+{
+    if (!s)
+        return;
+    // Without a paper size the sheet prints on the format's default, Letter.
+    p.paperSize = AttrInt(s, "paperSize", 1);
+    p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
+    p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
+    p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
+    p.fitToHeight = std::max(0, AttrInt(s, "fitToHeight", 1));
+    p.overThenDown = AttrText(s, "pageOrder") == QLatin1String("overThenDown");
+    if (AttrBool(s, "useFirstPageNumber", false))
+        p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
+    auto mm = [&](const char* n) {
+        std::string_view v = Attr(s, n).value();
+        const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
+        return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
+    };
+    p.paperWidthMm = mm("paperWidth");
+    p.paperHeightMm = mm("paperHeight");
+}
+
+void ReadHeaderFooterCodes(pugi::xml_node hf, PageSetup& p)
+{
+    if (!hf)
+        return;
+    p.differentOddEven = AttrBool(hf, "differentOddEven", false);
+    p.differentFirst = AttrBool(hf, "differentFirst", false);
+    p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
+    p.oddHeader = NodeText(Child(hf, "oddHeader"));
+    p.oddFooter = NodeText(Child(hf, "oddFooter"));
+    p.evenHeader = NodeText(Child(hf, "evenHeader"));
+    p.evenFooter = NodeText(Child(hf, "evenFooter"));
+    p.firstHeader = NodeText(Child(hf, "firstHeader"));
+    p.firstFooter = NodeText(Child(hf, "firstFooter"));
+}
+
+// Automatic breaks stored by some writers are honoured like manual ones.
+void ReadBreaks(pugi::xml_node list, std::vector<int>& out)
+{
+    ForChildren(list, "brk", [&](pugi::xml_node b) {
+        const int id = AttrInt(b, "id", 0);
+        if (id > 0)
+            out.push_back(id);
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The page set-up of a worksheet: fit, margins, centring, paper, headers, breaks.
+void ReadPageSetup(pugi::xml_node ws, PageSetup& p)
+{
+    if (pugi::xml_node pr = Child(Child(ws, "sheetPr"), "pageSetUpPr"))
+        p.fitToPage = AttrBool(pr, "fitToPage", false);
+    ReadMargins(Child(ws, "pageMargins"), p);
+    ReadPrintOptions(Child(ws, "printOptions"), p);
+    ReadPaper(Child(ws, "pageSetup"), p);
+    ReadHeaderFooterCodes(Child(ws, "headerFooter"), p);
+    ReadBreaks(Child(ws, "rowBreaks"), p.rowBreaks);
+    ReadBreaks(Child(ws, "colBreaks"), p.colBreaks);
+}
+
 struct Reader {
     Workbook::Impl& d;
     Styles& styles;
@@ -121,12 +205,38 @@ struct Reader {
 
     std::optional<Error> run()
     {
-        // The package's relationships name the workbook part.
+        Result<pugi::xml_node> root = workbookRoot();
+        if (!root.ok())
+            return root.error();
+        std::vector<Relationship> rels;
+        if (auto e = d.relationships(d.workbookPart, rels))
+            return e;
+        if (auto e = readShared(rels))
+            return e;
+        if (auto e = tooMany(Child(*root, "sheets"), "sheet", Limit::Sheets))
+            return e;
+        if (auto e = tooMany(Child(*root, "definedNames"), "definedName", Limit::Names))
+            return e;
+        if (auto e = readSheetList(*root, rels))
+            return e;
+        readNames(*root);
+        if (failure)
+            return failure;
+        // Hidden sheets are read too: a caller may show them.
+        for (Sheet& sh : sheets)
+            if (auto e = readSheet(sh))
+                return e;
+        return std::nullopt;
+    }
+
+    // The workbook part, which the package's relationships name.
+    Result<pugi::xml_node> workbookRoot()
+    {
         if (!d.part(QStringLiteral("[Content_Types].xml")))
             return Error{QStringLiteral("Файл не является книгой Excel: нет части [Content_Types].xml")};
         std::vector<Relationship> rootRels;
         if (auto e = d.relationships(QString(), rootRels))
-            return e;
+            return *e;
         for (const Relationship& r : rootRels)
             if (r.type.endsWith(QLatin1String(kRelOfficeDoc)) && !r.external)
                 d.workbookPart = r.target;
@@ -134,27 +244,22 @@ struct Reader {
             return Error{QStringLiteral("Файл не является книгой Excel: не указана основная часть")};
         pugi::xml_document* wb = nullptr;
         if (auto e = d.load(d.workbookPart, wb))
-            return e;
+            return *e;
         pugi::xml_node root = wb->document_element();
         if (!Is(root, "workbook"))
             return Error{QStringLiteral("Файл не является книгой Excel: часть «%1» — не книга").arg(d.workbookPart)};
+        return root;
+    }
 
-        std::vector<Relationship> rels;
-        if (auto e = d.relationships(d.workbookPart, rels))
-            return e;
-        auto target = [&](const QString& id) -> QString {
-            for (const Relationship& r : rels)
-                if (r.id == id && !r.external)
-                    return r.target;
-            return {};
-        };
+    // What the sheets share: the theme, the styles, the string table.
+    std::optional<Error> readShared(const std::vector<Relationship>& rels)
+    {
         auto targetOfType = [&](const char* suffix) -> QString {
             for (const Relationship& r : rels)
                 if (r.type.endsWith(QLatin1String(suffix)) && !r.external)
                     return r.target;
             return {};
         };
-
         if (QString t = targetOfType("/theme"); !t.isEmpty() && d.part(t))
             if (auto e = readTheme(t))
                 return e;
@@ -165,11 +270,17 @@ struct Reader {
         if (QString s = targetOfType("/sharedStrings"); !s.isEmpty() && d.part(s))
             if (auto e = readSharedStrings(s))
                 return e;
+        return std::nullopt;
+    }
 
-        if (auto e = tooMany(Child(root, "sheets"), "sheet", Limit::Sheets))
-            return e;
-        if (auto e = tooMany(Child(root, "definedNames"), "definedName", Limit::Names))
-            return e;
+    std::optional<Error> readSheetList(pugi::xml_node root, const std::vector<Relationship>& rels)
+    {
+        auto target = [&](const QString& id) -> QString {
+            for (const Relationship& r : rels)
+                if (r.id == id && !r.external)
+                    return r.target;
+            return {};
+        };
         ForChildren(Child(root, "sheets"), "sheet", [&](pugi::xml_node s) {
             Sheet sh;
             sh.name = AttrText(s, "name");
@@ -188,7 +299,12 @@ struct Reader {
         }
         if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
             active = std::clamp(AttrInt(view, "activeTab", 0), 0, int(sheets.size()) - 1);
+        return std::nullopt;
+    }
 
+    // Defined names; the print areas and titles among them go to their sheets.
+    void readNames(pugi::xml_node root)
+    {
         ForChildren(Child(root, "definedNames"), "definedName", [&](pugi::xml_node n) {
             const QString name = AttrText(n, "name");
             const int sheet = AttrInt(n, "localSheetId", -1);
@@ -200,14 +316,6 @@ struct Reader {
             else if (name == QLatin1String("_xlnm.Print_Titles"))
                 PrintTitles(QString::fromUtf8(n.child_value()), sheets[sheet]);
         });
-        if (failure)
-            return failure;
-
-        // Hidden sheets are read too: a caller may show them.
-        for (Sheet& sh : sheets)
-            if (auto e = readSheet(sh))
-                return e;
-        return std::nullopt;
     }
 
     std::optional<Error> readTheme(const QString& part)
@@ -326,6 +434,96 @@ struct Reader {
         return out;
     }
 
+    // One list of the styles part: it replaces the defaults where the part has it,
+    // and an empty one leaves one default.
+    template <class T, class Make>
+    static void readList(pugi::xml_node ss, const char* list, const char* item, std::vector<T>& out, Make make)
+    {
+        pugi::xml_node n = Child(ss, list);
+        if (!n)
+            return;
+        out.clear();
+        ForChildren(n, item, [&](pugi::xml_node x) { out.push_back(make(x)); });
+        if (out.empty())
+            out.push_back(T{});
+    }
+
+    Fill fill(pugi::xml_node n) const
+    {
+        if (pugi::xml_node p = Child(n, "patternFill"))
+            return patternFill(p);
+        if (pugi::xml_node g = Child(n, "gradientFill"))
+            return gradientFill(g);
+        return Fill{};
+    }
+
+    Border border(pugi::xml_node n) const
+    {
+        Border b;
+        auto side = [&](const char* a, const char* b2, BorderSide& s) {
+            pugi::xml_node x = Child(n, a);
+            if (!x)
+                x = Child(n, b2);
+            s.style = borderStyle(AttrText(x, "style"));
+            s.color = d.color(Child(x, "color"));
+        };
+        side("left", "start", b.left);
+        side("right", "end", b.right);
+        side("top", "top", b.top);
+        side("bottom", "bottom", b.bottom);
+        side("diagonal", "diagonal", b.diagonal);
+        b.diagonalUp = AttrBool(n, "diagonalUp", false);
+        b.diagonalDown = AttrBool(n, "diagonalDown", false);
+        return b;
+    }
+
+    // The look a conditional format gives: font flags and colour, fill.
+    Dxf dxf(pugi::xml_node n) const
+    {
+        Dxf x;
+        if (pugi::xml_node f = Child(n, "font")) {
+            auto flag = [&](const char* name) -> std::optional<bool> {
+                pugi::xml_node b = Child(f, name);
+                if (!b)
+                    return std::nullopt;
+                return AttrBool(b, "val", true);
+            };
+            x.bold = flag("b");
+            x.italic = flag("i");
+            if (Color c = d.color(Child(f, "color")); c.set)
+                x.fontColor = c;
+        }
+        if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
+            // A rule's solid fill is its background colour; some writers give the foreground.
+            Color c = d.color(Child(p, "bgColor"));
+            if (!c.set)
+                c = d.color(Child(p, "fgColor"));
+            if (AttrText(p, "patternType") == QLatin1String("none"))
+                x.fill = Color{};
+            else if (c.set)
+                x.fill = Color{true, c.argb | 0xFF000000u};
+        }
+        return x;
+    }
+
+    static CellStyle cellStyle(pugi::xml_node x)
+    {
+        CellStyle c;
+        c.font = AttrInt(x, "fontId", 0);
+        c.fill = AttrInt(x, "fillId", 0);
+        c.border = AttrInt(x, "borderId", 0);
+        c.numFmt = AttrInt(x, "numFmtId", 0);
+        if (pugi::xml_node a = Child(x, "alignment")) {
+            c.h = hAlign(AttrText(a, "horizontal"));
+            c.v = vAlign(AttrText(a, "vertical"));
+            c.wrap = AttrBool(a, "wrapText", false);
+            c.shrink = AttrBool(a, "shrinkToFit", false);
+            c.indent = std::clamp(AttrInt(a, "indent", 0), 0, 250);
+            c.rotation = AttrInt(a, "textRotation", 0);
+        }
+        return c;
+    }
+
     std::optional<Error> readStyles(const QString& part)
     {
         pugi::xml_document* doc = nullptr;
@@ -339,95 +537,11 @@ struct Reader {
         ForChildren(Child(ss, "numFmts"), "numFmt", [&](pugi::xml_node n) {
             styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode");
         });
-        if (pugi::xml_node fonts = Child(ss, "fonts")) {
-            styles.fonts.clear();
-            ForChildren(fonts, "font", [&](pugi::xml_node n) { styles.fonts.push_back(d.font(n, Font{})); });
-            if (styles.fonts.empty())
-                styles.fonts.push_back(Font{});
-        }
-        if (pugi::xml_node fills = Child(ss, "fills")) {
-            styles.fills.clear();
-            ForChildren(fills, "fill", [&](pugi::xml_node n) {
-                Fill f;
-                if (pugi::xml_node p = Child(n, "patternFill"))
-                    f = patternFill(p);
-                else if (pugi::xml_node g = Child(n, "gradientFill"))
-                    f = gradientFill(g);
-                styles.fills.push_back(f);
-            });
-            if (styles.fills.empty())
-                styles.fills.push_back(Fill{});
-        }
-        if (pugi::xml_node borders = Child(ss, "borders")) {
-            styles.borders.clear();
-            ForChildren(borders, "border", [&](pugi::xml_node n) {
-                Border b;
-                auto side = [&](const char* a, const char* b2, BorderSide& s) {
-                    pugi::xml_node x = Child(n, a);
-                    if (!x)
-                        x = Child(n, b2);
-                    s.style = borderStyle(AttrText(x, "style"));
-                    s.color = d.color(Child(x, "color"));
-                };
-                side("left", "start", b.left);
-                side("right", "end", b.right);
-                side("top", "top", b.top);
-                side("bottom", "bottom", b.bottom);
-                side("diagonal", "diagonal", b.diagonal);
-                b.diagonalUp = AttrBool(n, "diagonalUp", false);
-                b.diagonalDown = AttrBool(n, "diagonalDown", false);
-                styles.borders.push_back(b);
-            });
-            if (styles.borders.empty())
-                styles.borders.push_back(Border{});
-        }
-        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) {
-            Dxf x;
-            if (pugi::xml_node f = Child(n, "font")) {
-                auto flag = [&](const char* name) -> std::optional<bool> {
-                    pugi::xml_node b = Child(f, name);
-                    if (!b)
-                        return std::nullopt;
-                    return AttrBool(b, "val", true);
-                };
-                x.bold = flag("b");
-                x.italic = flag("i");
-                if (Color c = d.color(Child(f, "color")); c.set)
-                    x.fontColor = c;
-            }
-            if (pugi::xml_node p = Child(Child(n, "fill"), "patternFill")) {
-                // A rule's solid fill is its background colour; some writers give the foreground.
-                Color c = d.color(Child(p, "bgColor"));
-                if (!c.set)
-                    c = d.color(Child(p, "fgColor"));
-                if (AttrText(p, "patternType") == QLatin1String("none"))
-                    x.fill = Color{};
-                else if (c.set)
-                    x.fill = Color{true, c.argb | 0xFF000000u};
-            }
-            styles.dxfs.push_back(x);
-        });
-        if (pugi::xml_node xfs = Child(ss, "cellXfs")) {
-            styles.cellStyles.clear();
-            ForChildren(xfs, "xf", [&](pugi::xml_node x) {
-                CellStyle c;
-                c.font = AttrInt(x, "fontId", 0);
-                c.fill = AttrInt(x, "fillId", 0);
-                c.border = AttrInt(x, "borderId", 0);
-                c.numFmt = AttrInt(x, "numFmtId", 0);
-                if (pugi::xml_node a = Child(x, "alignment")) {
-                    c.h = hAlign(AttrText(a, "horizontal"));
-                    c.v = vAlign(AttrText(a, "vertical"));
-                    c.wrap = AttrBool(a, "wrapText", false);
-                    c.shrink = AttrBool(a, "shrinkToFit", false);
-                    c.indent = std::clamp(AttrInt(a, "indent", 0), 0, 250);
-                    c.rotation = AttrInt(a, "textRotation", 0);
-                }
-                styles.cellStyles.push_back(c);
-            });
-            if (styles.cellStyles.empty())
-                styles.cellStyles.push_back(CellStyle{});
-        }
+        readList(ss, "fonts", "font", styles.fonts, [&](pugi::xml_node n) { return d.font(n, Font{}); });
+        readList(ss, "fills", "fill", styles.fills, [&](pugi::xml_node n) { return fill(n); });
+        readList(ss, "borders", "border", styles.borders, [&](pugi::xml_node n) { return border(n); });
+        ForChildren(Child(ss, "dxfs"), "dxf", [&](pugi::xml_node n) { styles.dxfs.push_back(dxf(n)); });
+        readList(ss, "cellXfs", "xf", styles.cellStyles, cellStyle);
         return std::nullopt;
     }
 
@@ -503,6 +617,24 @@ struct Reader {
             sh.defaultColWidth = AttrDouble(fmt, "defaultColWidth", -1);
             sh.baseColWidth = std::clamp(AttrInt(fmt, "baseColWidth", 8), 0, 255);
         }
+        if (auto e = sheetLimits(ws))
+            return e;
+        readColumns(ws, sh);
+        readRows(ws, sh);
+        if (failure)
+            return failure;
+        readMerges(ws, sh);
+        ReadPageSetup(ws, sh.page);
+        readConditions(ws, sh);
+        if (failure)
+            return failure;
+        ReadHeaderPictures(d, ws, sh);
+        return readDrawings(ws, sh);
+    }
+
+    // What a sheet holds beyond the limits refuses it before it is read.
+    std::optional<Error> sheetLimits(pugi::xml_node ws)
+    {
         if (auto e = tooMany(Child(ws, "cols"), "col", Limit::ColumnSpans))
             return e;
         ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node r) {
@@ -520,8 +652,11 @@ struct Reader {
         for (const char* name : {"rowBreaks", "colBreaks"})
             if (auto e = tooMany(Child(ws, name), "brk", Limit::Breaks))
                 return e;
-        if (auto e = tooManyConditions(ws))
-            return e;
+        return tooManyConditions(ws);
+    }
+
+    static void readColumns(pugi::xml_node ws, Sheet& sh)
+    {
         ForChildren(Child(ws, "cols"), "col", [&](pugi::xml_node c) {
             Sheet::ColSpan span;
             span.min = std::clamp(AttrInt(c, "min", 1), 1, kMaxCol);
@@ -532,6 +667,10 @@ struct Reader {
             sh.cols.push_back(span);
         });
 
+    }
+
+    void readRows(pugi::xml_node ws, Sheet& sh)
+    {
         int lastRow = 0;
         ForChildren(Child(ws, "sheetData"), "row", [&](pugi::xml_node rowNode) {
             const int r = std::clamp(AttrInt(rowNode, "r", lastRow + 1), 1, kMaxRow);
@@ -564,78 +703,16 @@ struct Reader {
                     formula(sh, r, cc, f);
             });
         });
-        if (failure)
-            return failure;
+    }
 
+    static void readMerges(pugi::xml_node ws, Sheet& sh)
+    {
         ForChildren(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
             if (auto r = ParseAreaRef(AttrText(m, "ref")))
                 if (r->r1 != r->r2 || r->c1 != r->c2)
                     sh.merges.push_back(*r);
         });
 
-        PageSetup& p = sh.page;
-        if (pugi::xml_node pr = Child(Child(ws, "sheetPr"), "pageSetUpPr"))
-            p.fitToPage = AttrBool(pr, "fitToPage", false);
-        if (pugi::xml_node m = Child(ws, "pageMargins")) {
-            auto margin = [&](const char* n, double dflt) { return std::clamp(AttrDouble(m, n, dflt), 0.0, 49.0); };
-            p.left = margin("left", p.left);
-            p.right = margin("right", p.right);
-            p.top = margin("top", p.top);
-            p.bottom = margin("bottom", p.bottom);
-            p.header = margin("header", p.header);
-            p.footer = margin("footer", p.footer);
-        }
-        if (pugi::xml_node o = Child(ws, "printOptions")) {
-            p.hCentered = AttrBool(o, "horizontalCentered", false);
-            p.vCentered = AttrBool(o, "verticalCentered", false);
-            p.gridLines = AttrBool(o, "gridLines", false);
-        }
-        if (pugi::xml_node s = Child(ws, "pageSetup")) {
-            // Without a paper size the sheet prints on the format's default, Letter.
-            p.paperSize = AttrInt(s, "paperSize", 1);
-            p.landscape = AttrText(s, "orientation") == QLatin1String("landscape");
-            p.scale = std::clamp(AttrInt(s, "scale", 100), 10, 400);
-            p.fitToWidth = std::max(0, AttrInt(s, "fitToWidth", 1));
-            p.fitToHeight = std::max(0, AttrInt(s, "fitToHeight", 1));
-            p.overThenDown = AttrText(s, "pageOrder") == QLatin1String("overThenDown");
-            if (AttrBool(s, "useFirstPageNumber", false))
-                p.firstPageNumber = AttrInt(s, "firstPageNumber", 1);
-            auto mm = [&](const char* n) {
-                std::string_view v = Attr(s, n).value();
-                const double f = v.ends_with("mm") ? 1 : v.ends_with("cm") ? 10 : v.ends_with("in") ? 25.4 : 0;
-                return f * ReadNumber(v.substr(0, v.size() < 2 ? 0 : v.size() - 2)).value_or(0);
-            };
-            p.paperWidthMm = mm("paperWidth");
-            p.paperHeightMm = mm("paperHeight");
-        }
-        if (pugi::xml_node hf = Child(ws, "headerFooter")) {
-            p.differentOddEven = AttrBool(hf, "differentOddEven", false);
-            p.differentFirst = AttrBool(hf, "differentFirst", false);
-            p.headerFooterScaled = AttrBool(hf, "scaleWithDoc", true);
-            p.oddHeader = NodeText(Child(hf, "oddHeader"));
-            p.oddFooter = NodeText(Child(hf, "oddFooter"));
-            p.evenHeader = NodeText(Child(hf, "evenHeader"));
-            p.evenFooter = NodeText(Child(hf, "evenFooter"));
-            p.firstHeader = NodeText(Child(hf, "firstHeader"));
-            p.firstFooter = NodeText(Child(hf, "firstFooter"));
-        }
-        auto breaks = [&](const char* name, std::vector<int>& out) {
-            // Automatic breaks stored by some writers are honoured like manual ones.
-            ForChildren(Child(ws, name), "brk", [&](pugi::xml_node b) {
-                const int id = AttrInt(b, "id", 0);
-                if (id > 0)
-                    out.push_back(id);
-            });
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-        };
-        breaks("rowBreaks", p.rowBreaks);
-        breaks("colBreaks", p.colBreaks);
-        readConditions(ws, sh);
-        if (failure)
-            return failure;
-        ReadHeaderPictures(d, ws, sh);
-        return readDrawings(ws, sh);
     }
 
     // ------------------------------------------------------------ conditional formats
@@ -775,71 +852,93 @@ struct Reader {
         for (pugi::xml_node a = doc->document_element().first_child(); a; a = a.next_sibling()) {
             if (a.type() != pugi::node_element)
                 continue;
-            Picture pic;
-            if (Is(a, "twoCellAnchor")) {
-                pic.kind = Picture::TwoCell;
-                pic.from = Corner(Child(a, "from"));
-                pic.to = Corner(Child(a, "to"));
-            } else if (Is(a, "oneCellAnchor")) {
-                pic.kind = Picture::OneCell;
-                pic.from = Corner(Child(a, "from"));
-            } else if (Is(a, "absoluteAnchor")) {
-                pic.kind = Picture::Absolute;
-                pic.x = Emu(Child(a, "pos"), "x");
-                pic.y = Emu(Child(a, "pos"), "y");
+            std::optional<Picture> pic = AnchorFrame(a);
+            if (!pic)
+                continue;
+            sh.frames.push_back(*pic);
+            if (pugi::xml_node p = Child(a, "pic")) {
+                if (auto e = readPicture(p, media, std::move(*pic), sh))
+                    return e;
             } else {
-                continue;
+                readOtherDrawing(a, media, *pic, sh);
             }
-            if (pugi::xml_node ext = Child(a, "ext")) {
-                pic.width = std::max(0.0, Emu(ext, "cx"));
-                pic.height = std::max(0.0, Emu(ext, "cy"));
-            }
-            sh.frames.push_back(pic);
-            pugi::xml_node p = Child(a, "pic");
-            if (!p) {
-                // Shapes and groups are drawn; charts and controls are not.
-                pugi::xml_node shape = Child(a, "sp");
-                if (!shape) shape = Child(a, "cxnSp");
-                if (!shape) shape = Child(a, "grpSp");
-                const pugi::xml_node chart =
-                    Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
-                if (shape) {
-                    ReadShape(d, shape, pic, sh);
-                } else if (chart) {
-                    QString target;
-                    for (const Relationship& r : media)
-                        if (r.id == AttrText(chart, "id") && !r.external)
-                            target = r.target;
-                    ReadChart(d, target, pic, sh);
-                } else {
-                    ++sh.unprintedDrawings;
-                }
-                continue;
-            }
-            const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
-            const Part* data = nullptr;
-            for (const Relationship& r : media)
-                if (r.id == id && !r.external)
-                    data = d.part(r.target);
-            if (!data || data->data.size() < 8) {
-                ++sh.unprintedDrawings;
-                continue;
-            }
-            pic.data = data->data;
-            pictureLook(p, pic);
-            pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
-            const bool png = pic.data.startsWith("\x89PNG");
-            if (!pic.jpeg && !png) {
-                ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
-                continue;
-            }
-            // Each anchor is drawn from its own decoded copy.
-            pictureBytes += PictureBytes(pic.data, pic.jpeg);
-            if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
-                return e;
-            sh.pictures.push_back(std::move(pic));
         }
         d.docs.erase(part);  // the part is kept as it is
+        return std::nullopt;
+    }
+
+    // Where an anchor puts what it holds; none for what is no anchor.
+    static std::optional<Picture> AnchorFrame(const pugi::xml_node& a)
+    {
+        Picture pic;
+        if (Is(a, "twoCellAnchor")) {
+            pic.kind = Picture::TwoCell;
+            pic.from = Corner(Child(a, "from"));
+            pic.to = Corner(Child(a, "to"));
+        } else if (Is(a, "oneCellAnchor")) {
+            pic.kind = Picture::OneCell;
+            pic.from = Corner(Child(a, "from"));
+        } else if (Is(a, "absoluteAnchor")) {
+            pic.kind = Picture::Absolute;
+            pic.x = Emu(Child(a, "pos"), "x");
+            pic.y = Emu(Child(a, "pos"), "y");
+        } else {
+            return std::nullopt;
+        }
+        if (pugi::xml_node ext = Child(a, "ext")) {
+            pic.width = std::max(0.0, Emu(ext, "cx"));
+            pic.height = std::max(0.0, Emu(ext, "cy"));
+        }
+        return pic;
+    }
+
+    // Shapes and groups are drawn, and charts; controls are not.
+    void readOtherDrawing(const pugi::xml_node& a, const std::vector<Relationship>& media, const Picture& frame,
+                          Sheet& sh)
+    {
+        pugi::xml_node shape = Child(a, "sp");
+        if (!shape) shape = Child(a, "cxnSp");
+        if (!shape) shape = Child(a, "grpSp");
+        const pugi::xml_node chart = Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
+        if (shape) {
+            ReadShape(d, shape, frame, sh);
+        } else if (chart) {
+            QString target;
+            for (const Relationship& r : media)
+                if (r.id == AttrText(chart, "id") && !r.external)
+                    target = r.target;
+            ReadChart(d, target, frame, sh);
+        } else {
+            ++sh.unprintedDrawings;
+        }
+    }
+
+    // A PNG or JPEG picture in its frame; other kinds are not drawn.
+    std::optional<Error> readPicture(const pugi::xml_node& p, const std::vector<Relationship>& media, Picture pic,
+                                     Sheet& sh)
+    {
+        const QString id = AttrText(Child(Child(p, "blipFill"), "blip"), "embed");
+        const Part* data = nullptr;
+        for (const Relationship& r : media)
+            if (r.id == id && !r.external)
+                data = d.part(r.target);
+        if (!data || data->data.size() < 8) {
+            ++sh.unprintedDrawings;
+            return std::nullopt;
+        }
+        pic.data = data->data;
+        pictureLook(p, pic);
+        pic.jpeg = uchar(pic.data[0]) == 0xFF && uchar(pic.data[1]) == 0xD8;
+        const bool png = pic.data.startsWith("\x89PNG");
+        if (!pic.jpeg && !png) {
+            ++sh.unprintedDrawings;  // EMF, WMF, GIF and the like
+            return std::nullopt;
+        }
+        // Each anchor is drawn from its own decoded copy.
+        pictureBytes += PictureBytes(pic.data, pic.jpeg);
+        if (auto e = tooMany(pictureBytes, Limit::PictureBytes))
+            return e;
+        sh.pictures.push_back(std::move(pic));
         return std::nullopt;
     }
 
