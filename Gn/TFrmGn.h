@@ -18,7 +18,9 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -142,9 +144,16 @@ private:
     // The size at which every page shows whole, without scrolling.
     int unscrolledWidth() const;
     int unscrolledHeight(int width) const;
+    void buildTabs();
+    QLayout* buildButtons(QList<QWidget*>& order);
     void buildEnterprisePage(QList<QWidget*>& order);
+    void createEnterpriseEdits(QWidget* box);
+    QFrame* enterpriseDetails(QWidget* p);
+    QFrame* contactsPanel(QWidget* p);
     void buildStaffPage(QList<QWidget*>& order);
     void buildStatePage(QList<QWidget*>& order);
+    void buildStateFigures(QFrame* box);
+    void buildStateMeasures(QFrame* box);
     void buildCountPages(QList<QWidget*>& order);
     void buildSportPage(QList<QWidget*>& order);
     void FormCreate();

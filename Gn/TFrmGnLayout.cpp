@@ -213,6 +213,48 @@ void AddRadios(QList<QWidget*>& order, RadioGroup* g)
         order << g->item(i);
 }
 
+// The rows of a page's grid, filled top to bottom: a caption in the first column,
+// its control over the other two.
+struct GridRows {
+    QGridLayout* grid;
+    int row = 0;
+
+    void wide(QWidget* w) { grid->addWidget(w, row++, 0, 1, 3); }
+    void captioned(QLabel* caption, QWidget* w, Qt::Alignment align = {})
+    {
+        grid->addWidget(CaptionOf(w, caption), row, 0);
+        grid->addWidget(w, row++, 1, 1, 2, align);
+    }
+    // The unit stands beside its field, on the field's line, however many
+    // lines the caption takes.
+    void number(QLabel* caption, QLineEdit* e, QLabel* unit)
+    {
+        grid->addWidget(CaptionOf(e, caption), row, 0);
+        auto* field = new QHBoxLayout;
+        field->addWidget(e);
+        if (unit)
+            field->addWidget(UnitOf(e, unit));
+        field->addStretch(1);
+        grid->addLayout(field, row++, 1, 1, 2, Qt::AlignTop);
+    }
+};
+
+// A grid of rows in a panel of "Состояние ОТ".
+GridRows StateRows(QFrame* box)
+{
+    auto* g = new QGridLayout(box);
+    g->setColumnStretch(0, 1);
+    g->setVerticalSpacing(4);
+    return {g};
+}
+
+RadioGroup* YesNo(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* g = new RadioGroup(QLatin1String(name), caption, kNoYes, 2, parent);
+    g->setItemIndex(0);
+    return g;
+}
+
 }  // namespace
 
 void TFrmGn::buildUi()
@@ -224,7 +266,27 @@ void TFrmGn::buildUi()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 8, 0, 6);
     root->setSpacing(6);
+    buildTabs();
+    root->addWidget(PCtrl, 1);
 
+    QList<QWidget*> order{PCtrl->tabBar()};  // Tab order of the whole window
+    buildEnterprisePage(order);
+    buildStaffPage(order);
+    buildStatePage(order);
+    buildCountPages(order);
+    buildSportPage(order);
+    root->addLayout(buildButtons(order));
+
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    NameControls(this);
+
+    PCtrl->setCurrentIndex(0);
+    resize(775, 519);  // grown to what the pages need when first shown (fitScreen)
+}
+
+void TFrmGn::buildTabs()
+{
     PCtrl = new QTabWidget(this);
     PCtrl->setObjectName(QStringLiteral("PCtrl"));
     PCtrl->setDocumentMode(true);
@@ -233,48 +295,54 @@ void TFrmGn::buildUi()
     PCtrl->tabBar()->setExpanding(false);
     // All eight captions stand in view whenever the window has room for them.
     PCtrl->setUsesScrollButtons(true);
-    root->addWidget(PCtrl, 1);
 
-    auto page = [this](QWidget*& sheet, const char* name, const QString& caption) {
-        sheet = new QWidget;
-        sheet->setObjectName(QLatin1String(name));
-        ScrolledPage(sheet);
-        PCtrl->addTab(sheet, caption);
-        return sheet;
+    struct Page {
+        QWidget* TFrmGn::*sheet;
+        const char* name;
+        const char* caption;
     };
-    page(TabSheet1, "TabSheet1", QStringLiteral("Предприятие"));
-    page(TabSheet2, "TabSheet2", QStringLiteral("Служба ОТ"));
-    page(TabSheet3, "TabSheet3", QStringLiteral("Состояние ОТ"));
-    page(TabSheet4, "TabSheet4", QStringLiteral("класс 1, 2"));
-    page(TabSheet5, "TabSheet5", QStringLiteral("класс 3.1, 3.2"));
-    page(TabSheet6, "TabSheet6", QStringLiteral("класс 3.3, 3.4"));
-    page(TabSheet7, "TabSheet7", QStringLiteral("класс 4, обучение"));
-    page(TabSheet8, "TabSheet8", QStringLiteral("физ. культура"));
+    static const Page pages[] = {
+        {&TFrmGn::TabSheet1, "TabSheet1", "Предприятие"},
+        {&TFrmGn::TabSheet2, "TabSheet2", "Служба ОТ"},
+        {&TFrmGn::TabSheet3, "TabSheet3", "Состояние ОТ"},
+        {&TFrmGn::TabSheet4, "TabSheet4", "класс 1, 2"},
+        {&TFrmGn::TabSheet5, "TabSheet5", "класс 3.1, 3.2"},
+        {&TFrmGn::TabSheet6, "TabSheet6", "класс 3.3, 3.4"},
+        {&TFrmGn::TabSheet7, "TabSheet7", "класс 4, обучение"},
+        {&TFrmGn::TabSheet8, "TabSheet8", "физ. культура"},
+    };
+    for (const Page& page : pages) {
+        QWidget* sheet = this->*page.sheet = new QWidget;
+        sheet->setObjectName(QLatin1String(page.name));
+        ScrolledPage(sheet);
+        PCtrl->addTab(sheet, QString::fromUtf8(page.caption));
+    }
+}
 
-    QList<QWidget*> order{PCtrl->tabBar()};  // Tab order of the whole window
+// The window's own buttons, under the pages.
+QLayout* TFrmGn::buildButtons(QList<QWidget*>& order)
+{
+    struct Command {
+        QPushButton* TFrmGn::*button;
+        const char* name;
+        const char* caption;
+    };
+    static const Command commands[] = {
+        {&TFrmGn::BitBtn4, "BitBtn4", "<< Назад"},
+        {&TFrmGn::BitBtn5, "BitBtn5", "Далее >>"},
+        {&TFrmGn::BtnLoadPr, "BtnLoadPr", "Загрузить"},
+        {&TFrmGn::BtnSavePr, "BtnSavePr", "Сохранить"},
+        {&TFrmGn::BtnClose, "BtnClose", "Закрыть"},
+        {&TFrmGn::BtnOpenReport, "BtnOpenReport", "Открыть отчёт"},
+    };
+    for (const Command& c : commands) {
+        this->*c.button = Button(QLatin1String(c.name), QString::fromUtf8(c.caption), this);
+        (this->*c.button)->setMinimumWidth(85);
+    }
+    BtnOpenReport->setEnabled(false);  // until a save has written its PDF
 
-    buildEnterprisePage(order);
-
-    buildStaffPage(order);
-
-    buildStatePage(order);
-
-    buildCountPages(order);
-
-    buildSportPage(order);
-
-    // The window's own buttons.
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    BitBtn4 = Button(QStringLiteral("BitBtn4"), QStringLiteral("<< Назад"), this);
-    BitBtn5 = Button(QStringLiteral("BitBtn5"), QStringLiteral("Далее >>"), this);
-    BtnLoadPr = Button(QStringLiteral("BtnLoadPr"), QStringLiteral("Загрузить"), this);
-    BtnSavePr = Button(QStringLiteral("BtnSavePr"), QStringLiteral("Сохранить"), this);
-    BtnClose = Button(QStringLiteral("BtnClose"), QStringLiteral("Закрыть"), this);
-    BtnOpenReport = Button(QStringLiteral("BtnOpenReport"), QStringLiteral("Открыть отчёт"), this);
-    BtnOpenReport->setEnabled(false);  // until a save has written its PDF
-    for (QPushButton* b : {BitBtn4, BitBtn5, BtnLoadPr, BtnSavePr, BtnOpenReport, BtnClose})
-        b->setMinimumWidth(85);
     bottom->addWidget(BitBtn4);
     bottom->addWidget(BitBtn5);
     bottom->addStretch(1);
@@ -282,15 +350,8 @@ void TFrmGn::buildUi()
     bottom->addWidget(BtnSavePr);
     bottom->addWidget(BtnOpenReport);
     bottom->addWidget(BtnClose);
-    root->addLayout(bottom);
     order << BitBtn5 << BitBtn4 << BtnSavePr << BtnOpenReport << BtnLoadPr << BtnClose;
-
-    for (int i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
-    NameControls(this);
-
-    PCtrl->setCurrentIndex(0);
-    resize(775, 519);  // grown to what the pages need when first shown (fitScreen)
+    return bottom;
 }
 
 int TFrmGn::unscrolledWidth() const
@@ -314,39 +375,62 @@ int TFrmGn::unscrolledHeight(int width) const
     return sizeHint().height() - pageHint + pageHeight;
 }
 
-// "Предприятие".
+// "Предприятие": the enterprise's details, its contacts.
 void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
 {
     QWidget* p = PageContent(TabSheet1);
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(8, 8, 8, 8);
-    QFrame* box = Panel(p);
-    auto* g = new QGridLayout(box);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
-    g->setVerticalSpacing(5);
+    v->addWidget(enterpriseDetails(p));
+    v->addWidget(contactsPanel(p));
+    v->addStretch(1);
 
-    Ed_opf = Edit(QStringLiteral("Ed_opf"), box, 10, QStringLiteral("Аббревиатура. например ООО или ГБУЗ ВЕТА и т.д."));
-    Ed_inn = Edit(QStringLiteral("Ed_inn"), box, 12, QStringLiteral("впишите СВОЙ ИНН!"));
-    Ed_name = Edit(QStringLiteral("Ed_name"), box, 250,
-                   QStringLiteral("Только название предприятия. Без организционно-правовой формы\r\nНапример: Северная трубная компания"));
-    Ed_okved = Edit(QStringLiteral("Ed_okved"), box, 8);
+    order << Ed_opf << Ed_inn << Ed_name << Ed_okved << Ed_doljn << Ed_fio << CombRn << Ed_np
+          << Ed_adr << BitBtn1 << BitBtn2 << BitBtn3 << StrGridKont << Ed_isp_fio << Ed_isp_tlf;
+}
+
+void TFrmGn::createEnterpriseEdits(QWidget* box)
+{
+    struct Text {
+        QLineEdit* TFrmGn::*edit;
+        const char* name;
+        int maxLength;
+        const char* hint;
+    };
+    static const Text texts[] = {
+        {&TFrmGn::Ed_opf, "Ed_opf", 10, "Аббревиатура. например ООО или ГБУЗ ВЕТА и т.д."},
+        {&TFrmGn::Ed_inn, "Ed_inn", 12, "впишите СВОЙ ИНН!"},
+        {&TFrmGn::Ed_name, "Ed_name", 250,
+         "Только название предприятия. Без организционно-правовой формы\r\nНапример: Северная трубная компания"},
+        {&TFrmGn::Ed_okved, "Ed_okved", 8, ""},
+        {&TFrmGn::Ed_doljn, "Ed_doljn", 200, "Должность руководителя БЕЗ указания организации!\r\nНапример: Директор"},
+        {&TFrmGn::Ed_fio, "Ed_fio", 100, ""},
+        {&TFrmGn::Ed_isp_fio, "Ed_isp_fio", 0, ""},
+        {&TFrmGn::Ed_isp_tlf, "Ed_isp_tlf", 0, ""},
+        {&TFrmGn::Ed_np, "Ed_np", 200, ""},
+        {&TFrmGn::Ed_adr, "Ed_adr", 200,
+         "ПОЧТОВЫЙ ИНДЕКС, Улица, строение(корпус), номер дома, номер квартиры(при наличии)\r\nНапример: 000000, ул. Лесная, д. 1"},
+    };
+    for (const Text& t : texts)
+        this->*t.edit = Edit(QLatin1String(t.name), box, t.maxLength, QString::fromUtf8(t.hint));
     Ed_okved->setReadOnly(true);
-    Ed_doljn = Edit(QStringLiteral("Ed_doljn"), box, 200,
-                    QStringLiteral("Должность руководителя БЕЗ указания организации!\r\nНапример: Директор"));
-    Ed_fio = Edit(QStringLiteral("Ed_fio"), box, 100);
-    Ed_isp_fio = Edit(QStringLiteral("Ed_isp_fio"), box);
     Ed_isp_fio->setFixedWidth(260);
-    Ed_isp_tlf = Edit(QStringLiteral("Ed_isp_tlf"), box);
     Ed_isp_tlf->setFixedWidth(150);
     CombRn = new QComboBox(box);
     CombRn->setObjectName(QStringLiteral("CombRn"));
     CombRn->addItems(Districts());
     CombRn->setCurrentIndex(0);
     CombRn->setMaxVisibleItems(Districts().size());
-    Ed_np = Edit(QStringLiteral("Ed_np"), box, 200);
-    Ed_adr = Edit(QStringLiteral("Ed_adr"), box, 200,
-                  QStringLiteral("ПОЧТОВЫЙ ИНДЕКС, Улица, строение(корпус), номер дома, номер квартиры(при наличии)\r\nНапример: 000000, ул. Лесная, д. 1"));
+}
+
+QFrame* TFrmGn::enterpriseDetails(QWidget* p)
+{
+    QFrame* box = Panel(p);
+    createEnterpriseEdits(box);
+    auto* g = new QGridLayout(box);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    g->setVerticalSpacing(5);
 
     int r = 0;
     g->addWidget(CaptionOf(Ed_opf, Label(QStringLiteral("Организационно-правовая форма"), box)), r, 0);
@@ -376,13 +460,16 @@ void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
     line(QStringLiteral("Район *"), CombRn);
     line(QStringLiteral("Населенный пункт"), Ed_np);
     line(QStringLiteral("Адрес"), Ed_adr);
-    v->addWidget(box);
+    return box;
+}
 
+QFrame* TFrmGn::contactsPanel(QWidget* p)
+{
     QFrame* kont = Panel(p);
     auto* h = new QHBoxLayout(kont);
     auto* left = new QVBoxLayout;
-    QLabel* kontCaption = nullptr;
-    left->addWidget(kontCaption = Label(QStringLiteral("Контактная информация *"), kont));
+    QLabel* kontCaption = Label(QStringLiteral("Контактная информация *"), kont);
+    left->addWidget(kontCaption);
     BitBtn1 = Button(QStringLiteral("BitBtn1"), QStringLiteral("Добавить"), kont);
     BitBtn2 = Button(QStringLiteral("BitBtn2"), QStringLiteral("Редактировать"), kont);
     BitBtn3 = Button(QStringLiteral("BitBtn3"), QStringLiteral("Удалить"), kont);
@@ -398,11 +485,7 @@ void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
     CaptionOf(StrGridKont, kontCaption);
     h->addWidget(StrGridKont);
     h->addStretch(1);
-    v->addWidget(kont);
-    v->addStretch(1);
-
-    order << Ed_opf << Ed_inn << Ed_name << Ed_okved << Ed_doljn << Ed_fio << CombRn << Ed_np
-          << Ed_adr << BitBtn1 << BitBtn2 << BitBtn3 << StrGridKont << Ed_isp_fio << Ed_isp_tlf;
+    return kont;
 }
 
 // "Служба ОТ".
@@ -443,7 +526,7 @@ void TFrmGn::buildStaffPage(QList<QWidget*>& order)
     order << StrGridSOT << BtnAddSotr << BitBtn7 << BitBtn8;
 }
 
-// "Состояние ОТ": left half, right half.
+// "Состояние ОТ": the period's figures at the left, the measures taken at the right.
 void TFrmGn::buildStatePage(QList<QWidget*>& order)
 {
     QWidget* p = PageContent(TabSheet3);
@@ -453,93 +536,8 @@ void TFrmGn::buildStatePage(QList<QWidget*>& order)
     QFrame* rightBox = Panel(p);
     h->addWidget(leftBox, 1);
     h->addWidget(rightBox, 1);
-    auto* lg = new QGridLayout(leftBox);
-    auto* rg = new QGridLayout(rightBox);
-    for (QGridLayout* g : {lg, rg}) {
-        g->setColumnStretch(0, 1);
-        g->setVerticalSpacing(4);
-    }
-    int lr = 0, rr = 0;
-    // The unit stands beside its field, on the field's line, however many
-    // lines the label takes.
-    auto numberRow = [&](const QString& label, QLineEdit* e, QLabel* unit) {
-        lg->addWidget(CaptionOf(e, Label(label, leftBox, true)), lr, 0);
-        auto* field = new QHBoxLayout;
-        field->addWidget(e);
-        if (unit)
-            field->addWidget(UnitOf(e, unit));
-        field->addStretch(1);
-        lg->addLayout(field, lr, 1, 1, 2, Qt::AlignTop);
-        ++lr;
-    };
-    auto wide = [](QGridLayout* g, int& row, QWidget* w) { g->addWidget(w, row++, 0, 1, 3); };
-
-    EdYear = NumberEdit(QStringLiteral("EdYear"), leftBox, QStringLiteral("2014"));
-    EdYear->setMaxLength(4);
-    numberRow(QStringLiteral("Год отчета "), EdYear, nullptr);
-    RGrpPeriod = new RadioGroup(QStringLiteral("RGrpPeriod"), QStringLiteral("Период "), PeriodItems(), 1, leftBox);
-    RGrpPeriod->setItemIndex(0);
-    wide(lg, lr, RGrpPeriod);
-    Edsrsp = NumberEdit(QStringLiteral("Edsrsp"), leftBox);
-    numberRow(QStringLiteral("Среднесписочная численность работающих   "), Edsrsp, Unit(QStringLiteral("чел."), leftBox));
-    Ed1den = NumberEdit(QStringLiteral("Ed1den"), leftBox);
-    numberRow(QStringLiteral("Численность пострадавших с утратой трудоспособности на 1 рабочий день и более и со смертельным исходом"),
-              Ed1den, Unit(QStringLiteral("чел."), leftBox));
-    Ed1den_Dead = NumberEdit(QStringLiteral("Ed1den_Dead"), leftBox);
-    numberRow(QStringLiteral("из них со смертельным исходом"), Ed1den_Dead, Unit(QStringLiteral("чел."), leftBox));
-    Eddney = NumberEdit(QStringLiteral("Eddney"), leftBox);
-    numberRow(QStringLiteral("Число человеко-дней нетрудоспособности у пострадавших с утратой трудоспособности на 1 рабочий день и более"),
-              Eddney, Unit(QStringLiteral("дней"), leftBox));
-    EdSredstv = NumberEdit(QStringLiteral("EdSredstv"), leftBox, QStringLiteral("0,0"));
-    EdSredstv->setToolTip(QStringLiteral("ВНИМАНИЕ!!! \r\nЗначение в ТЫСЯЧАХ РУБЛЕЙ!\r\nСууму в рублях нужно разделить на 1000\r\nНапример:  Если затрачено 15 600 рублей, \r\nуказываем значение: 15,6\r\n\r\n"));
-    numberRow(QStringLiteral("Израсходовано средств на мероприятия по охране труда"), EdSredstv,
-              Unit(QStringLiteral("тыс. руб"), leftBox, true));
-    RGRpDog = new RadioGroup(QStringLiteral("RGRpDog"), QStringLiteral("Заключён коллективный договор"), kNoYes, 2, leftBox);
-    RGRpDog->setItemIndex(0);
-    wide(lg, lr, RGRpDog);
-    DTDUR = Date(QStringLiteral("DTDUR"), leftBox);
-    DTDUR->setDate(QDate(2018, 11, 27));
-    // Unwrapped: wrapping would leave its ")" alone on a line.
-    lg->addWidget(CaptionOf(DTDUR, Label(QStringLiteral("Дата уведомительной регистрации (дата )"), leftBox)), lr, 0);
-    lg->addWidget(DTDUR, lr++, 1, 1, 2);
-    CBLongKolD = CheckBox(QStringLiteral("CBLongKolD"), QStringLiteral("не продлен"), leftBox);
-    lg->addWidget(CaptionOf(CBLongKolD, Label(QStringLiteral("Коллективный договор продлен"), leftBox, true)), lr, 0);
-    lg->addWidget(CBLongKolD, lr++, 1, 1, 2);
-    lg->setRowStretch(lr, 1);
-
-    auto yesNo = [&](const char* name, const QString& caption) {
-        auto* g = new RadioGroup(QLatin1String(name), caption, kNoYes, 2, rightBox);
-        g->setItemIndex(0);
-        wide(rg, rr, g);
-        return g;
-    };
-    auto rightRow = [&](QLabel* label, QWidget* w) {
-        rg->addWidget(CaptionOf(w, label), rr, 0);
-        rg->addWidget(w, rr++, 1, 1, 2, Qt::AlignTop);
-    };
-    RGrpUlutshenie = yesNo("RGrpUlutshenie", QStringLiteral("предусмотрены мероприятия по улучшению условий и охраны труда"));
-    RGrpAttRuk = yesNo("RGrpAttRuk", QStringLiteral("руководство аттестовано по вопросам охраны труда"));
-    RGrpKomissia = yesNo("RGrpKomissia", QStringLiteral("создана комиссия (комитет) по охране труда"));
-    RGrpKabOT = yesNo("RGrpKabOT", QStringLiteral("действует кабинет по охране труда"));
-    RGrpOcenka = yesNo("RGrpOcenka", QStringLiteral("Завершена специальная оценка условий труда:"));
-    DTPrikaza = Date(QStringLiteral("DTPrikaza"), rightBox);
-    rightRow(Label(QStringLiteral("дата отчета (приказа) о завершении специальной оценки условий труда"), rightBox, true), DTPrikaza);
-    EdNPrikaza = Edit(QStringLiteral("EdNPrikaza"), rightBox);
-    EdNPrikaza->setFixedWidth(110);
-    LblNPrikaza = Label(QStringLiteral("№ приказа о завершении специальной оценки"), rightBox, true);
-    LblNPrikaza->setObjectName(QStringLiteral("LblNPrikaza"));
-    rightRow(LblNPrikaza, EdNPrikaza);
-    for (QWidget* w : {static_cast<QWidget*>(EdNPrikaza), static_cast<QWidget*>(LblNPrikaza)}) {
-        w->setEnabled(false);
-        w->setVisible(false);
-    }
-    RGrpExpertiza = yesNo("RGrpExpertiza", QStringLiteral("проведена государственная экспертиза качества проведения специальной оцени условий труда"));
-    EdNZaklExp = Edit(QStringLiteral("EdNZaklExp"), rightBox);
-    EdNZaklExp->setFixedWidth(110);
-    rightRow(Label(QStringLiteral("№ заключения"), rightBox), EdNZaklExp);
-    DTZaklExp = Date(QStringLiteral("DTZaklExp"), rightBox);
-    rightRow(Label(QStringLiteral("дата заключения"), rightBox), DTZaklExp);
-    rg->setRowStretch(rr, 1);
+    buildStateFigures(leftBox);
+    buildStateMeasures(rightBox);
 
     order << EdYear;
     AddRadios(order, RGrpPeriod);
@@ -550,6 +548,93 @@ void TFrmGn::buildStatePage(QList<QWidget*>& order)
     AddRadios(order, RGrpExpertiza);
     order << EdNZaklExp << DTZaklExp << DTDUR;
     AddRadios(order, RGRpDog);
+}
+
+void TFrmGn::buildStateFigures(QFrame* box)
+{
+    GridRows rows = StateRows(box);
+    EdYear = NumberEdit(QStringLiteral("EdYear"), box, QStringLiteral("2014"));
+    EdYear->setMaxLength(4);
+    rows.number(Label(QStringLiteral("Год отчета "), box, true), EdYear, nullptr);
+    RGrpPeriod = new RadioGroup(QStringLiteral("RGrpPeriod"), QStringLiteral("Период "), PeriodItems(), 1, box);
+    RGrpPeriod->setItemIndex(0);
+    rows.wide(RGrpPeriod);
+
+    struct Count {
+        QLineEdit* TFrmGn::*edit;
+        const char* name;
+        const char* caption;
+        const char* unit;
+    };
+    static const Count counts[] = {
+        {&TFrmGn::Edsrsp, "Edsrsp", "Среднесписочная численность работающих   ", "чел."},
+        {&TFrmGn::Ed1den, "Ed1den",
+         "Численность пострадавших с утратой трудоспособности на 1 рабочий день и более и со смертельным исходом", "чел."},
+        {&TFrmGn::Ed1den_Dead, "Ed1den_Dead", "из них со смертельным исходом", "чел."},
+        {&TFrmGn::Eddney, "Eddney",
+         "Число человеко-дней нетрудоспособности у пострадавших с утратой трудоспособности на 1 рабочий день и более", "дней"},
+    };
+    for (const Count& c : counts) {
+        QLineEdit* e = this->*c.edit = NumberEdit(QLatin1String(c.name), box);
+        QLabel* unit = Unit(QString::fromUtf8(c.unit), box);
+        rows.number(Label(QString::fromUtf8(c.caption), box, true), e, unit);
+    }
+    EdSredstv = NumberEdit(QStringLiteral("EdSredstv"), box, QStringLiteral("0,0"));
+    EdSredstv->setToolTip(QStringLiteral("ВНИМАНИЕ!!! \r\nЗначение в ТЫСЯЧАХ РУБЛЕЙ!\r\nСууму в рублях нужно разделить на 1000\r\nНапример:  Если затрачено 15 600 рублей, \r\nуказываем значение: 15,6\r\n\r\n"));
+    QLabel* thousands = Unit(QStringLiteral("тыс. руб"), box, true);
+    rows.number(Label(QStringLiteral("Израсходовано средств на мероприятия по охране труда"), box, true), EdSredstv,
+                thousands);
+
+    RGRpDog = YesNo("RGRpDog", QStringLiteral("Заключён коллективный договор"), box);
+    rows.wide(RGRpDog);
+    DTDUR = Date(QStringLiteral("DTDUR"), box);
+    DTDUR->setDate(QDate(2018, 11, 27));
+    // Unwrapped: wrapping would leave its ")" alone on a line.
+    rows.captioned(Label(QStringLiteral("Дата уведомительной регистрации (дата )"), box), DTDUR);
+    CBLongKolD = CheckBox(QStringLiteral("CBLongKolD"), QStringLiteral("не продлен"), box);
+    rows.captioned(Label(QStringLiteral("Коллективный договор продлен"), box, true), CBLongKolD);
+    rows.grid->setRowStretch(rows.row, 1);
+}
+
+void TFrmGn::buildStateMeasures(QFrame* box)
+{
+    GridRows rows = StateRows(box);
+    struct Question {
+        RadioGroup* TFrmGn::*group;
+        const char* name;
+        const char* caption;
+    };
+    static const Question questions[] = {
+        {&TFrmGn::RGrpUlutshenie, "RGrpUlutshenie", "предусмотрены мероприятия по улучшению условий и охраны труда"},
+        {&TFrmGn::RGrpAttRuk, "RGrpAttRuk", "руководство аттестовано по вопросам охраны труда"},
+        {&TFrmGn::RGrpKomissia, "RGrpKomissia", "создана комиссия (комитет) по охране труда"},
+        {&TFrmGn::RGrpKabOT, "RGrpKabOT", "действует кабинет по охране труда"},
+        {&TFrmGn::RGrpOcenka, "RGrpOcenka", "Завершена специальная оценка условий труда:"},
+    };
+    for (const Question& q : questions)
+        rows.wide(this->*q.group = YesNo(q.name, QString::fromUtf8(q.caption), box));
+
+    DTPrikaza = Date(QStringLiteral("DTPrikaza"), box);
+    rows.captioned(Label(QStringLiteral("дата отчета (приказа) о завершении специальной оценки условий труда"), box, true),
+                   DTPrikaza, Qt::AlignTop);
+    EdNPrikaza = Edit(QStringLiteral("EdNPrikaza"), box);
+    EdNPrikaza->setFixedWidth(110);
+    LblNPrikaza = Label(QStringLiteral("№ приказа о завершении специальной оценки"), box, true);
+    LblNPrikaza->setObjectName(QStringLiteral("LblNPrikaza"));
+    rows.captioned(LblNPrikaza, EdNPrikaza, Qt::AlignTop);
+    for (QWidget* w : {static_cast<QWidget*>(EdNPrikaza), static_cast<QWidget*>(LblNPrikaza)}) {
+        w->setEnabled(false);
+        w->setVisible(false);
+    }
+    RGrpExpertiza = YesNo("RGrpExpertiza",
+                          QStringLiteral("проведена государственная экспертиза качества проведения специальной оцени условий труда"), box);
+    rows.wide(RGrpExpertiza);
+    EdNZaklExp = Edit(QStringLiteral("EdNZaklExp"), box);
+    EdNZaklExp->setFixedWidth(110);
+    rows.captioned(Label(QStringLiteral("№ заключения"), box), EdNZaklExp, Qt::AlignTop);
+    DTZaklExp = Date(QStringLiteral("DTZaklExp"), box);
+    rows.captioned(Label(QStringLiteral("дата заключения"), box), DTZaklExp, Qt::AlignTop);
+    rows.grid->setRowStretch(rows.row, 1);
 }
 
 // Workplace counts: two blocks a page (one on the last), columns "ВСЕГО" and
