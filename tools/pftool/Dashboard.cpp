@@ -463,126 +463,163 @@ constexpr std::array<uint32_t, kHarmfulClasses> kClassColors{0xFFD966, 0xF4B183,
 constexpr int kChartFromCol = 7, kChartToCol = 17;
 constexpr int kBlockRows = 18, kPageRows = 44;
 
-SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
-{
-    SheetDef s;
-    s.name = kChartSheet;
-    s.widths = {30, 10, 10, 10, 10, 10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
-    const std::vector<int> districts = ShownDistricts(now, previous);
-    const DashboardCounts regionNow = now.region();
-    const DashboardCounts regionPrevious = previous ? previous->region() : DashboardCounts{};
+// The rows of the chart sheet, filled block by block: a block starts a page when it
+// would not fit under the ones before it.
+struct ChartBlocks {
+    SheetDef& s;
     int row = 1;
-    s.text(row, 1, QStringLiteral("Показатели охраны труда по районам и по региону (профилей: %1)")
-                       .arg(regionNow.profiles), Title);
-    row += 2;
-    // A block starts a page when it would not fit under the ones before it.
     int pageTop = 1;
-    auto startBlock = [&](int rows) {
+
+    // The rows a block of so many rows of data takes, on this page or the next.
+    int start(int rows)
+    {
         rows = std::max(rows, kBlockRows);
         if (row > pageTop + 2 && row - pageTop + rows > kPageRows) {
             s.rowBreaks.push_back(row - 1);
             pageTop = row;
         }
         return rows;
-    };
-    // Кч, Кс and Кт: a bar a district, the region's last in its own colour.
-    struct Rate {
-        Indicator indicator;
-        const char* title;  // over the data
-        const char* chartTitle;
-    };
-    const Rate rates[] = {
-        {Kch, "Кч — пострадавшие с утратой трудоспособности на 1000 работающих", "Кч, частота травматизма"},
-        {Ks, "Кс — погибшие на 1000 работающих", "Кс, частота смертельного травматизма"},
-        {Kt, "Кт — дней нетрудоспособности на одного пострадавшего", "Кт, тяжесть травматизма"},
-    };
-    const int count = int(districts.size()) + 1;  // the region's last
-    // The counts of category i of a set: a district's, or the region's total.
-    auto countsAt = [&](int i, const DashboardSet& set, const DashboardCounts& total) {
-        return i == count - 1 ? &total : Find(set, districts[size_t(i)]);
-    };
+    }
     // A chart right of its block's data, over the block's rows.
-    auto place = [&](ChartDef& d, int height) {
+    void place(ChartDef& d, int height)
+    {
         d.fromCol = kChartFromCol;
         d.toCol = kChartToCol;
         d.fromRow = row - 1;
         d.toRow = row - 1 + height;
         s.charts.push_back(d);
-    };
-    for (const auto& [indicator, title, chartTitle] : rates) {
-        const int height = startBlock(count + 3);
-        const int decimals = kIndicators[size_t(indicator)].decimals;
-        s.text(row, 1, QString::fromUtf8(title), Bold + Text);
-        s.text(row + 1, 1, QStringLiteral("Район"), Header);
-        s.heights[row + 1] = 26;
-        ChartDef d;
-        d.title = QString::fromUtf8(chartTitle);
-        d.firstRow = row + 2;
-        d.count = count;
-        d.labels = !previous;  // two bars a district leave no room for them
-        d.legend = previous != nullptr;
-        d.decimals = decimals;
-        const int nowCol = previous ? 3 : 2;
-        if (previous) {
-            s.text(row + 1, 2, QStringLiteral("Прежний период"), Header);
-            d.series.push_back({QStringLiteral("Прежний период"), 2, kPreviousColor, {{count - 1, kPreviousRegionColor}}});
-        }
-        s.text(row + 1, nowCol, QStringLiteral("Этот период"), Header);
-        d.series.push_back({QStringLiteral("Этот период"), nowCol, kNowColor, {{count - 1, kNowRegionColor}}});
-        for (int i = 0; i < count; ++i) {
-            const bool region = i == count - 1;
-            const int r = d.firstRow + i;
-            s.text(r, 1, region ? kRegion : DashboardDistrictName(districts[size_t(i)]), region ? Bold + Text : Text);
-            auto put = [&](int col, const DashboardSet& set, const DashboardCounts& total) {
-                const DashboardCounts* c = countsAt(i, set, total);
-                s.number(r, col, c ? IndicatorValue(indicator, c->counts) : std::nullopt,
-                         LookOfDecimals(decimals) + (region ? Bold : 0));
-            };
-            if (previous)
-                put(2, *previous, regionPrevious);
-            put(nowCol, now, regionNow);
-        }
-        place(d, height);
-        row += height + 1;
     }
-    // The harmful workplaces: a bar a district, stacked by class; last period's bar
-    // under this one's.
+};
+
+// The categories of the charts: the districts shown, the region's last.
+struct ChartCategories {
+    const DashboardSet& now;
+    const DashboardSet* previous;
+    std::vector<int> districts;
+    DashboardCounts regionNow;
+    DashboardCounts regionPrevious;
+
+    ChartCategories(const DashboardSet& n, const DashboardSet* p)
+        : now(n), previous(p), districts(ShownDistricts(n, p)), regionNow(n.region()),
+          regionPrevious(p ? p->region() : DashboardCounts{})
     {
-        const int rows = count * (previous ? 2 : 1);
-        const int height = startBlock(rows + 3);
-        const QString title = QStringLiteral("Рабочие места во вредных и опасных условиях, % оценённых, по классам");
-        s.text(row, 1, title, Bold + Text);
-        s.text(row + 1, 1, QStringLiteral("Район"), Header);
-        ChartDef d;
-        d.title = QStringLiteral("Вредные и опасные рабочие места, %");
-        d.firstRow = row + 2;
-        d.count = rows;
-        d.stacked = true;
-        d.legend = true;
-        d.decimals = 1;
-        for (int k = 0; k < kHarmfulClasses; ++k) {
-            const QString name = QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass + k)].label));
-            s.text(row + 1, 2 + k, name, Header);
-            d.series.push_back({name, 2 + k, kClassColors[size_t(k)], {}});
-        }
-        int r = d.firstRow;
-        for (int i = 0; i < count; ++i) {
-            const bool region = i == count - 1;
-            const QString name = region ? kRegion : DashboardDistrictName(districts[size_t(i)]);
-            auto put = [&](const QString& label, const DashboardSet& set, const DashboardCounts& total) {
-                const DashboardCounts* c = countsAt(i, set, total);
-                s.text(r, 1, label, region ? Bold + Text : Text);
-                for (int k = 0; k < kHarmfulClasses; ++k)
-                    s.number(r, 2 + k, c ? c->classShare(k) : std::nullopt, D1 + (region ? Bold : 0));
-                ++r;
-            };
-            // Bars run up from the first category: last period's below this one's.
-            if (previous)
-                put(name + QStringLiteral(" (прежний)"), *previous, regionPrevious);
-            put(name, now, regionNow);
-        }
-        place(d, height);
     }
+    int count() const { return int(districts.size()) + 1; }
+    bool isRegion(int i) const { return i == count() - 1; }
+    QString name(int i) const { return isRegion(i) ? kRegion : DashboardDistrictName(districts[size_t(i)]); }
+    // The counts of category i this period or the last: a district's, or the region's total.
+    const DashboardCounts* counts(int i, bool last) const
+    {
+        if (isRegion(i))
+            return last ? &regionPrevious : &regionNow;
+        return Find(last ? *previous : now, districts[size_t(i)]);
+    }
+};
+
+// Кч, Кс and Кт: a bar a district, the region's last in its own colour.
+struct RateBlockDef {
+    Indicator indicator;
+    const char* title;  // over the data
+    const char* chartTitle;
+};
+constexpr RateBlockDef kRateBlocks[] = {
+    {Kch, "Кч — пострадавшие с утратой трудоспособности на 1000 работающих", "Кч, частота травматизма"},
+    {Ks, "Кс — погибшие на 1000 работающих", "Кс, частота смертельного травматизма"},
+    {Kt, "Кт — дней нетрудоспособности на одного пострадавшего", "Кт, тяжесть травматизма"},
+};
+
+void RateBlock(ChartBlocks& b, const ChartCategories& c, const RateBlockDef& rate)
+{
+    SheetDef& s = b.s;
+    const int count = c.count();
+    const int height = b.start(count + 3);
+    const int decimals = kIndicators[size_t(rate.indicator)].decimals;
+    s.text(b.row, 1, QString::fromUtf8(rate.title), Bold + Text);
+    s.text(b.row + 1, 1, QStringLiteral("Район"), Header);
+    s.heights[b.row + 1] = 26;
+    ChartDef d;
+    d.title = QString::fromUtf8(rate.chartTitle);
+    d.firstRow = b.row + 2;
+    d.count = count;
+    d.labels = !c.previous;  // two bars a district leave no room for them
+    d.legend = c.previous != nullptr;
+    d.decimals = decimals;
+    const int nowCol = c.previous ? 3 : 2;
+    if (c.previous) {
+        s.text(b.row + 1, 2, QStringLiteral("Прежний период"), Header);
+        d.series.push_back({QStringLiteral("Прежний период"), 2, kPreviousColor, {{count - 1, kPreviousRegionColor}}});
+    }
+    s.text(b.row + 1, nowCol, QStringLiteral("Этот период"), Header);
+    d.series.push_back({QStringLiteral("Этот период"), nowCol, kNowColor, {{count - 1, kNowRegionColor}}});
+    for (int i = 0; i < count; ++i) {
+        const bool region = c.isRegion(i);
+        const int r = d.firstRow + i;
+        s.text(r, 1, c.name(i), region ? Bold + Text : Text);
+        auto put = [&](int col, bool last) {
+            const DashboardCounts* counts = c.counts(i, last);
+            s.number(r, col, counts ? IndicatorValue(rate.indicator, counts->counts) : std::nullopt,
+                     LookOfDecimals(decimals) + (region ? Bold : 0));
+        };
+        if (c.previous)
+            put(2, true);
+        put(nowCol, false);
+    }
+    b.place(d, height);
+    b.row += height + 1;
+}
+
+// The harmful workplaces: a bar a district, stacked by class; last period's bar
+// under this one's.
+void ClassesBlock(ChartBlocks& b, const ChartCategories& c)
+{
+    SheetDef& s = b.s;
+    const int rows = c.count() * (c.previous ? 2 : 1);
+    const int height = b.start(rows + 3);
+    const QString title = QStringLiteral("Рабочие места во вредных и опасных условиях, % оценённых, по классам");
+    s.text(b.row, 1, title, Bold + Text);
+    s.text(b.row + 1, 1, QStringLiteral("Район"), Header);
+    ChartDef d;
+    d.title = QStringLiteral("Вредные и опасные рабочие места, %");
+    d.firstRow = b.row + 2;
+    d.count = rows;
+    d.stacked = true;
+    d.legend = true;
+    d.decimals = 1;
+    for (int k = 0; k < kHarmfulClasses; ++k) {
+        const QString name = QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass + k)].label));
+        s.text(b.row + 1, 2 + k, name, Header);
+        d.series.push_back({name, 2 + k, kClassColors[size_t(k)], {}});
+    }
+    int r = d.firstRow;
+    for (int i = 0; i < c.count(); ++i) {
+        const bool region = c.isRegion(i);
+        auto put = [&](const QString& label, bool last) {
+            const DashboardCounts* counts = c.counts(i, last);
+            s.text(r, 1, label, region ? Bold + Text : Text);
+            for (int k = 0; k < kHarmfulClasses; ++k)
+                s.number(r, 2 + k, counts ? counts->classShare(k) : std::nullopt, D1 + (region ? Bold : 0));
+            ++r;
+        };
+        // Bars run up from the first category: last period's below this one's.
+        if (c.previous)
+            put(c.name(i) + QStringLiteral(" (прежний)"), true);
+        put(c.name(i), false);
+    }
+    b.place(d, height);
+}
+
+SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
+{
+    SheetDef s;
+    s.name = kChartSheet;
+    s.widths = {30, 10, 10, 10, 10, 10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    const ChartCategories categories(now, previous);
+    s.text(1, 1, QStringLiteral("Показатели охраны труда по районам и по региону (профилей: %1)")
+                     .arg(categories.regionNow.profiles), Title);
+    ChartBlocks blocks{s, 3};
+    for (const RateBlockDef& rate : kRateBlocks)
+        RateBlock(blocks, categories, rate);
+    ClassesBlock(blocks, categories);
     // The charts stand right of the cells in use: the page takes them in whole.
     s.printArea = QStringLiteral("$A$1:$%1$%2").arg(xlsx::ColumnName(kChartToCol + 1)).arg(s.charts.back().toRow + 1);
     return s;
