@@ -34,6 +34,8 @@ QChar TypedChar(const QKeyEvent* ke)
     return !t.isEmpty() && IsTextChar(t.front()) ? t.front() : QChar();
 }
 
+QString Clipboard(QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); }
+
 }  // namespace
 
 QAction* InputFilter::PasteAction(QMenu* menu)
@@ -95,62 +97,33 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event)
     return listEvent(it->filter, event);
 }
 
+// Text that the edit would take as it is goes on as usual.
+bool InputFilter::passesAsIs(const QLineEdit* edit, const Field& field, const QString& text)
+{
+    return (field.feed == Feed::Whole || text.size() == 1) &&
+           Accepted(edit->text(), edit->cursorPosition(), text, field.filter) == text;
+}
+
 bool InputFilter::lineEditEvent(QLineEdit* edit, const Field& field, QEvent* event)
 {
-    const auto clipboard = [](QClipboard::Mode mode) { return QGuiApplication::clipboard()->text(mode); };
-    // Text that the edit would take as it is goes on as usual.
-    const auto passesAsIs = [&](const QString& text) {
-        return (field.feed == Feed::Whole || text.size() == 1) &&
-               Accepted(edit->text(), edit->cursorPosition(), text, field.filter) == text;
-    };
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->matches(QKeySequence::Paste)) {
-            insert(edit, field, clipboard(QClipboard::Clipboard));
-            return true;
-        }
-        const QChar c = TypedChar(ke);
-        if (c.isNull())
-            return false;
-        if (c == QChar(kEnter)) {
-            // An edit inserts no Enter; the key goes on to the window, where a
-            // dialog's default button may take it.
-            field.filter(edit->text(), c);
-            return false;
-        }
-        if (!IsTextChar(c))  // Backspace: pass or swallow
-            return field.filter(edit->text(), c).isNull();
-        if (passesAsIs(ke->text()))
-            return false;
-        insert(edit, field, ke->text());
+    case QEvent::KeyPress:
+        return keyPress(edit, field, static_cast<QKeyEvent*>(event));
+    case QEvent::ContextMenu:
+        showContextMenu(edit, field, static_cast<QContextMenuEvent*>(event));
         return true;
-    }
-    case QEvent::ContextMenu: {
-        auto* ce = static_cast<QContextMenuEvent*>(event);
-        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-        QAction* pasteAction = PasteAction(menu.get());
-        if (!pasteAction)
-            return true;  // rather no menu than an unfiltered paste
-        pasteAction->disconnect();
-        connect(pasteAction, &QAction::triggered, edit, [this, edit, field, clipboard] {
-            insert(edit, field, clipboard(QClipboard::Clipboard));
-        });
-        menu->exec(ce->globalPos());
-        return true;
-    }
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::MiddleButton)
             return false;
         if (QGuiApplication::clipboard()->supportsSelection())
-            insert(edit, field, clipboard(QClipboard::Selection));
+            insert(edit, field, Clipboard(QClipboard::Selection));
         return true;
     }
     case QEvent::InputMethod: {
         auto* ie = static_cast<QInputMethodEvent*>(event);
         const QString commit = ie->commitString();
-        if (commit.isEmpty() || passesAsIs(commit))
+        if (commit.isEmpty() || passesAsIs(edit, field, commit))
             return false;
         insert(edit, field, commit);
         return true;
@@ -163,6 +136,42 @@ bool InputFilter::lineEditEvent(QLineEdit* edit, const Field& field, QEvent* eve
     default:
         return false;
     }
+}
+
+bool InputFilter::keyPress(QLineEdit* edit, const Field& field, QKeyEvent* ke)
+{
+    if (ke->matches(QKeySequence::Paste)) {
+        insert(edit, field, Clipboard(QClipboard::Clipboard));
+        return true;
+    }
+    const QChar c = TypedChar(ke);
+    if (c.isNull())
+        return false;
+    if (c == QChar(kEnter)) {
+        // An edit inserts no Enter; the key goes on to the window, where a
+        // dialog's default button may take it.
+        field.filter(edit->text(), c);
+        return false;
+    }
+    if (!IsTextChar(c))  // Backspace: pass or swallow
+        return field.filter(edit->text(), c).isNull();
+    if (passesAsIs(edit, field, ke->text()))
+        return false;
+    insert(edit, field, ke->text());
+    return true;
+}
+
+// The edit's own menu, its paste filtered.
+void InputFilter::showContextMenu(QLineEdit* edit, const Field& field, QContextMenuEvent* ce)
+{
+    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    QAction* pasteAction = PasteAction(menu.get());
+    if (!pasteAction)
+        return;  // rather no menu than an unfiltered paste
+    pasteAction->disconnect();
+    connect(pasteAction, &QAction::triggered, edit,
+            [this, edit, field] { insert(edit, field, Clipboard(QClipboard::Clipboard)); });
+    menu->exec(ce->globalPos());
 }
 
 bool InputFilter::listEvent(const Filter& filter, QEvent* event)

@@ -11,6 +11,8 @@
 
 class QAction;
 class QComboBox;
+class QContextMenuEvent;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 
@@ -50,6 +52,9 @@ private:
     };
 
     bool lineEditEvent(QLineEdit* edit, const Field& field, QEvent* event);
+    bool keyPress(QLineEdit* edit, const Field& field, QKeyEvent* event);
+    static bool passesAsIs(const QLineEdit* edit, const Field& field, const QString& text);
+    void showContextMenu(QLineEdit* edit, const Field& field, QContextMenuEvent* event);
     bool listEvent(const Filter& filter, QEvent* event);
     void insert(QLineEdit* edit, const Field& field, const QString& text);
     void watch(QObject* target, Field field);
