@@ -17,6 +17,30 @@ bool RoundTrips(QChar c)
     return FromWin1251(ToWin1251(s)) == s;
 }
 
+// Quoted text from the quote at i onto literal ('' is a quote): the index after its
+// closing quote, or -1 when none closes it.
+qsizetype ReadQuoted(const QString& f, qsizetype i, QString& literal)
+{
+    for (qsizetype j = i + 1; j < f.size(); ++j) {
+        if (f[j] != u'\'')
+            literal += f[j];
+        else if (j + 1 < f.size() && f[j + 1] == u'\'')
+            literal += f[++j];
+        else
+            return j + 1;
+    }
+    return -1;
+}
+
+// Text between the fields: no letters or digits, and it survives the record's code page.
+bool PlainLiteral(const QString& l)
+{
+    for (QChar c : l)
+        if (c.isLetterOrNumber() || !RoundTrips(c))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 const QString& DateText::FallbackFormat()
@@ -39,22 +63,10 @@ bool DateText::parse(const QString& f)
     int count = 0;
     for (qsizetype i = 0; i < f.size();) {
         const QChar c = f[i];
-        if (c == u'\'') {  // quoted text; '' is a quote
-            qsizetype j = i + 1;
-            for (;; ++j) {
-                if (j >= f.size())
-                    return false;
-                if (f[j] == u'\'') {
-                    if (j + 1 < f.size() && f[j + 1] == u'\'') {
-                        literals[count] += u'\'';
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-                literals[count] += f[j];
-            }
-            i = j + 1;
+        if (c == u'\'') {
+            i = ReadQuoted(f, i, literals[count]);
+            if (i < 0)
+                return false;
             continue;
         }
         if (!IsAsciiLetter(c)) {
@@ -87,9 +99,8 @@ bool DateText::parse(const QString& f)
     int width = 0;
     for (const QString& l : literals) {
         width += int(l.size());
-        for (QChar c : l)
-            if (c.isLetterOrNumber() || !RoundTrips(c))
-                return false;
+        if (!PlainLiteral(l))
+            return false;
     }
     for (const Field& field : fields)
         width += field.part == Part::Year ? field.digits : 2;
