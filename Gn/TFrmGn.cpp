@@ -167,52 +167,28 @@ void TFrmGn::fitScreen()
 
 void TFrmGn::bindRules()
 {
-    connect(BitBtn4, &QPushButton::clicked, this, &TFrmGn::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TFrmGn::BitBtn5Click);
-    connect(BtnSavePr, &QPushButton::clicked, this, &TFrmGn::BtnSavePrClick);
-    connect(BtnLoadPr, &QPushButton::clicked, this, &TFrmGn::BtnLoadPrClick);
-    connect(BtnClose, &QPushButton::clicked, this, &TFrmGn::BtnCloseClick);
-    connect(BtnOpenReport, &QPushButton::clicked, this, &TFrmGn::BtnOpenReportClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmGn::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmGn::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFrmGn::BitBtn3Click);
-    connect(BtnAddSotr, &QPushButton::clicked, this, &TFrmGn::BtnAddSotrClick);
-    connect(BitBtn7, &QPushButton::clicked, this, &TFrmGn::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TFrmGn::BitBtn8Click);
-
-    auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
-        input_.attach(e, [this, f](const QString& t, QChar k) { return (this->*f)(t, k); });
+    struct Command {
+        QPushButton* TFrmGn::*button;
+        void (TFrmGn::*click)();
     };
-    // Key filters and leave rules: those the field list gives its rows, then the fields' own.
-    for (const FieldDef& d : kFields)
-        for (QLineEdit* e : flaggedEdits(d)) {
-            if (d.has(field::KeepWhole))
-                KeepWholeTexts(e);
-            if (d.has(field::Digits))
-                filter(e, &TFrmGn::EdN14M1VKeyPress);
-            if (d.has(field::ZeroIfEmpty))
-                leave_->add(e, [e] { ZeroIfEmpty(e); });
-        }
-    filter(Ed_name, &TFrmGn::Ed_nameKeyPress);
-    filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
-    filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
-    filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
-    filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
-    input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
-
-    // Leave rules, in the order they run when one move leaves several controls.
-    leave_->add(Ed1den, [this] { Ed1denExit(); });
-    leave_->add(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
-    leave_->add(EdSredstv, [this] { EdSredstvExit(); });
-    leave_->add(Ed_inn, [this] { Ed_innExit(); });
-    leave_->add(RGRpDog, [this] { RGRpDogExit(); });
-    leave_->add(CBLongKolD, [this] { CBLongKolDExit(); });
-    leave_->add(RGrpOcenka, [this] { EdNPrikazaExit(); });
-    leave_->add(EdNPrikaza, [this] { EdNPrikazaExit(); });
-    leave_->add(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
-    leave_->add(EdNZaklExp, [this] { RGrpExpertizaExit(); });
-    leave_->add(TabSheet2, [this] { TabSheet2Exit(); });
-    leave_->add(Ed_okved, [this] { Ed_okvedExit(); });
+    static const Command commands[] = {
+        {&TFrmGn::BitBtn4, &TFrmGn::BitBtn4Click},
+        {&TFrmGn::BitBtn5, &TFrmGn::BitBtn5Click},
+        {&TFrmGn::BtnSavePr, &TFrmGn::BtnSavePrClick},
+        {&TFrmGn::BtnLoadPr, &TFrmGn::BtnLoadPrClick},
+        {&TFrmGn::BtnClose, &TFrmGn::BtnCloseClick},
+        {&TFrmGn::BtnOpenReport, &TFrmGn::BtnOpenReportClick},
+        {&TFrmGn::BitBtn1, &TFrmGn::BitBtn1Click},
+        {&TFrmGn::BitBtn2, &TFrmGn::BitBtn2Click},
+        {&TFrmGn::BitBtn3, &TFrmGn::BitBtn3Click},
+        {&TFrmGn::BtnAddSotr, &TFrmGn::BtnAddSotrClick},
+        {&TFrmGn::BitBtn7, &TFrmGn::BitBtn7Click},
+        {&TFrmGn::BitBtn8, &TFrmGn::BitBtn8Click},
+    };
+    for (const Command& c : commands)
+        connect(this->*c.button, &QPushButton::clicked, this, c.click);
+    bindKeyFilters();
+    bindLeaveRules();
 
     // Change, click and show rules.
     connect(Ed_inn, &QLineEdit::textChanged, this, &TFrmGn::Ed_innChange);
@@ -233,6 +209,47 @@ void TFrmGn::bindRules()
         if (PCtrl->widget(index) == TabSheet8)
             TabSheet8Show();
     });
+}
+
+// Key filters: those the field list gives its rows, with their zero-if-empty leave
+// rules, then the fields' own.
+void TFrmGn::bindKeyFilters()
+{
+    auto filter = [this](QLineEdit* e, QChar (TFrmGn::*f)(const QString&, QChar) const) {
+        input_.attach(e, [this, f](const QString& t, QChar k) { return (this->*f)(t, k); });
+    };
+    for (const FieldDef& d : kFields)
+        for (QLineEdit* e : flaggedEdits(d)) {
+            if (d.has(field::KeepWhole))
+                KeepWholeTexts(e);
+            if (d.has(field::Digits))
+                filter(e, &TFrmGn::EdN14M1VKeyPress);
+            if (d.has(field::ZeroIfEmpty))
+                leave_->add(e, [e] { ZeroIfEmpty(e); });
+        }
+    filter(Ed_name, &TFrmGn::Ed_nameKeyPress);
+    filter(Ed_inn, &TFrmGn::Ed_innKeyPress);
+    filter(EdSredstv, &TFrmGn::EdSredstvKeyPress);
+    filter(EdNPrikaza, &TFrmGn::EdNPrikazaKeyPress);
+    filter(EdNZaklExp, &TFrmGn::EdNZaklExpKeyPress);
+    input_.attach(CombRn, [this](const QString& t, QChar k) { return CombRnKeyPress(t, k); });
+}
+
+void TFrmGn::bindLeaveRules()
+{
+    // Leave rules, in the order they run when one move leaves several controls.
+    leave_->add(Ed1den, [this] { Ed1denExit(); });
+    leave_->add(Ed1den_Dead, [this] { Ed1den_DeadExit(); });
+    leave_->add(EdSredstv, [this] { EdSredstvExit(); });
+    leave_->add(Ed_inn, [this] { Ed_innExit(); });
+    leave_->add(RGRpDog, [this] { RGRpDogExit(); });
+    leave_->add(CBLongKolD, [this] { CBLongKolDExit(); });
+    leave_->add(RGrpOcenka, [this] { EdNPrikazaExit(); });
+    leave_->add(EdNPrikaza, [this] { EdNPrikazaExit(); });
+    leave_->add(RGrpExpertiza, [this] { RGrpExpertizaExit(); });
+    leave_->add(EdNZaklExp, [this] { RGrpExpertizaExit(); });
+    leave_->add(TabSheet2, [this] { TabSheet2Exit(); });
+    leave_->add(Ed_okved, [this] { Ed_okvedExit(); });
 }
 
 // ---- Commands of the window's buttons -------------------------------------------

@@ -161,6 +161,8 @@ private:
     // The window within the screen's free area, whatever its size and scale.
     void fitScreen();
     void bindRules();
+    void bindKeyFilters();
+    void bindLeaveRules();
     // The edits a row's flags apply to: its control, or the 70 count edits.
     QList<QLineEdit*> flaggedEdits(const FieldDef& d) const;
 
@@ -194,6 +196,8 @@ private:
     // The load: the record's values into the controls, in the order that lets the
     // change and click rules run as they would for the user.
     void applyProfile(const Profile& f, bool older, bool durStored);
+    void applyAgreementExtension(const Profile& f);
+    void applySportMeasures(const Profile& f);
     void clearAbsent(const FieldDef& d);
     void applyLoaded(const std::optional<ProfileReadResult>& r);
     // A drag of one local file, wherever over the window: true when it was handled.

@@ -96,13 +96,9 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
                     d.offset == offsetof(TProfileRec, KontRows) ? f.contacts : f.staff);
             break;
         // The exceptions.
-        case FieldKind::Flag: {  // the agreement's extension and term go with the agreement
-            CBLongKolD->setChecked(f.longKolD);
-            const bool dog = RGRpDog->itemIndex() == 1;
-            CBLongKolD->setEnabled(dog);
-            DTDUR->setEnabled(dog);
+        case FieldKind::Flag:
+            applyAgreementExtension(f);
             break;
-        }
         case FieldKind::Date:
             if (d.text == &Profile::dur ? durStored
                 : d.text == &Profile::dPrikaza ? RGrpOcenka->itemIndex() == 1
@@ -115,22 +111,35 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
                     for (int row = 0; row < kCountRows; ++row)
                         countEdits[cls][col][row]->setText(f.count(cls, col, row));
             break;
-        case FieldKind::FlagSet: {
-            CBFizMer->setChecked(f.fizMer);  // its click rule may untick it again
-            const bool measures = CBFizMer->isChecked();
-            const auto boxes = fizMerSubBoxes();
-            for (int i = 0; i < 6; ++i) {
-                if (!measures)
-                    boxes[i]->setEnabled(false);
-                boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
-            }
-            CBFizMer_bisnes->setChecked(f.fizMerBisnes);
+        case FieldKind::FlagSet:
+            applySportMeasures(f);
             break;
-        }
         case FieldKind::Stored:
             break;
         }
     }
+}
+
+// The agreement's extension and term go with the agreement.
+void TFrmGn::applyAgreementExtension(const Profile& f)
+{
+    CBLongKolD->setChecked(f.longKolD);
+    const bool dog = RGRpDog->itemIndex() == 1;
+    CBLongKolD->setEnabled(dog);
+    DTDUR->setEnabled(dog);
+}
+
+void TFrmGn::applySportMeasures(const Profile& f)
+{
+    CBFizMer->setChecked(f.fizMer);  // its click rule may untick it again
+    const bool measures = CBFizMer->isChecked();
+    const auto boxes = fizMerSubBoxes();
+    for (int i = 0; i < 6; ++i) {
+        if (!measures)
+            boxes[i]->setEnabled(false);
+        boxes[i]->setChecked(measures && f.*kFizMerSubBoxes[i]);
+    }
+    CBFizMer_bisnes->setChecked(f.fizMerBisnes);
 }
 
 // A field the older layout has not: its control as a fresh window has it. A date
