@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -33,51 +34,65 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
     return out;
 }
 
-// Runs work(i) for i in [0, n) on `jobs` threads and hands each result to
-// take(i, result) on the calling thread, in input order, as soon as it and all before
-// it are done. Items go to the threads `batch` at a time, so that small ones meet at
-// the lock once per batch; the threads run at most `ahead` batches each ahead of
-// `take`, so memory stays bounded however large n is, and a thread that falls behind
-// holds the others up only once they are that far ahead. `progress` is called on the
-// calling thread.
-template <class R, class Work, class Take>
-void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take,
-                     const std::function<void(int)>& progress = {})
+// Runs work(item) on `jobs` threads for each item that next() gives (an optional;
+// nothing at the end) and hands each to take(i, item, result) on the calling thread,
+// in the order given, as soon as it and all before it are done. Items go to the
+// threads `batch` at a time, so that small ones meet at the lock once per batch, and
+// next() is called under that lock: a walk may find them while the first are read.
+// The threads run at most `ahead` batches each ahead of `take`, so memory stays
+// bounded however many items there are, and a thread that falls behind holds the
+// others up only once they are that far ahead. `progress` is called on the calling
+// thread. Returns the number of items.
+template <class R, class Next, class Work, class Take>
+int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take take,
+                      const std::function<void(int)>& progress = {})
 {
+    using Item = typename decltype(next())::value_type;
     const int kBatch = std::max(1, batch);
-    const int batches = (n + kBatch - 1) / kBatch;
-    jobs = std::clamp(jobs, 1, std::max(1, batches));
+    jobs = std::max(1, jobs);
     const int window = std::max(1, ahead) * jobs;
     struct Slot {
-        std::vector<R> items;
+        std::vector<Item> items;
+        std::vector<R> results;
         bool ready = false;
     };
     std::vector<Slot> ring(static_cast<size_t>(window));
     std::mutex m;
     std::condition_variable readyCv, freeCv;
     int claimed = 0, taken = 0;
+    bool end = false;
 
     auto run = [&] {
         for (;;) {
             int b;
+            std::vector<Item> items;
             {
                 std::unique_lock lock(m);
-                freeCv.wait(lock, [&] { return claimed >= batches || claimed < taken + window; });
-                if (claimed >= batches)
+                freeCv.wait(lock, [&] { return end || claimed < taken + window; });
+                for (int k = 0; !end && k < kBatch; ++k) {
+                    if (auto item = next())
+                        items.push_back(std::move(*item));
+                    else
+                        end = true;
+                }
+                if (items.empty()) {
+                    lock.unlock();
+                    freeCv.notify_all();  // the others wait for nothing more
+                    readyCv.notify_one();
                     return;
+                }
                 b = claimed++;
             }
-            if (b == batches - 1)  // the others wait for nothing more
-                freeCv.notify_all();
-            std::vector<R> items;
-            const int end = std::min(n, (b + 1) * kBatch);
-            items.reserve(size_t(end - b * kBatch));
-            for (int i = b * kBatch; i < end; ++i)
-                items.push_back(work(i));
+            std::vector<R> results;
+            results.reserve(items.size());
+            for (const Item& item : items)
+                results.push_back(work(item));
             {
                 std::lock_guard lock(m);
-                ring[size_t(b % window)].items = std::move(items);
-                ring[size_t(b % window)].ready = true;
+                Slot& slot = ring[size_t(b % window)];
+                slot.items = std::move(items);
+                slot.results = std::move(results);
+                slot.ready = true;
             }
             readyCv.notify_one();
         }
@@ -85,23 +100,44 @@ void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take
     std::vector<std::thread> threads;
     for (int t = 0; t < jobs; ++t)
         threads.emplace_back(run);
-    for (int b = 0; b < batches; ++b) {
+    int done = 0;
+    for (int b = 0;; ++b) {
         Slot& slot = ring[size_t(b % window)];
-        std::vector<R> items;
+        std::vector<Item> items;
+        std::vector<R> results;
         {
             std::unique_lock lock(m);
-            readyCv.wait(lock, [&] { return slot.ready; });
+            readyCv.wait(lock, [&] { return slot.ready || (end && b == claimed); });
+            if (!slot.ready)
+                break;
             items = std::move(slot.items);
+            results = std::move(slot.results);
             slot.ready = false;
             ++taken;
         }
         freeCv.notify_one();
-        for (int k = 0; k < int(items.size()); ++k)
-            take(b * kBatch + k, std::move(items[size_t(k)]));
-        const int done = std::min(n, (b + 1) * kBatch);
-        if (progress && (done % 64 == 0 || done == n))
+        for (size_t k = 0; k < items.size(); ++k)
+            take(done + int(k), std::move(items[k]), std::move(results[k]));
+        const int before = done;
+        done += int(items.size());
+        if (progress && before / 64 != done / 64)
             progress(done);
     }
     for (auto& t : threads)
         t.join();
+    if (progress && done % 64 != 0)
+        progress(done);
+    return done;
+}
+
+// The same for i in [0, n): work(i), take(i, result).
+template <class R, class Work, class Take>
+void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take,
+                     const std::function<void(int)>& progress = {})
+{
+    int i = 0;
+    const int batches = (n + std::max(1, batch) - 1) / std::max(1, batch);
+    ParallelInOrderOf<R>([&]() -> std::optional<int> { return i < n ? std::optional(i++) : std::nullopt; },
+                         std::clamp(jobs, 1, std::max(1, batches)), batch, ahead,
+                         [&](int k) { return work(k); }, [&](int k, int, R r) { take(k, std::move(r)); }, progress);
 }
