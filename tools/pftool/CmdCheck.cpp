@@ -112,7 +112,7 @@ int CmdCheck(const Args& args)
                                      : ProblemLines(f.shown, problems),
                               p.ok ? DuplicateKey(p.rec) : QString(), p.ok, p.layout, problems};
         },
-        [&](int i, InputPath f, FileResult r) {
+        [&](int i, const InputPath& f, FileResult& r) {
             if (!r.key.isEmpty()) {
                 const auto [first, added] = firstOf.try_emplace(r.key, f.shown);
                 if (!added) {

@@ -45,7 +45,7 @@ int CmdSummary(const Args& args)
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
             return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
         },
-        [&](int, InputPath f, Read r) {
+        [&](int, const InputPath& f, const Read& r) {
             if (outputId && r.file == *outputId)
                 outputIsInput = f.shown;
             if (!r.problem.isEmpty())

@@ -41,7 +41,9 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
 // next() is called under that lock: a walk may find them while the first are read.
 // The threads run at most `ahead` batches each ahead of `take`, so memory stays
 // bounded however many items there are, and a thread that falls behind holds the
-// others up only once they are that far ahead. `progress` is called on the calling
+// others up only once they are that far ahead. A batch taken goes back to the thread
+// that made it to be freed: freed on the calling thread, each of its blocks would wait
+// for the lock of the maker's allocator arena. `progress` is called on the calling
 // thread. Returns the number of items.
 template <class R, class Next, class Work, class Take>
 int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take take,
@@ -51,47 +53,54 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     const int kBatch = std::max(1, batch);
     jobs = std::max(1, jobs);
     const int window = std::max(1, ahead) * jobs;
-    struct Slot {
+    struct Batch {
         std::vector<Item> items;
         std::vector<R> results;
+    };
+    struct Slot {
+        Batch batch;
+        int maker = 0;
         bool ready = false;
     };
     std::vector<Slot> ring(static_cast<size_t>(window));
+    std::vector<std::vector<Batch>> spent(static_cast<size_t>(jobs));  // by maker
     std::mutex m;
     std::condition_variable readyCv, freeCv;
     int claimed = 0, taken = 0;
     bool end = false;
 
-    auto run = [&] {
+    auto run = [&](int self) {
         for (;;) {
             int b;
-            std::vector<Item> items;
+            Batch mine;
+            std::vector<Batch> toFree;
             {
                 std::unique_lock lock(m);
                 freeCv.wait(lock, [&] { return end || claimed < taken + window; });
+                toFree.swap(spent[size_t(self)]);
                 for (int k = 0; !end && k < kBatch; ++k) {
                     if (auto item = next())
-                        items.push_back(std::move(*item));
+                        mine.items.push_back(std::move(*item));
                     else
                         end = true;
                 }
-                if (items.empty()) {
-                    lock.unlock();
-                    freeCv.notify_all();  // the others wait for nothing more
-                    readyCv.notify_one();
-                    return;
-                }
-                b = claimed++;
+                b = claimed;
+                claimed += !mine.items.empty();
             }
-            std::vector<R> results;
-            results.reserve(items.size());
-            for (const Item& item : items)
-                results.push_back(work(item));
+            toFree.clear();
+            if (mine.items.empty()) {
+                freeCv.notify_all();  // the others wait for nothing more
+                readyCv.notify_one();
+                return;
+            }
+            mine.results.reserve(mine.items.size());
+            for (const Item& item : mine.items)
+                mine.results.push_back(work(item));
             {
                 std::lock_guard lock(m);
                 Slot& slot = ring[size_t(b % window)];
-                slot.items = std::move(items);
-                slot.results = std::move(results);
+                slot.batch = std::move(mine);
+                slot.maker = self;
                 slot.ready = true;
             }
             readyCv.notify_one();
@@ -99,27 +108,31 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < jobs; ++t)
-        threads.emplace_back(run);
+        threads.emplace_back(run, t);
     int done = 0;
     for (int b = 0;; ++b) {
         Slot& slot = ring[size_t(b % window)];
-        std::vector<Item> items;
-        std::vector<R> results;
+        Batch got;
+        int maker;
         {
             std::unique_lock lock(m);
             readyCv.wait(lock, [&] { return slot.ready || (end && b == claimed); });
             if (!slot.ready)
                 break;
-            items = std::move(slot.items);
-            results = std::move(slot.results);
+            got = std::move(slot.batch);
+            maker = slot.maker;
             slot.ready = false;
             ++taken;
         }
         freeCv.notify_one();
-        for (size_t k = 0; k < items.size(); ++k)
-            take(done + int(k), std::move(items[k]), std::move(results[k]));
+        for (size_t k = 0; k < got.items.size(); ++k)
+            take(done + int(k), got.items[k], got.results[k]);
         const int before = done;
-        done += int(items.size());
+        done += int(got.items.size());
+        {
+            std::lock_guard lock(m);
+            spent[size_t(maker)].push_back(std::move(got));
+        }
         if (progress && before / 64 != done / 64)
             progress(done);
     }
@@ -139,5 +152,5 @@ void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take
     const int batches = (n + std::max(1, batch) - 1) / std::max(1, batch);
     ParallelInOrderOf<R>([&]() -> std::optional<int> { return i < n ? std::optional(i++) : std::nullopt; },
                          std::clamp(jobs, 1, std::max(1, batches)), batch, ahead,
-                         [&](int k) { return work(k); }, [&](int k, int, R r) { take(k, std::move(r)); }, progress);
+                         [&](int k) { return work(k); }, [&](int k, int, R& r) { take(k, std::move(r)); }, progress);
 }
