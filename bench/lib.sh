@@ -19,7 +19,7 @@ median_ms() {
 peak_mib() {
   local f; f=$(mktemp)
   /usr/bin/time -f %M -o "$f" "$@" >/dev/null 2>&1 || true
-  awk '{printf "%.1f\n", $1 / 1024}' "$f"; rm -f "$f"
+  awk 'END {printf "%.1f\n", $1 / 1024}' "$f"; rm -f "$f"  # after a line on a failed exit
 }
 
 # median_of RUNS CMD...: the median of the number CMD prints after KEY (given as

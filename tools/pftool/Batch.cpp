@@ -13,7 +13,6 @@
 #endif
 
 namespace {
-constexpr int kProgressAbove = 200;
 bool IsTerminal(FILE* f)
 {
 #ifdef _WIN32
@@ -116,6 +115,18 @@ std::function<void(int)> ProgressReporter(int total)
         std::lock_guard lock(m);
         std::fprintf(stderr, "\rОбработано файлов: %d из %d", done, total);
         std::fflush(stderr);
+    };
+}
+
+std::function<void(int)> WalkProgress()
+{
+    if (!IsTerminal(stderr))
+        return {};
+    return [](int done) {
+        if (done > kProgressAbove) {
+            std::fprintf(stderr, "\rОбработано файлов: %d", done);
+            std::fflush(stderr);
+        }
     };
 }
 

@@ -60,7 +60,11 @@ QString OutputIsInputText(const QString& output, const QString& input);
 
 // Progress on stderr for long runs: one updating line on a terminal, nothing otherwise.
 std::function<void(int)> ProgressReporter(int total);
+// The same while the files are still being found: shown once more than
+// kProgressAbove are done; FinishProgress then takes the number done.
+std::function<void(int)> WalkProgress();
 void FinishProgress(int total);
+constexpr int kProgressAbove = 200;
 bool ProgressShown(int total);
 bool OutputIsTerminal();  // stdout
 

@@ -82,17 +82,14 @@ int CmdCheck(const Args& args)
     if (const auto err = ParseBatchOptions(args, {QStringLiteral("--json"), QStringLiteral("--jobs")}, o))
         return UsageError("check", err->message);
 
-    const Inputs in = CollectInputs(o.paths);
-    for (const QString& p : in.problems)
-        PrintError(p);
+    InputWalk walk(o.paths);
 
     const QDate today = QDate::currentDate();
     const auto known = KnownActivityCode();
     const StoredDateRules dates;
-    const int n = int(in.files.size());
     // Each file's lines are written as soon as those of the files before it are; while
-    // a progress line is shown on the same terminal, they wait for its end.
-    const bool hold = ProgressShown(n) && OutputIsTerminal();
+    // a progress line may be shown on the same terminal, they wait for its end.
+    const bool hold = ProgressShown(kProgressAbove + 1) && OutputIsTerminal();
     QByteArray held;
     auto put = [&](const QByteArray& bytes) {
         if (hold)
@@ -104,20 +101,20 @@ int CmdCheck(const Args& args)
     std::unordered_map<QString, QString> firstOf;  // duplicate key → the first file of it
     if (o.json)
         put("[");
-    ParallelInOrder<FileResult>(
-        n, JobCount(o), 32, 8,
-        [&](int i) {
-            const ReadProfile p = ReadAnyProfile(in.files[i].path);
+    const int n = ParallelInOrderOf<FileResult>(
+        [&] { return walk.next(); }, JobCount(o), 32, 8,
+        [&](const InputPath& f) {
+            const ReadProfile p = ReadAnyProfile(f.path);
             const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
                                                  : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
             return FileResult{problems.isEmpty(),
-                              o.json ? JsonElement(in.files[i].shown, p.ok, p.layout, problems)
-                                     : ProblemLines(in.files[i].shown, problems),
+                              o.json ? JsonElement(f.shown, p.ok, p.layout, problems)
+                                     : ProblemLines(f.shown, problems),
                               p.ok ? DuplicateKey(p.rec) : QString(), p.ok, p.layout, problems};
         },
-        [&](int i, FileResult r) {
+        [&](int i, const InputPath& f, FileResult& r) {
             if (!r.key.isEmpty()) {
-                const auto [first, added] = firstOf.try_emplace(r.key, in.files[size_t(i)].shown);
+                const auto [first, added] = firstOf.try_emplace(r.key, f.shown);
                 if (!added) {
                     const QStringList parts = r.key.split(u'\n');
                     r.problems << Problem{QStringLiteral("ИНН"),
@@ -125,8 +122,8 @@ int CmdCheck(const Args& args)
                                               .arg(parts[0], parts[1], PeriodItems().at(parts[2].toInt()).trimmed(),
                                                    first->second)};
                     r.ok = false;
-                    r.text = o.json ? JsonElement(in.files[size_t(i)].shown, r.read, r.layout, r.problems)
-                                    : ProblemLines(in.files[size_t(i)].shown, r.problems);
+                    r.text = o.json ? JsonElement(f.shown, r.read, r.layout, r.problems)
+                                    : ProblemLines(f.shown, r.problems);
                 }
             }
             failed += !r.ok;
@@ -134,12 +131,14 @@ int CmdCheck(const Args& args)
                 put(",");
             put(r.text);
         },
-        ProgressReporter(n));
+        WalkProgress());
     FinishProgress(n);
+    for (const QString& p : walk.problems())
+        PrintError(p);
     if (o.json)
         put(n > 0 ? "\n]\n" : "]\n");
     Put(held);
     std::fflush(stdout);
     std::fprintf(stderr, "Проверено файлов: %d, с замечаниями: %d\n", n, failed);
-    return failed > 0 || !in.problems.isEmpty() ? kExitProblems : kExitOk;
+    return failed > 0 || !walk.problems().isEmpty() ? kExitProblems : kExitOk;
 }

@@ -139,9 +139,7 @@ int CmdSummary(const Args& given)
     if (!o.output.isEmpty() && !xlsx && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
         return UsageError("summary", QStringLiteral("после -o нужен файл .csv или .xlsx"));
 
-    const Inputs in = CollectInputs(o.paths);
-    for (const QString& p : in.problems)
-        PrintError(p);
+    InputWalk walk(o.paths);
 
     // Each row is made where its file is read, in the form the output takes: the
     // profile itself is not kept, and the rows wait in the table's temporary files.
@@ -152,37 +150,37 @@ int CmdSummary(const Args& given)
         std::vector<double> amounts;
         FileId file;
     };
-    const int n = int(in.files.size());
     // The summary never takes the place of a file it summarises.
     const auto outputId = o.output.isEmpty() ? std::nullopt : FileIdOf(NativePathOf(o.output));
     std::optional<QString> outputIsInput;
     SummaryTable table(o.output.isEmpty() ? QDir::tempPath() : QFileInfo(o.output).absolutePath());
     std::optional<Error> failure;
-    QList<std::pair<int, QString>> skipped;
-    ParallelInOrder<Read>(
-        n, JobCount(o), 32, 8,
-        [&](int i) {
-            const InputPath& f = in.files[size_t(i)];
+    QList<std::pair<QString, QString>> skipped;  // file, why
+    const int n = ParallelInOrderOf<Read>(
+        [&] { return walk.next(); }, JobCount(o), 32, 8,
+        [&](const InputPath& f) {
             const ReadProfile p = ReadAnyProfile(f.path);
             if (!p.ok)
                 return Read{p.reason, 0, {}, {}, p.file};
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
             return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
         },
-        [&](int i, Read r) {
+        [&](int, const InputPath& f, const Read& r) {
             if (outputId && r.file == *outputId)
-                outputIsInput = in.files[size_t(i)].shown;
+                outputIsInput = f.shown;
             if (!r.problem.isEmpty())
-                skipped.append({i, r.problem});
+                skipped.append({f.shown, r.problem});
             else if (!failure && !outputIsInput)
                 failure = table.add(r.district, r.bytes, r.amounts);
         },
-        ProgressReporter(n));
+        WalkProgress());
     FinishProgress(n);
+    for (const QString& p : walk.problems())
+        PrintError(p);
     if (outputIsInput)
         return UsageError("summary", QStringLiteral("-o ") + OutputIsInputText(o.output, *outputIsInput));
-    for (const auto& [i, problem] : skipped)
-        PrintProblem(in.files[size_t(i)].shown, problem + QStringLiteral(" — пропущен"));
+    for (const auto& [file, problem] : skipped)
+        PrintProblem(file, problem + QStringLiteral(" — пропущен"));
 
     if (!failure) {
         if (xlsx) {
@@ -207,5 +205,5 @@ int CmdSummary(const Args& given)
     }
     const int profiles = table.profiles();
     std::fprintf(stderr, "В сводке профилей: %d, пропущено файлов: %d\n", profiles, int(skipped.size()));
-    return !skipped.isEmpty() || !in.problems.isEmpty() ? kExitProblems : kExitOk;
+    return !skipped.isEmpty() || !walk.problems().isEmpty() ? kExitProblems : kExitOk;
 }

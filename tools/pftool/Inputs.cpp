@@ -25,11 +25,7 @@ bool EndsWithPf(const std::basic_string<Char>& n)
     return s >= 3 && n[s - 3] == '.' && (n[s - 2] | 0x20) == 'p' && (n[s - 1] | 0x20) == 'f';
 }
 
-// An entry of a folder worth a look: a folder to walk, or a *.pf that is no folder.
-struct Entry {
-    Name name;
-    bool folder;
-};
+using Entry = InputWalk::Entry;
 
 #ifdef _WIN32
 
@@ -114,22 +110,6 @@ InputPath Child(const InputPath& dir, const Name& name)
             dir.shown + (slash ? QString() : QString(QDir::separator())) + ShownPath(NativePath(name))};
 }
 
-void Walk(const InputPath& dir, Inputs& in)
-{
-    std::vector<Entry> entries;
-    if (const auto why = ListFolder(dir.path.native(), entries)) {
-        in.problems << QStringLiteral("%1: не удается прочитать папку: %2").arg(dir.shown, *why);
-        return;
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& e : entries) {
-        if (e.folder)
-            Walk(Child(dir, e.name), in);
-        else
-            in.files.push_back(Child(dir, e.name));
-    }
-}
-
 // Whether the path leads to a folder (links followed); why it leads nowhere, when it
 // leads nowhere and is not even a dangling link (which the reader then names).
 std::optional<QString> IsFolder(const NativePath& path, bool& folder)
@@ -155,17 +135,51 @@ std::optional<QString> IsFolder(const NativePath& path, bool& folder)
 
 }  // namespace
 
+std::optional<InputPath> InputWalk::next()
+{
+    for (;;) {
+        while (!levels_.empty()) {
+            Level& top = levels_.back();
+            if (top.next == top.entries.size()) {
+                levels_.pop_back();
+                continue;
+            }
+            const Entry& e = top.entries[top.next++];
+            InputPath child = Child(top.dir, e.name);
+            if (!e.folder)
+                return child;
+            enter(std::move(child));  // may grow levels_: `top` is no longer to be used
+        }
+        if (given_ == paths_.size())
+            return std::nullopt;
+        InputPath& p = paths_[given_++];
+        bool folder = false;
+        if (const auto why = IsFolder(p.path, folder))
+            problems_ << QStringLiteral("%1: %2").arg(p.shown, *why);
+        else if (folder)
+            enter(std::move(p));
+        else
+            return std::move(p);  // read errors are reported by the reader
+    }
+}
+
+void InputWalk::enter(InputPath dir)
+{
+    std::vector<Entry> entries;
+    if (const auto why = ListFolder(dir.path.native(), entries)) {
+        problems_ << QStringLiteral("%1: не удается прочитать папку: %2").arg(dir.shown, *why);
+        return;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    levels_.push_back({std::move(dir), std::move(entries)});
+}
+
 Inputs CollectInputs(const std::vector<InputPath>& paths)
 {
     Inputs in;
-    for (const InputPath& p : paths) {
-        bool folder = false;
-        if (const auto why = IsFolder(p.path, folder))
-            in.problems << QStringLiteral("%1: %2").arg(p.shown, *why);
-        else if (folder)
-            Walk(p, in);
-        else
-            in.files.push_back(p);  // read errors are reported by the reader
-    }
+    InputWalk walk(paths);
+    while (auto f = walk.next())
+        in.files.push_back(std::move(*f));
+    in.problems = walk.problems();
     return in;
 }

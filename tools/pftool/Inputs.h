@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // A file or folder as the system spells it, and as messages show it. Names are kept
@@ -22,6 +23,35 @@ using Args = std::vector<Arg>;
 struct Inputs {
     std::vector<InputPath> files;  // in the order given; each folder's files sorted by name
     QStringList problems;          // "путь: причина" for paths that could not be used
+};
+
+// The files that paths name, found one by one as they are asked for, in the order
+// given and each folder's files sorted by name: only the folders on the way down to
+// the current one are listed at a time, so a walk of millions keeps no list of them.
+class InputWalk {
+public:
+    explicit InputWalk(std::vector<InputPath> paths) : paths_(std::move(paths)) {}
+    // The next file to read; nothing at the end.
+    std::optional<InputPath> next();
+    const QStringList& problems() const { return problems_; }  // in the order met
+
+    struct Entry {  // a folder to walk, or a *.pf that is no folder
+        NativePath::string_type name;
+        bool folder;
+    };
+
+private:
+    struct Level {  // a folder on the way down, its entries sorted
+        InputPath dir;
+        std::vector<Entry> entries;
+        size_t next = 0;
+    };
+    void enter(InputPath dir);
+
+    std::vector<InputPath> paths_;
+    size_t given_ = 0;
+    std::vector<Level> levels_;
+    QStringList problems_;
 };
 
 // Folders are walked recursively; symbolic links to folders (and junctions) are not

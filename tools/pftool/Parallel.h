@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -33,75 +34,123 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
     return out;
 }
 
-// Runs work(i) for i in [0, n) on `jobs` threads and hands each result to
-// take(i, result) on the calling thread, in input order, as soon as it and all before
-// it are done. Items go to the threads `batch` at a time, so that small ones meet at
-// the lock once per batch; the threads run at most `ahead` batches each ahead of
-// `take`, so memory stays bounded however large n is, and a thread that falls behind
-// holds the others up only once they are that far ahead. `progress` is called on the
-// calling thread.
-template <class R, class Work, class Take>
-void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take,
-                     const std::function<void(int)>& progress = {})
+// Runs work(item) on `jobs` threads for each item that next() gives (an optional;
+// nothing at the end) and hands each to take(i, item, result) on the calling thread,
+// in the order given, as soon as it and all before it are done. Items go to the
+// threads `batch` at a time, so that small ones meet at the lock once per batch, and
+// next() is called under that lock: a walk may find them while the first are read.
+// The threads run at most `ahead` batches each ahead of `take`, so memory stays
+// bounded however many items there are, and a thread that falls behind holds the
+// others up only once they are that far ahead. A batch taken goes back to the thread
+// that made it to be freed: freed on the calling thread, each of its blocks would wait
+// for the lock of the maker's allocator arena. `progress` is called on the calling
+// thread. Returns the number of items.
+template <class R, class Next, class Work, class Take>
+int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take take,
+                      const std::function<void(int)>& progress = {})
 {
+    using Item = typename decltype(next())::value_type;
     const int kBatch = std::max(1, batch);
-    const int batches = (n + kBatch - 1) / kBatch;
-    jobs = std::clamp(jobs, 1, std::max(1, batches));
+    jobs = std::max(1, jobs);
     const int window = std::max(1, ahead) * jobs;
+    struct Batch {
+        std::vector<Item> items;
+        std::vector<R> results;
+    };
     struct Slot {
-        std::vector<R> items;
+        Batch batch;
+        int maker = 0;
         bool ready = false;
     };
     std::vector<Slot> ring(static_cast<size_t>(window));
+    std::vector<std::vector<Batch>> spent(static_cast<size_t>(jobs));  // by maker
     std::mutex m;
     std::condition_variable readyCv, freeCv;
     int claimed = 0, taken = 0;
+    bool end = false;
 
-    auto run = [&] {
+    auto run = [&](int self) {
         for (;;) {
             int b;
+            Batch mine;
+            std::vector<Batch> toFree;
             {
                 std::unique_lock lock(m);
-                freeCv.wait(lock, [&] { return claimed >= batches || claimed < taken + window; });
-                if (claimed >= batches)
-                    return;
-                b = claimed++;
+                freeCv.wait(lock, [&] { return end || claimed < taken + window; });
+                toFree.swap(spent[size_t(self)]);
+                for (int k = 0; !end && k < kBatch; ++k) {
+                    if (auto item = next())
+                        mine.items.push_back(std::move(*item));
+                    else
+                        end = true;
+                }
+                b = claimed;
+                claimed += !mine.items.empty();
             }
-            if (b == batches - 1)  // the others wait for nothing more
-                freeCv.notify_all();
-            std::vector<R> items;
-            const int end = std::min(n, (b + 1) * kBatch);
-            items.reserve(size_t(end - b * kBatch));
-            for (int i = b * kBatch; i < end; ++i)
-                items.push_back(work(i));
+            toFree.clear();
+            if (mine.items.empty()) {
+                freeCv.notify_all();  // the others wait for nothing more
+                readyCv.notify_one();
+                return;
+            }
+            mine.results.reserve(mine.items.size());
+            for (const Item& item : mine.items)
+                mine.results.push_back(work(item));
             {
                 std::lock_guard lock(m);
-                ring[size_t(b % window)].items = std::move(items);
-                ring[size_t(b % window)].ready = true;
+                Slot& slot = ring[size_t(b % window)];
+                slot.batch = std::move(mine);
+                slot.maker = self;
+                slot.ready = true;
             }
             readyCv.notify_one();
         }
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < jobs; ++t)
-        threads.emplace_back(run);
-    for (int b = 0; b < batches; ++b) {
+        threads.emplace_back(run, t);
+    int done = 0;
+    for (int b = 0;; ++b) {
         Slot& slot = ring[size_t(b % window)];
-        std::vector<R> items;
+        Batch got;
+        int maker;
         {
             std::unique_lock lock(m);
-            readyCv.wait(lock, [&] { return slot.ready; });
-            items = std::move(slot.items);
+            readyCv.wait(lock, [&] { return slot.ready || (end && b == claimed); });
+            if (!slot.ready)
+                break;
+            got = std::move(slot.batch);
+            maker = slot.maker;
             slot.ready = false;
             ++taken;
         }
         freeCv.notify_one();
-        for (int k = 0; k < int(items.size()); ++k)
-            take(b * kBatch + k, std::move(items[size_t(k)]));
-        const int done = std::min(n, (b + 1) * kBatch);
-        if (progress && (done % 64 == 0 || done == n))
+        for (size_t k = 0; k < got.items.size(); ++k)
+            take(done + int(k), got.items[k], got.results[k]);
+        const int before = done;
+        done += int(got.items.size());
+        {
+            std::lock_guard lock(m);
+            spent[size_t(maker)].push_back(std::move(got));
+        }
+        if (progress && before / 64 != done / 64)
             progress(done);
     }
     for (auto& t : threads)
         t.join();
+    if (progress && done % 64 != 0)
+        progress(done);
+    return done;
+}
+
+// The same for i in [0, n): work(i), take(i, result).
+template <class R, class Work, class Take>
+void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take,
+                     const std::function<void(int)>& progress = {})
+{
+    int i = 0;
+    const int batches = (n + std::max(1, batch) - 1) / std::max(1, batch);
+    ParallelInOrderOf<R>([&]() -> std::optional<int> { return i < n ? std::optional(i++) : std::nullopt; },
+                         std::clamp(jobs, 1, std::max(1, batches)), batch, ahead,
+                         [&](int k) { return work(k); }, [&](int k, int, R& r) { take(k, std::move(r)); }, progress);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 TEST(Parallel, InOrderHandsEveryResultInOrderAndStaysWithinItsWindow)
@@ -40,5 +41,40 @@ TEST(Parallel, InOrderHandsEveryResultInOrderAndStaysWithinItsWindow)
         EXPECT_EQ(started.load(), c.n);
         // Waiting batches, the ones being worked on, and the one being taken.
         EXPECT_LE(furthest, (c.ahead * c.jobs + c.jobs + 1) * c.batch) << c.n << " " << c.jobs;
+    }
+}
+
+// Items from a source that finds them as it goes (a folder walk): it is asked for one
+// at a time, never past its end, and every item comes back once, in its order.
+TEST(Parallel, InOrderOfASourceAsksItOneAtATimeAndKeepsItsOrder)
+{
+    for (const int n : {0, 1, 31, 32, 33, 5000}) {
+        for (const int jobs : {1, 3, 15}) {
+            int given = 0, taken = 0;
+            std::atomic<int> inside{0};
+            bool overlapped = false, pastEnd = false;
+            const int counted = ParallelInOrderOf<std::string>(
+                [&]() -> std::optional<std::string> {
+                    overlapped |= inside.fetch_add(1) != 0;
+                    std::optional<std::string> item;
+                    if (given < n)
+                        item = "file " + std::to_string(given++) + std::string(40, '.');  // on the heap
+                    else
+                        pastEnd |= given++ > n;
+                    inside.fetch_sub(1);
+                    return item;
+                },
+                jobs, 32, 2, [](const std::string& item) { return item.substr(0, item.find('.')); },
+                [&](int i, const std::string& item, std::string& result) {
+                    ASSERT_EQ(i, taken);
+                    ASSERT_EQ(result, "file " + std::to_string(i));
+                    ASSERT_EQ(item.substr(0, result.size()), result);
+                    ++taken;
+                });
+            EXPECT_EQ(counted, n);
+            EXPECT_EQ(taken, n);
+            EXPECT_FALSE(overlapped) << n << " " << jobs;
+            EXPECT_FALSE(pastEnd) << n << " " << jobs;
+        }
     }
 }
