@@ -52,7 +52,7 @@ private:
     bool lineEditEvent(QLineEdit* edit, const Field& field, QEvent* event);
     bool listEvent(const Filter& filter, QEvent* event);
     void insert(QLineEdit* edit, const Field& field, const QString& text);
-    void watch(QObject* target, Field field);
+    void watch(QObject* target, const Field& field);
 
     QHash<QObject*, Field> fields_;
 };

@@ -49,7 +49,7 @@ int CmdSummary(const Args& args)
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
             return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
         },
-        [&](int i, Read r) {
+        [&](int i, const Read& r) {
             if (outputId && r.file == *outputId)
                 outputIsInput = in.files[size_t(i)].shown;
             if (!r.problem.isEmpty())

@@ -83,6 +83,7 @@ void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(size_t(jobs));
     for (int t = 0; t < jobs; ++t)
         threads.emplace_back(run);
     for (int b = 0; b < batches; ++b) {
