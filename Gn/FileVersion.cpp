@@ -1,7 +1,7 @@
 #include "FileVersion.h"
 
 #ifdef _WIN32
-#include "FileVersionWin.h"
+#include "base/FileVersionWin.h"
 
 QString GetFileVersionStr(const QString& path)
 {

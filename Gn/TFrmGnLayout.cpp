@@ -1,4 +1,4 @@
-// The main window's controls, texts and layout. Behaviour lives in TFrmGn.cpp.
+// The main window's controls, texts and layout. Behaviour lives in TFrmGn.cpp and TFrmGnBinding.cpp.
 
 #include "TFrmGn.h"
 

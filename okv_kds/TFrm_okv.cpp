@@ -148,7 +148,7 @@ QChar TFrm_okv::edt_eh_locateKeyPress(const QString& text, QChar key)
 void TFrm_okv::edt_eh_locateChange()
 {
     QLineEdit* box = ui->edt_eh_locate;
-    const auto replace = [box](QString text) {
+    const auto replace = [box](const QString& text) {
         box->setText(text);
         box->setCursorPosition(int(box->text().size()));
     };

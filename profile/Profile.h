@@ -2,8 +2,7 @@
 // The profile's entries as the window holds them: texts as typed, item indexes, ticks,
 // date texts, list rows. The save, the report and pftool work on it; the window
 // takes one before saving and applies one after loading. Members are named after the
-// record's fields they fill; only the window knows which control holds which
-// (Fields.h pairs them).
+// record's fields they fill; Fields.h pairs each with its record field and control.
 
 #include "ClassLayout.h"
 #include "Error.h"

@@ -13,6 +13,9 @@ public:
     explicit DatePicker(const QString& name, QWidget* parent = nullptr);
 
 protected:
+    // Tab leaves the picker, as it leaves Windows' own, instead of going to the date's
+    // next section: QDateTimeEdit's step is passed over on purpose.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -50,9 +50,9 @@ QAction* InputFilter::PasteAction(QMenu* menu)
     return nullptr;
 }
 
-void InputFilter::watch(QObject* target, Field field)
+void InputFilter::watch(QObject* target, const Field& field)
 {
-    fields_.insert(target, std::move(field));
+    fields_.insert(target, field);
     target->installEventFilter(this);
     connect(target, &QObject::destroyed, this, [this](QObject* o) { fields_.remove(o); });
 }

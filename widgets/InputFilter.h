@@ -57,7 +57,7 @@ private:
     void showContextMenu(QLineEdit* edit, const Field& field, QContextMenuEvent* event);
     bool listEvent(const Filter& filter, QEvent* event);
     void insert(QLineEdit* edit, const Field& field, const QString& text);
-    void watch(QObject* target, Field field);
+    void watch(QObject* target, const Field& field);
 
     QHash<QObject*, Field> fields_;
 };

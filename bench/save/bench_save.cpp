@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     };
     std::printf("first %s\n", QByteArray::number(timedClick(), 'f', 2).constData());
     std::vector<double> times;
+    times.reserve(size_t(clicks));
     for (int i = 0; i < clicks; ++i)
         times.push_back(timedClick());
     std::sort(times.begin(), times.end());

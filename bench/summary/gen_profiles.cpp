@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         std::fputs("gen_profiles ПАПКА ЧИСЛО [--mixed]\n", stderr);
         return 2;
     }
-    const QString dir = args[1];
+    const QString& dir = args[1];
     const int n = args[2].toInt();
     const bool mixed = args.contains(QStringLiteral("--mixed"));
     QDir().mkpath(dir);

@@ -1,6 +1,6 @@
 // Prints the FileVersion of the file named on the command line, or of this
 // program itself, as UTF-8; an empty line when there is none.
-#include "FileVersionWin.h"
+#include "base/FileVersionWin.h"
 
 #include <windows.h>
 

@@ -59,7 +59,7 @@ std::optional<QString> ParseCompareOptions(const Args& args, CompareOptions& o)
     }
     if (positional.size() > 2)
         return QStringLiteral("нужны два набора профилей: прежний и новый (ещё файлы — через --old и --new)");
-    if (positional.size() > 0)
+    if (!positional.empty())
         o.oldPaths.insert(o.oldPaths.begin(), positional[0]);
     if (positional.size() > 1)
         o.newPaths.insert(o.newPaths.begin(), positional[1]);

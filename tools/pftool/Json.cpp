@@ -34,7 +34,7 @@ void JsonWriter::newline()
     if (!pretty_)
         return;
     out_ += '\n';
-    out_.append(QByteArray(depth_ * 2, ' '));
+    out_.append(QByteArray(qsizetype(depth_) * 2, ' '));
 }
 
 void JsonWriter::beforeValue()

@@ -107,6 +107,7 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(size_t(jobs));
     for (int t = 0; t < jobs; ++t)
         threads.emplace_back(run, t);
     int done = 0;

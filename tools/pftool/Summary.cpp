@@ -277,7 +277,7 @@ QString SummaryIndicatorFormula(Indicator i)
             const QString harmful = QStringLiteral("SUM(%1)").arg(cells([r](const Feeds& f) {
                 return f.role == Feeds::ClassTotal && f.row == r && f.cls >= kFirstHarmfulClass;
             }));
-            out[size_t(HarmfulPlaces + r)] = ratio(harmful, all, "*100");
+            out[size_t(HarmfulPlaces) + size_t(r)] = ratio(harmful, all, "*100");
         }
         out[MoneyPerWorker] = ratio(QStringLiteral("N(%1)").arg(one(Feeds::Money)), headcount, "");
         return out;

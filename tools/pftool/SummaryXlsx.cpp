@@ -111,14 +111,14 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
             [&](int i) {
                 const SheetPiece& p = pieces[size_t(i)];
                 QByteArray xml;
-                xml.reserve(SummaryTable::kChunkRows * 4096);  // a row is some 3.5 KB of XML
+                xml.reserve(qsizetype(SummaryTable::kChunkRows) * 4096);  // a row is some 3.5 KB of XML
                 int r = p.firstRow;
                 if (!p.group) {
                     xlsx::AppendSimpleRow(xml, SheetRow(t.overallTotal()), r, true);
                     return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
                 }
                 const std::vector<qint64>& starts = p.group->chunkStarts;
-                const qint64 end = size_t(p.chunk + 1) < starts.size() ? starts[size_t(p.chunk + 1)] : p.group->rows.size();
+                const qint64 end = size_t(p.chunk) + 1 < starts.size() ? starts[size_t(p.chunk) + 1] : p.group->rows.size();
                 QByteArray rows;
                 {
                     std::lock_guard lock(reading);
@@ -130,7 +130,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                     xlsx::AppendSimpleRow(xml, SheetRow(t.groupTotal(p.district)), r, true);
                 return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
             },
-            [&](int, xlsx::DeflatedPiece piece) { written = written && put(piece); });
+            [&](int, const xlsx::DeflatedPiece& piece) { written = written && put(piece); });
         return written && !readError;
     };
 

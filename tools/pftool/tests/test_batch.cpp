@@ -138,7 +138,7 @@ TEST_F(Batch, CheckNamesEveryProblem)
     const QJsonArray files = QJsonDocument::fromJson(r.out).array();
     ASSERT_EQ(files.size(), int(std::size(cases)) + 2);
     int okCount = 0;
-    for (const QJsonValue& f : files)
+    for (const auto& f : files)
         okCount += f.toObject()[u"ok"].toBool();
     EXPECT_EQ(okCount, 1);
 }

@@ -283,6 +283,7 @@ TEST(ReportThreads, SameBytesAsSerial)
     };
     constexpr int kThreads = 8, kEach = 3;
     std::vector<QByteArray> serial;
+    serial.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i)
         serial.push_back(render(i));
     ASSERT_FALSE(serial[0].isEmpty());
@@ -290,6 +291,7 @@ TEST(ReportThreads, SameBytesAsSerial)
 
     std::vector<std::vector<QByteArray>> parallel(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int k = 0; k < kEach; ++k)

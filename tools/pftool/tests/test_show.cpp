@@ -54,7 +54,7 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 QStringList strings(const QJsonValue& v)
 {
     QStringList out;
-    for (const QJsonValue& x : v.toArray())
+    for (const auto& x : v.toArray())
         out << x.toString();
     return out;
 }

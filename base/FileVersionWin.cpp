@@ -1,4 +1,4 @@
-#include "FileVersionWin.h"
+#include "base/FileVersionWin.h"
 
 #ifdef _WIN32
 #include <windows.h>
