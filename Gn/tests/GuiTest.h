@@ -141,7 +141,7 @@ protected:
     }
 
     // Runs `drive` on the next modal dialog once it is open.
-    void WhenDialogOpens(std::function<void(QDialog*)> drive)
+    void WhenDialogOpens(const std::function<void(QDialog*)>& drive)
     {
         auto* t = new QTimer;
         timers_ << t;

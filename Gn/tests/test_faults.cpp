@@ -522,7 +522,7 @@ RawProfile GoodProfile()
     return p;
 }
 
-QByteArray Resized(QByteArray b, int size)
+QByteArray Resized(const QByteArray& b, int size)
 {
     if (size <= b.size())
         return b.left(size);

@@ -106,7 +106,7 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
     base.i32(Cur::Year, 2019);
     base.text(Cur::Dur, ToWin1251(date(2017, 5, 6)));
     base.text(Cur::DPrikaza, ToWin1251(date(2016, 1, 2)));
-    auto load = [&](RawProfile p, const QString& name) {
+    auto load = [&](const RawProfile& p, const QString& name) {
         dialogs.clear();
         LoadBytes(name, p.bytes);
     };

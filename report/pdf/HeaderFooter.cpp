@@ -93,8 +93,7 @@ std::array<HfSection, 3> ParseHeaderFooter(const QString& code, const Font& base
         case 'T': case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
         case 'A': case 'a': run += ctx.sheet; break;
         case 'F': case 'f': run += ctx.file; break;
-        case 'Z': case 'z': break;
-        case 'G': case 'g': break;  // pictures are not printed
+        case 'Z': case 'z': case 'G': case 'g': break;  // no path; pictures are not printed
         case 'B': case 'b': flush(); font.bold = !font.bold; break;
         case 'I': case 'i': flush(); font.italic = !font.italic; break;
         case 'U': case 'u': flush(); font.underline = font.underline ? 0 : 1; break;

@@ -1,7 +1,6 @@
 #include "PdfRender.h"
 
 #include <cairo-pdf.h>
-#include <cstring>
 
 #include "PdfFinish.h"
 #include "PdfRenderPrivate.h"
@@ -27,7 +26,8 @@ void LayOutAtScale(PangoContext* ctx, double scale)
 {
     const PangoMatrix want{scale, 0, 0, scale, 0, 0};
     const PangoMatrix* now = pango_context_get_matrix(ctx);
-    if (!now || std::memcmp(now, &want, sizeof want) != 0)
+    if (!now || now->xx != want.xx || now->xy != want.xy || now->yx != want.yx || now->yy != want.yy ||
+        now->x0 != want.x0 || now->y0 != want.y0)
         pango_context_set_matrix(ctx, &want);
 }
 

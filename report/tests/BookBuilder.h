@@ -65,7 +65,7 @@ inline std::vector<xlsx::Part> BookParts(const std::vector<TestSheet>& sheets, i
         "<bookViews><workbookView activeTab=\"" + QByteArray::number(activeTab) + "\"/></bookViews><sheets>";
     std::vector<xlsx::Part> parts;
     for (size_t i = 0; i < sheets.size(); ++i) {
-        const QByteArray n = QByteArray::number(qulonglong(i + 1));
+        const QByteArray n = QByteArray::number(qulonglong(i) + 1);
         rels += "<Relationship Id=\"r" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                 "relationships/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         wb += "<sheet name=\"" + sheets[i].name.toUtf8() + "\" sheetId=\"" + n + "\" state=\"" + sheets[i].state +

@@ -160,7 +160,7 @@ TEST_F(LookTest, PatternsAndGradientsPrintTheirColoursMixedAsLibreOfficeDoes)
     QByteArray fills, xfs = "<xf/>";
     for (size_t i = 0; i < std::size(cases); ++i) {
         fills += "<fill>" + cases[i].fill + "</fill>";
-        xfs += "<xf fillId=\"" + QByteArray::number(qulonglong(i + 2)) + "\" applyFill=\"1\"/>";
+        xfs += "<xf fillId=\"" + QByteArray::number(qulonglong(i) + 2) + "\" applyFill=\"1\"/>";
     }
     auto wb = Book(StylesWith(kArial10, fills, {}, xfs), OneCellPerRow(int(std::size(cases))));
     ASSERT_TRUE(wb);
@@ -190,7 +190,7 @@ TEST_F(LookTest, BordersHaveLibreOfficesWidthsDashesAndDiagonals)
     QByteArray borders, xfs = "<xf/>";
     for (size_t i = 0; i < std::size(cases); ++i) {
         borders += QByteArray("<border><bottom style=\"") + cases[i].style + "\"/></border>";
-        xfs += "<xf borderId=\"" + QByteArray::number(qulonglong(i + 1)) + "\" applyBorder=\"1\"/>";
+        xfs += "<xf borderId=\"" + QByteArray::number(qulonglong(i) + 1) + "\" applyBorder=\"1\"/>";
     }
     // Then one cell crossed both ways in red, one only up.
     borders += "<border diagonalUp=\"1\" diagonalDown=\"1\"><diagonal style=\"medium\"><color rgb=\"FFFF0000\"/>"

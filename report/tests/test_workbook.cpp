@@ -292,7 +292,7 @@ TEST(Package, PartsComeBackAsPackedAndDamageIsAnError)
     std::vector<Part> parts = {{QStringLiteral("a.txt"), text},
                                {QStringLiteral("xl/пустая.xml"), QByteArray()},
                                {QStringLiteral("b.xml"), {}, [&](QByteArray& piece) {
-                                    piece = calls == 1 ? QByteArray() : text.left(100 * (calls + 1));
+                                    piece = calls == 1 ? QByteArray() : text.left(qsizetype(100) * (calls + 1));
                                     return ++calls < 3;
                                 }}};
     QByteArray bytes;

@@ -182,7 +182,7 @@ DeflatedPiece DeflatePiece(const QByteArray& plain, bool last, int level)
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY);
     const OwnedWith<z_stream, deflateEnd> ending(&z);
-    out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size())) + 16));
+    out.bytes.resize(qsizetype(deflateBound(&z, uLong(plain.size()))) + 16);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     z.avail_in = uInt(plain.size());
     z.next_out = reinterpret_cast<Bytef*>(out.bytes.data());

@@ -392,8 +392,8 @@ QString ColumnName(int col);
 
 // Texts as OOXML stores them: characters XML cannot hold as "_xHHHH_", and a literal
 // "_xHHHH_" with its underscore escaped as "_x005F_".
-QString EncodeEscapes(const QString& text);
-QString DecodeEscapes(const QString& text);
+QString EncodeEscapes(const QString& s);
+QString DecodeEscapes(const QString& s);
 
 // Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
 // A formula cell of a simple sheet and the value computed for it, so that a reader

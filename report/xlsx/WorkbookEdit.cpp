@@ -293,7 +293,7 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     if (sheet < 0 || sheet >= int(sheets_.size()))
         return Error{QStringLiteral("В книге нет листа номер %1").arg(sheet + 1)};
     Sheet& sh = sheets_[size_t(sheet)];
-    if (d_->notCells.count(sh.partName))
+    if (d_->notCells.contains(sh.partName))
         return Error{QStringLiteral("Лист «%1» — не лист с ячейками").arg(sh.name)};
     const bool created = !sh.cell(row, col);
     Cell& model = sh.rows[row][col];
@@ -315,7 +315,7 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
     if (sheet < 0 || sheet >= int(sheets_.size()) || values.empty())
         return;
     Sheet& sh = sheets_[size_t(sheet)];
-    if (d_->notCells.count(sh.partName))
+    if (d_->notCells.contains(sh.partName))
         return;
     for (const auto& [pos, v] : values)
         if (sh.formulas.contains(pos) && sh.cell(pos.first, pos.second))

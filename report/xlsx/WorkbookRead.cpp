@@ -991,7 +991,7 @@ struct Reader {
                 v.text = shared[i];
                 v.runs = sharedRich[i];
             }
-        } else if (t == QLatin1String("str")) {
+        } else if (t == QLatin1String("str") || t == QLatin1String("d")) {  // a date as ISO text; rarely written
             v.kind = CellValue::Text;
             v.text = NodeText(vn);
         } else if (t == QLatin1String("b")) {
@@ -999,9 +999,6 @@ struct Reader {
             v.number = vn.text().as_int(0) ? 1 : 0;
         } else if (t == QLatin1String("e")) {
             v.kind = CellValue::ErrorValue;
-            v.text = NodeText(vn);
-        } else if (t == QLatin1String("d")) {
-            v.kind = CellValue::Text;  // ISO date text; rarely written
             v.text = NodeText(vn);
         } else {
             if (const auto x = ReadNumber(vn.child_value())) {

@@ -111,7 +111,7 @@ Result<QByteArray> Workbook::saveBytes() const
     // Formulas overwritten make the file's order of calculation wrong.
     const bool dropCalcChain = formulasOverwritten && !calcChain.isEmpty();
     for (Part& p : parts) {
-        if (changed.count(p.name))
+        if (changed.contains(p.name))
             p.data = Serialize(docs.at(p.name));
     }
     docs.clear();
