@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "Gn/FileVersion.h"
 
 #ifdef _WIN32
 #include "base/FileVersionWin.h"
@@ -9,7 +9,7 @@ QString GetFileVersionStr(const QString& path)
 }
 
 #else
-#include "Version.h"
+#include "profile/generated/Version.h"
 
 QString GetFileVersionStr(const QString&)
 {

@@ -2,12 +2,12 @@
 // The main window: the enterprise profile on eight pages, with the field rules and
 // the two lists. Its controls are the working copy of the profile.
 
-#include "DateText.h"
-#include "InputFilter.h"
-#include "ProfileFile.h"
-#include "ProfileRec.h"
-#include "Profile.h"
-#include "QtUserDialogs.h"
+#include "profile/DateText.h"
+#include "widgets/InputFilter.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileRec.h"
+#include "profile/Profile.h"
+#include "widgets/QtUserDialogs.h"
 
 #include <QPointer>
 #include <QWidget>

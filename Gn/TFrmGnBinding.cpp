@@ -1,15 +1,15 @@
 // The window ↔ the profile: the load applies a record to the controls in the order
 // that lets their rules run as they would for the user; the snapshot reads them back.
-#include "TFrmGn.h"
-#include "TFrmGnInternal.h"
+#include "Gn/TFrmGn.h"
+#include "Gn/TFrmGnInternal.h"
 
-#include "Clock.h"
-#include "Fields.h"
-#include "Inn.h"
-#include "LoadCommand.h"
-#include "WindowMessages.h"
-#include "RadioGroup.h"
-#include "StringGrid.h"
+#include "widgets/Clock.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/LoadCommand.h"
+#include "profile/WindowMessages.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

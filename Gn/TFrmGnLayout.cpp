@@ -1,15 +1,15 @@
 // The main window's controls, texts and layout. Behaviour lives in TFrmGn.cpp and TFrmGnBinding.cpp.
 
-#include "TFrmGn.h"
+#include "Gn/TFrmGn.h"
 
-#include "Accessible.h"
-#include "Buttons.h"
-#include "ClassLayout.h"
-#include "DatePicker.h"
-#include "Districts.h"
-#include "RadioGroup.h"
-#include "StringGrid.h"
-#include "WindowFont.h"
+#include "widgets/Accessible.h"
+#include "widgets/Buttons.h"
+#include "profile/ClassLayout.h"
+#include "widgets/DatePicker.h"
+#include "profile/Districts.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
+#include "widgets/WindowFont.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

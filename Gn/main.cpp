@@ -1,8 +1,8 @@
-#include "TFrmGn.h"
-#include "Translations.h"
-#include "Version.h"
+#include "Gn/TFrmGn.h"
+#include "widgets/Translations.h"
+#include "profile/generated/Version.h"
 
-#include "Report.h"
+#include "report/Report.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "TFrmKontakt.h"
+#include "Kontakt/TFrmKontakt.h"
 
-#include "Buttons.h"
-#include "KeyFilters.h"
+#include "widgets/Buttons.h"
+#include "widgets/KeyFilters.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
-#include "NativeFile.h"
-#include "SystemError.h"
+#include "base/NativeFile.h"
+#include "base/SystemError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Random key sequences into the picker's search box: the box never holds more than
 // 8 characters nor two adjacent full stops, and nothing crashes.
-#include "ScriptedDialogs.h"
-#include "TFrm_okv.h"
-#include "UsersLocale.h"
+#include "tests/ScriptedDialogs.h"
+#include "okv_kds/TFrm_okv.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "OkvCheck.h"
+#include "okv_kds/OkvCheck.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "OkvCodeModel.h"
+#include "okv_kds/OkvCodeModel.h"
 
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvWordSearch.h"
 
 #include <QBrush>
 #include <QColor>

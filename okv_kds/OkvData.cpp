@@ -1,4 +1,4 @@
-#include "OkvData.h"
+#include "okv_kds/OkvData.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvWordSearch.h"
 
 QString OkvFoldText(QStringView text)
 {

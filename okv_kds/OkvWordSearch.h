@@ -1,7 +1,7 @@
 #pragma once
 // Finding an activity by the words of its name, for a user who does not know the code.
 
-#include "OkvRows.h"
+#include "okv_kds/OkvRows.h"
 
 #include <QString>
 #include <QStringList>

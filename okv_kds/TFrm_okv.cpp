@@ -1,11 +1,11 @@
-#include "TFrm_okv.h"
+#include "okv_kds/TFrm_okv.h"
 
-#include "Accessible.h"
-#include "Buttons.h"
-#include "KeyFilters.h"
-#include "OkvCodeModel.h"
-#include "UserDialogs.h"
-#include "WindowFont.h"
+#include "widgets/Accessible.h"
+#include "widgets/Buttons.h"
+#include "widgets/KeyFilters.h"
+#include "okv_kds/OkvCodeModel.h"
+#include "dialogs/UserDialogs.h"
+#include "widgets/WindowFont.h"
 #include "ui_TFrm_okv.h"
 
 #include <QApplication>

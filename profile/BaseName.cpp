@@ -1,7 +1,7 @@
-#include "BaseName.h"
+#include "profile/BaseName.h"
 
-#include "Districts.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
 
 QString FileNamePart(const QString& name)
 {

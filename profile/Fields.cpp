@@ -1,6 +1,6 @@
-#include "Fields.h"
+#include "profile/Fields.h"
 
-#include "Win1251.h"
+#include "profile/Win1251.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 // by the user is the same with kind Number and flags kCount; its report cell and
 // summary column, where it has them, are named in its row too.
 
-#include "Profile.h"
-#include "ProfileRec.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 #include <QStringView>

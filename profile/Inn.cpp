@@ -1,4 +1,4 @@
-#include "Inn.h"
+#include "profile/Inn.h"
 
 #include <array>
 

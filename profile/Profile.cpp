@@ -1,10 +1,10 @@
-#include "Profile.h"
+#include "profile/Profile.h"
 
-#include "Districts.h"
-#include "Fields.h"
-#include "RecordFields.h"
-#include "Upgrade.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/RecordFields.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 // takes one before saving and applies one after loading. Members are named after the
 // record's fields they fill; Fields.h pairs each with its record field and control.
 
-#include "ClassLayout.h"
-#include "Error.h"
-#include "ProfileRec.h"
+#include "profile/ClassLayout.h"
+#include "base/Error.h"
+#include "profile/ProfileRec.h"
 
 #include <QDate>
 #include <QList>

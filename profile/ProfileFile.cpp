@@ -1,7 +1,7 @@
-#include "ProfileFile.h"
+#include "profile/ProfileFile.h"
 
-#include "Win1251.h"
-#include "WholeFile.h"
+#include "profile/Win1251.h"
+#include "base/WholeFile.h"
 
 #include <QDir>
 #include <algorithm>

@@ -4,11 +4,11 @@
 // The visitor gets: text(name, QString), number(name, int64), bytes(name, list of
 // numbers), rows(name, rows of cells), classes(name, per class ClassNo/Total/InPeriod).
 
-#include "Fields.h"
-#include "Profile.h"
-#include "ProfileRec.h"
-#include "Upgrade.h"
-#include "Win1251.h"
+#include "profile/Fields.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
 
 #include <QList>
 #include <QStringList>

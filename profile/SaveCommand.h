@@ -1,10 +1,10 @@
 #pragma once
 // "Сохранить": the checks on the window's fields, the report, the profile file.
 
-#include "Error.h"
-#include "Profile.h"
-#include "ProfileRec.h"
-#include "UserDialogs.h"
+#include "base/Error.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
+#include "dialogs/UserDialogs.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Windows-1251 both ways, byte for byte as Windows converts.
 
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

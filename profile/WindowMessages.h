@@ -4,7 +4,7 @@
 // messages stand in the field list beside their fields; the file's own faults in
 // ProfileFile.h.
 
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "report/Report.h"
 
-#include "DateText.h"
-#include "Fields.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "profile/DateText.h"
+#include "profile/Fields.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
 
 #include <QDir>
 #include <QFileInfo>

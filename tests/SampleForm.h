@@ -3,7 +3,7 @@
 // SampleForm a complete one as a user would enter it, RequiredForm just what the
 // save asks for, FilledForm every kind of field off its default.
 
-#include "Profile.h"
+#include "profile/Profile.h"
 
 #include <QLocale>
 

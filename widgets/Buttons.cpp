@@ -1,4 +1,4 @@
-#include "Buttons.h"
+#include "widgets/Buttons.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "widgets/Clock.h"
 
 namespace {
 std::optional<QDateTime>& Fixed()

@@ -1,6 +1,6 @@
-#include "DatePicker.h"
+#include "widgets/DatePicker.h"
 
-#include "Wheel.h"
+#include "widgets/Wheel.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "InputFilter.h"
+#include "widgets/InputFilter.h"
 
-#include "KeyFilters.h"
+#include "widgets/KeyFilters.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "KeyFilters.h"
+#include "widgets/KeyFilters.h"
 
 namespace {
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }

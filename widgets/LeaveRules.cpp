@@ -1,4 +1,4 @@
-#include "LeaveRules.h"
+#include "widgets/LeaveRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "QtUserDialogs.h"
+#include "widgets/QtUserDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

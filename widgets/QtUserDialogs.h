@@ -1,7 +1,7 @@
 #pragma once
 // The window's dialogs as Qt message boxes and the Qt file dialog.
 
-#include "UserDialogs.h"
+#include "dialogs/UserDialogs.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "widgets/Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>

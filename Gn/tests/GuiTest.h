@@ -1,14 +1,14 @@
 #pragma once
 // The real main window, shown offscreen and active, with scripted dialogs.
 
-#include "ClassLayout.h"
-#include "Clock.h"
-#include "ModalDialogs.h"
-#include "RadioGroup.h"
-#include "ScriptedDialogs.h"
-#include "StringGrid.h"
-#include "TFrmGn.h"
-#include "Translations.h"
+#include "profile/ClassLayout.h"
+#include "widgets/Clock.h"
+#include "tests/ModalDialogs.h"
+#include "widgets/RadioGroup.h"
+#include "tests/ScriptedDialogs.h"
+#include "widgets/StringGrid.h"
+#include "Gn/TFrmGn.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QCheckBox>

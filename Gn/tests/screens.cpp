@@ -1,14 +1,14 @@
 // Saves a picture of every page of the main window and of both list dialogs:
 //   gn_screens <folder>            pages and dialogs of a window made here
 //   gn_screens <folder> --screen   the whole screen, e.g. with the program running
-#include "ScriptedDialogs.h"
-#include "StringGrid.h"
-#include "TFrmGn.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "TFrm_okv.h"
-#include "Translations.h"
-#include "UsersLocale.h"
+#include "tests/ScriptedDialogs.h"
+#include "widgets/StringGrid.h"
+#include "Gn/TFrmGn.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
+#include "widgets/Translations.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // What a screen reader finds: Qt's accessibility tree of every page and dialog.
-#include "GuiTest.h"
+#include "Gn/tests/GuiTest.h"
 
-#include "StringGrid.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "TFrm_okv.h"
+#include "widgets/StringGrid.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
 
 #include <QAccessible>
 #include <QSet>

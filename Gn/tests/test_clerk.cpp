@@ -3,7 +3,7 @@
 // screen is whatever the run has (ctest also runs this suite on screens of 1366×768
 // and 1280×720 at 100 to 200 %).
 
-#include "ProfileWindowTest.h"
+#include "Gn/tests/ProfileWindowTest.h"
 
 #include <QAbstractSpinBox>
 #include <QDesktopServices>

@@ -1,11 +1,11 @@
 // What the save and the load do when the disk, the folder, the template or the file
 // itself lets them down: the user is told, and no good file is lost or left half-made.
-#include "ProfileWindowTest.h"
-#include "Injected.h"
-#include "TestPaths.h"
+#include "Gn/tests/ProfileWindowTest.h"
+#include "tests/Injected.h"
+#include "tests/TestPaths.h"
 
-#include "Report.h"
-#include "xlsx/Package.h"
+#include "report/Report.h"
+#include "report/xlsx/Package.h"
 
 #include <QFileInfo>
 

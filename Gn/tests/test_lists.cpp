@@ -1,8 +1,8 @@
 // The contact and staff lists, their buttons and both dialogs.
 
-#include "GuiTest.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
+#include "Gn/tests/GuiTest.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
 
 #include <QLocale>
 

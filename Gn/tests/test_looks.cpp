@@ -1,9 +1,9 @@
 // How the windows read: one font for all, units beside their fields, labels and
 // grid headers in full, buttons apart.
 
-#include "GuiTest.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
+#include "Gn/tests/GuiTest.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
 
 #include <QFrame>
 

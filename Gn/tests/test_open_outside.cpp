@@ -1,9 +1,9 @@
 // A profile opened from outside the window: the command line, a file dropped on it.
 // Each way must do exactly what "Загрузить" does after its dialog.
-#include "ProfileWindowTest.h"
-#include "TestPaths.h"
+#include "Gn/tests/ProfileWindowTest.h"
+#include "tests/TestPaths.h"
 
-#include "Version.h"
+#include "profile/generated/Version.h"
 
 #include <QMimeData>
 #include <QProcess>

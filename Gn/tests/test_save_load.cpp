@@ -1,5 +1,5 @@
 // "Сохранить" and "Загрузить" on the real window, driven as a user would.
-#include "ProfileWindowTest.h"
+#include "Gn/tests/ProfileWindowTest.h"
 
 namespace {
 

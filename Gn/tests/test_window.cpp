@@ -1,8 +1,8 @@
 // The main window: start-up, navigation and the field rules, driven by real key
 // events and focus changes.
 
-#include "Fields.h"
-#include "GuiTest.h"
+#include "profile/Fields.h"
+#include "Gn/tests/GuiTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

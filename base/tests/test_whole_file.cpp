@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Injected.h"
-#include "ReadOnly.h"
+#include "tests/Injected.h"
+#include "tests/ReadOnly.h"
 
 #include <functional>
 #ifndef _WIN32

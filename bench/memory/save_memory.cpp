@@ -3,12 +3,12 @@
 // PDF. Prints the process's memory after 1, 10, 100 and 1,000 saves, with the
 // growth since the tenth (the first ones fill the font caches).
 //   save_memory PROGRAM_FOLDER WORK_FOLDER [SAVES]
-#include "ProcessMemory.h"
-#include "ProfileFile.h"
-#include "SampleForm.h"
-#include "ScriptedDialogs.h"
-#include "TFrmGn.h"
-#include "Translations.h"
+#include "bench/memory/ProcessMemory.h"
+#include "profile/ProfileFile.h"
+#include "tests/SampleForm.h"
+#include "tests/ScriptedDialogs.h"
+#include "Gn/TFrmGn.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Opening the activity-code picker and the work done per key in its search boxes.
 
-#include "OkvData.h"
-#include "OkvWordSearch.h"
-#include "TFrm_okv.h"
-#include "SilentDialogs.h"
+#include "okv_kds/OkvData.h"
+#include "okv_kds/OkvWordSearch.h"
+#include "okv_kds/TFrm_okv.h"
+#include "bench/picker/SilentDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 // Opens the picker as the main window does, over a stand-in window holding FIELD,
 // types CODE-KEYS into the code box and WORDS into the word box, and saves it.
 
-#include "TFrm_okv.h"
-#include "UserDialogs.h"
-#include "UsersLocale.h"
+#include "okv_kds/TFrm_okv.h"
+#include "dialogs/UserDialogs.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
 // In-process cost of the report: the filled workbook read and printed to PDF, and
 // the whole export from the template.
-#include "BookBuilder.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "xlsx/Formula.h"
-#include "pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
+#include "report/xlsx/Formula.h"
+#include "report/pdf/PdfRender.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Writes the sample profile as a .pf file and the filled template as .xlsx, the
 // inputs of the report bench.
-#include "ProfileFile.h"
-#include "Report.h"
-#include "SampleForm.h"
+#include "profile/ProfileFile.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
 
 #include <QCoreApplication>
 #include <cstdio>

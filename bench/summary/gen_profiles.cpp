@@ -1,9 +1,9 @@
 // Writes N profiles into a folder: what an authority receives from its districts.
 // With --mixed, every 10th file is of the older layout and every 25th is damaged.
-#include "Districts.h"
-#include "ProfileFile.h"
-#include "Profile.h"
-#include "Upgrade.h"
+#include "profile/Districts.h"
+#include "profile/ProfileFile.h"
+#include "profile/Profile.h"
+#include "profile/Upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "OkvCheck.h"
-#include "TestPaths.h"
-#include "OkvData.h"
+#include "okv_kds/OkvCheck.h"
+#include "tests/TestPaths.h"
+#include "okv_kds/OkvData.h"
 
 #include <QFile>
 #include <QProcess>

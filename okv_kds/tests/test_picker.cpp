@@ -1,6 +1,6 @@
-#include "ScriptedDialogs.h"
-#include "TFrm_okv.h"
-#include "Translations.h"
+#include "tests/ScriptedDialogs.h"
+#include "okv_kds/TFrm_okv.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "OkvData.h"
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvData.h"
+#include "okv_kds/OkvWordSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The save and load commands on snapshots of the window, with scripted dialogs.
-#include "LoadCommand.h"
-#include "RawProfile.h"
-#include "SampleForm.h"
-#include "SaveCommand.h"
-#include "ScriptedDialogs.h"
-#include "TestFiles.h"
-#include "Win1251.h"
+#include "profile/LoadCommand.h"
+#include "tests/RawProfile.h"
+#include "tests/SampleForm.h"
+#include "profile/SaveCommand.h"
+#include "tests/ScriptedDialogs.h"
+#include "tests/TestFiles.h"
+#include "profile/Win1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "DateText.h"
+#include "profile/DateText.h"
 
 #include <gtest/gtest.h>
 

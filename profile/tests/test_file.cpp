@@ -1,8 +1,8 @@
-#include "BaseName.h"
-#include "ProfileFile.h"
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "Win1251.h"
+#include "profile/BaseName.h"
+#include "profile/ProfileFile.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
+#include "profile/Win1251.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "ReadOnly.h"
+#include "tests/ReadOnly.h"
 
 namespace {
 

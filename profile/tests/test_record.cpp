@@ -1,9 +1,9 @@
-#include "Fields.h"
-#include "Upgrade.h"
-#include "Profile.h"
-#include "RawProfile.h"
-#include "SampleForm.h"
-#include "Win1251.h"
+#include "profile/Fields.h"
+#include "profile/Upgrade.h"
+#include "profile/Profile.h"
+#include "tests/RawProfile.h"
+#include "tests/SampleForm.h"
+#include "profile/Win1251.h"
 
 #include <QLocale>
 #include <random>

@@ -1,6 +1,6 @@
-#include "ProfileRec.h"
-#include "TestPaths.h"
-#include "Win1251.h"
+#include "profile/ProfileRec.h"
+#include "tests/TestPaths.h"
+#include "profile/Win1251.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Charts drawn as vectors in their frame: title, legend, value axis with automatic
 // bounds and gridlines, categories, and the plots (columns, bars, lines, areas,
 // pies, doughnuts, scatter points) over one another.
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "CondFormat.h"
+#include "report/pdf/CondFormat.h"
 
-#include "xlsx/Formula.h"
+#include "report/xlsx/Formula.h"
 
 #include <algorithm>
 #include <cmath>

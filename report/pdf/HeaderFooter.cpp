@@ -1,4 +1,4 @@
-#include "HeaderFooter.h"
+#include "report/pdf/HeaderFooter.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Number formats as a printed sheet shows them: General, fixed decimals,
 // grouping, percent, fractions, dates and elapsed times, section colours and
 // conditions; the decimal sign is the locale's.
-#include "PdfRender.h"
+#include "report/pdf/PdfRender.h"
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDate>
 #include <QLocale>

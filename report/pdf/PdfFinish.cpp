@@ -3,7 +3,7 @@
 // and the document information, where they need mending, are written again after the
 // end, with a cross-reference section of their own and a trailer pointing back to
 // cairo's; not a byte of cairo's output moves.
-#include "PdfFinish.h"
+#include "report/pdf/PdfFinish.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
-#include "ReportFonts.h"
+#include "report/pdf/ReportFonts.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
-#include "Pictures.h"
+#include "report/pdf/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "PdfRender.h"
+#include "report/pdf/PdfRender.h"
 
 #include <cairo-pdf.h>
 
-#include "PdfFinish.h"
-#include "PdfRenderPrivate.h"
-#include "ReportFonts.h"
-#include "WholeFile.h"
+#include "report/pdf/PdfFinish.h"
+#include "report/pdf/PdfRenderPrivate.h"
+#include "report/pdf/ReportFonts.h"
+#include "base/WholeFile.h"
 
 namespace pdf {
 

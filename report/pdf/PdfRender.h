@@ -2,7 +2,7 @@
 // Prints the visible sheets of a workbook into one PDF, each sheet with its own
 // page set-up, page numbers running on through the document, and an outline.
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,11 +2,11 @@
 // Shared by the renderer's files: the fonts, the page planning, the painter and the
 // document. Not for use outside report/pdf.
 
-#include "CondFormat.h"
-#include "HeaderFooter.h"
-#include "Owned.h"
-#include "PdfRender.h"
-#include "RuleLooks.h"
+#include "report/pdf/CondFormat.h"
+#include "report/pdf/HeaderFooter.h"
+#include "report/Owned.h"
+#include "report/pdf/PdfRender.h"
+#include "report/pdf/RuleLooks.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

@@ -1,6 +1,6 @@
-#include "Pictures.h"
+#include "report/pdf/Pictures.h"
 
-#include "xlsx/PictureSize.h"
+#include "report/xlsx/PictureSize.h"
 
 #include <algorithm>
 #include <cmath>

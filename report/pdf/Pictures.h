@@ -1,8 +1,8 @@
 #pragma once
 // Pictures of a sheet's drawing: read once, placed by their anchors.
 
-#include "Owned.h"
-#include "xlsx/Workbook.h"
+#include "report/Owned.h"
+#include "report/xlsx/Workbook.h"
 
 #include <cairo.h>
 #include <vector>

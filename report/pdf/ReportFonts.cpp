@@ -1,6 +1,6 @@
-#include "ReportFonts.h"
-#include "Owned.h"
-#include "PdfRender.h"
+#include "report/pdf/ReportFonts.h"
+#include "report/Owned.h"
+#include "report/pdf/PdfRender.h"
 
 #include <QSet>
 #include <atomic>

@@ -2,7 +2,7 @@
 // What the colour scales, data bars and icon sets of a sheet draw in its cells, from
 // the values of their ranges.
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <cairo.h>
 #include <optional>

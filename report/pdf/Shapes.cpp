@@ -1,6 +1,6 @@
 // Shapes over the cells: their outline path, fill, line with its arrows, and text,
 // turned and mirrored about the box's centre.
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
 #pragma once
 // Small workbooks written part by part, so that each test shows the XML it is about.
 
-#include "xlsx/Package.h"
-#include "TestPaths.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Package.h"
+#include "tests/TestPaths.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "PdfProbe.h"
+#include "report/tests/PdfProbe.h"
 
-#include "xlsx/Numbers.h"
+#include "report/xlsx/Numbers.h"
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>

@@ -1,13 +1,13 @@
 // Formulas computed as spreadsheets compute them: a table of formulas against the
 // values LibreOffice computed, shared formulas, loops, formulas we leave alone, the
 // values in the saved workbook, and templates that name their cells.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "SmallStack.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
+#include "report/tests/SmallStack.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
 
 #include <gtest/gtest.h>
 

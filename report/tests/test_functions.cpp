@@ -1,10 +1,10 @@
 // Functions that the LibreOffice of the committed fixture does not have, or where we
 // give Excel's value on purpose: each case as Excel computes it.
-#include "BookBuilder.h"
-#include "SmallStack.h"
-#include "pdf/CondFormat.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/SmallStack.h"
+#include "report/pdf/CondFormat.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
 
 #include <gtest/gtest.h>
 

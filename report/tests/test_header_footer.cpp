@@ -1,4 +1,4 @@
-#include "pdf/HeaderFooter.h"
+#include "report/pdf/HeaderFooter.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

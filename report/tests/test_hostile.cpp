@@ -1,10 +1,10 @@
 // Workbooks made to hurt: too much of one thing, parts that inflate far beyond their
 // size, XML nested without end. Each is refused with a message naming the limit, or
 // read and printed, on a stack as small as a Windows main thread's.
-#include "BookBuilder.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
-#include "xlsx/Limits.h"
+#include "report/tests/BookBuilder.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Limits.h"
 
 #include <QDate>
 #include <QThread>

@@ -1,9 +1,9 @@
 // How a user's own workbook looks on paper beside LibreOffice's print of it: column
 // widths, border lines, pattern and gradient fills, page set-up. The figures in the
 // tables were read off LibreOffice's PDFs of the same workbooks.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/pdf/PdfRender.h"
 
 #include <gtest/gtest.h>
 

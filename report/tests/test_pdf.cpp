@@ -1,12 +1,12 @@
 // The printed document as its reader sees it: pages, places of the words,
 // outline, page mode and fonts.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "pdf/PdfFinish.h"
-#include "pdf/PdfRender.h"
-#include "pdf/ReportFonts.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
+#include "report/pdf/PdfFinish.h"
+#include "report/pdf/PdfRender.h"
+#include "report/pdf/ReportFonts.h"
 
 #include <gtest/gtest.h>
 

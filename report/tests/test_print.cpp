@@ -1,9 +1,9 @@
 // What a user's own template does on paper: pictures, conditional formats,
 // print titles, turned text, centring across cells, fitted rows, shared borders,
 // number formats, where printing starts, and what is refused or only warned of.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/pdf/PdfRender.h"
 
 #include <gtest/gtest.h>
 

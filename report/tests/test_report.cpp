@@ -1,10 +1,10 @@
 // The report's cells as the reader of the PDF sees them, and the two calls the
 // save makes: opening the template and exporting the report.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "ScriptedDialogs.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
+#include "tests/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

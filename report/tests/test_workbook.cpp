@@ -1,8 +1,8 @@
 // The workbook as a reader of OOXML sees it: sheets, cells, formats, page set-up;
 // filling cells keeps their formats; bad packages give errors, never crashes.
-#include "BookBuilder.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Numbers.h"
+#include "report/tests/BookBuilder.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Numbers.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

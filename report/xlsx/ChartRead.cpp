@@ -1,6 +1,6 @@
 // Charts of a sheet's drawing (DrawingML charts): column and bar, line, area, pie and
 // doughnut, scatter, and their combinations, from the values their part caches.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <cmath>
 

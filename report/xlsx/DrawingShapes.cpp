@@ -1,6 +1,6 @@
 // Shapes of a sheet's drawing (DrawingML): rectangles, rounded rectangles, ellipses,
 // lines and arrows, text boxes, and groups of them. Other kinds are counted, not drawn.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // One formula computed, the cell a name stands for, a formula moved; the engine's
 // references and names found while computing.
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // The inside of the formula engine, shared by the parser, the evaluator and the
 // function library: values, trees, references and the engine that reads cells.
 
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
 #include <QDate>
 #include <QTime>

@@ -1,6 +1,6 @@
 // Formula texts read into trees: operators by precedence, references with and
 // without sheets, names, array constants and calls of the functions we have.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <algorithm>
 #include <cstring>

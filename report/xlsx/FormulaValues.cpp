@@ -1,8 +1,8 @@
 // Values as formulas read them: coercion between numbers, texts and booleans, order
 // and rounding as spreadsheets have them.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
-#include "Numbers.h"
+#include "report/xlsx/Numbers.h"
 
 #include <QLocale>
 #include <QRegularExpression>

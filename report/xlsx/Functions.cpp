@@ -1,6 +1,6 @@
 // The function library's index, and what its groups share: arguments read as
 // numbers or texts, criteria, and arrays computed cell by cell.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 // Conditional aggregates: SUMIF(S), COUNTIF(S), AVERAGEIF(S), MAXIFS, MINIFS and
 // COUNTBLANK, with criteria as Excel reads them.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 

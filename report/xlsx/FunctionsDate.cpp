@@ -1,6 +1,6 @@
 // Dates and times as serial numbers: days since 30 December 1899, the time of day
 // as the fraction. TODAY and NOW are the moment of the save, never the clock.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QTime>
 

@@ -1,7 +1,7 @@
 // Finance: annuities (PMT, IPMT, PPMT, PV, FV, NPER, RATE) and cash flows (NPV, IRR).
 // Money paid out is negative, money received positive; payments at the end of each
 // period unless the type says at the beginning (1).
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Logic and information: IF and its kin, AND, OR, XOR, NOT, and the IS functions.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Lookup and reference: VLOOKUP and its kin, INDEX, MATCH, OFFSET, INDIRECT and the
 // functions that tell where a reference is.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 #include <QRegularExpression>

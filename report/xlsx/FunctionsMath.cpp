@@ -1,6 +1,6 @@
 // Math: sums and products, rounding, powers and logarithms, trigonometry,
 // divisibility and the Roman numerals.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 #include <numbers>

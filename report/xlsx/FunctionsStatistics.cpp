@@ -1,5 +1,5 @@
 // Statistics: averages, counts, extremes, spreads, ranks and percentiles.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <algorithm>
 #include <cmath>

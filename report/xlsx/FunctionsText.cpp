@@ -1,8 +1,8 @@
 // Text: parts of texts, search and replace, case, codes, and numbers as text.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
-#include "Win1251.h"
-#include "pdf/PdfRender.h"
+#include "profile/Win1251.h"
+#include "report/pdf/PdfRender.h"
 
 #include <QLocale>
 #include <QRegularExpression>

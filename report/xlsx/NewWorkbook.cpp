@@ -1,10 +1,10 @@
 // New workbooks of plain sheets, written without a template.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Numbers.h"
-#include "Package.h"
-#include "WholeFile.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "base/WholeFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The zip container through zlib's minizip, over a buffer in memory.
-#include "Package.h"
+#include "report/xlsx/Package.h"
 
-#include "Limits.h"
-#include "Owned.h"
+#include "report/xlsx/Limits.h"
+#include "report/Owned.h"
 
 #include <QIODevice>
 #include <minizip/unzip.h>

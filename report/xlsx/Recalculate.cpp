@@ -1,8 +1,8 @@
 // The workbook's formulas computed in dependency order: each read once, linked to the
 // formulas it reads, ordered, computed, and the ones kept with the file's values told.
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QRegularExpression>
 

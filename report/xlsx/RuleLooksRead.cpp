@@ -1,5 +1,5 @@
 // Rule formats drawn from their cells' values: colour scales, data bars, icon sets.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 namespace xlsx {
 

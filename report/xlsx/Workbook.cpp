@@ -1,6 +1,6 @@
 // The workbook as plain data: styles, references, escapes and sheets.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
 // parts kept as they are so that it can be filled and saved again.
 
-#include "CowMap.h"
-#include "Error.h"
+#include "report/xlsx/CowMap.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QList>

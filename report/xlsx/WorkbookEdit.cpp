@@ -1,10 +1,10 @@
 // Changing cells of a workbook: at once in its plain data, and in its parts' XML when
 // it is saved.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Formula.h"
-#include "Numbers.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

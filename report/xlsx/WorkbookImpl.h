@@ -2,10 +2,10 @@
 // Inside the workbook: its parts as parsed XML, and the XML helpers that the reader,
 // the editing and the saving share. For the files of xlsx/ only.
 
-#include "Limits.h"
-#include "Numbers.h"
-#include "Package.h"
-#include "Workbook.h"
+#include "report/xlsx/Limits.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // Reading a workbook into plain data.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Formula.h"
-#include "Limits.h"
-#include "PictureSize.h"
-#include "Numbers.h"
-#include "NativeFile.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Limits.h"
+#include "report/xlsx/PictureSize.h"
+#include "report/xlsx/Numbers.h"
+#include "base/NativeFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 // What the commands over many files share: options, reading, progress.
 
-#include "Error.h"
-#include "Inputs.h"
-#include "Parallel.h"
-#include "ProfileFile.h"
+#include "base/Error.h"
+#include "tools/pftool/Inputs.h"
+#include "tools/pftool/Parallel.h"
+#include "profile/ProfileFile.h"
 
 #include <QHash>
 #include <QString>

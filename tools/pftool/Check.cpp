@@ -1,12 +1,12 @@
-#include "Check.h"
+#include "tools/pftool/Check.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Fields.h"
-#include "Inn.h"
-#include "Profile.h"
-#include "Rules.h"
-#include "Win1251.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/Profile.h"
+#include "profile/Rules.h"
+#include "profile/Win1251.h"
 
 namespace {
 

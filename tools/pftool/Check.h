@@ -2,8 +2,8 @@
 // The checks of `pftool check`: what the save command would refuse or question,
 // and values no program-written profile holds.
 
-#include "DateText.h"
-#include "ProfileFile.h"
+#include "profile/DateText.h"
+#include "profile/ProfileFile.h"
 
 #include <QDate>
 #include <QList>

@@ -1,12 +1,12 @@
 // pftool check: one line per problem of each profile.
-#include "Batch.h"
-#include "Check.h"
-#include "Commands.h"
-#include "Json.h"
-#include "Messages.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Check.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Json.h"
+#include "tools/pftool/Messages.h"
 
-#include "Districts.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
 
 #include <QDate>
 #include <unordered_map>

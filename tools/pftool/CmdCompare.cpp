@@ -1,11 +1,11 @@
 // pftool compare: two sets of profiles, e.g. last year's and this year's: who did
 // not hand in, who is new, whose indicators changed by more than a threshold.
-#include "Batch.h"
-#include "Commands.h"
-#include "Compare.h"
-#include "Messages.h"
-#include "Summary.h"
-#include "WholeFile.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Compare.h"
+#include "tools/pftool/Messages.h"
+#include "tools/pftool/Summary.h"
+#include "base/WholeFile.h"
 
 #include <cstdio>
 

@@ -1,14 +1,14 @@
 // pftool report: the printable report of profile files, as the program makes it on save.
-#include "BaseName.h"
-#include "Batch.h"
-#include "Commands.h"
-#include "Messages.h"
-#include "ProfileFile.h"
-#include "Profile.h"
-#include "Report.h"
-#include "SystemError.h"
-#include "WholeFile.h"
-#include "pdf/PdfRender.h"
+#include "profile/BaseName.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Messages.h"
+#include "profile/ProfileFile.h"
+#include "profile/Profile.h"
+#include "report/Report.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
+#include "report/pdf/PdfRender.h"
 
 #include <QCoreApplication>
 #include <QDate>

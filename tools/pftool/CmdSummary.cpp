@@ -1,12 +1,12 @@
 // pftool summary: one table of many profiles, as CSV or XLSX; or the region's
 // dashboard, as a workbook with charts or printed to PDF.
-#include "Batch.h"
-#include "Commands.h"
-#include "Dashboard.h"
-#include "Messages.h"
-#include "pdf/PdfRender.h"
-#include "Summary.h"
-#include "WholeFile.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Dashboard.h"
+#include "tools/pftool/Messages.h"
+#include "report/pdf/PdfRender.h"
+#include "tools/pftool/Summary.h"
+#include "base/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

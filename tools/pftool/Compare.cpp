@@ -1,10 +1,10 @@
-#include "Compare.h"
+#include "tools/pftool/Compare.h"
 
-#include "Districts.h"
-#include "Summary.h"
-#include "Win1251.h"
-#include "WholeFile.h"
-#include "xlsx/Workbook.h"
+#include "profile/Districts.h"
+#include "tools/pftool/Summary.h"
+#include "profile/Win1251.h"
+#include "base/WholeFile.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QHash>
 #include <algorithm>

@@ -3,9 +3,9 @@
 // this time, who is new, and whose Кч, Кт or share of harmful workplaces changed by
 // more than a threshold, grouped by district.
 
-#include "Error.h"
-#include "Indicators.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "tools/pftool/Indicators.h"
+#include "profile/ProfileRec.h"
 
 #include <QByteArray>
 #include <QList>

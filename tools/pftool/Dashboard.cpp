@@ -1,12 +1,12 @@
-#include "Dashboard.h"
+#include "tools/pftool/Dashboard.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Win1251.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Numbers.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
 #include <algorithm>
 #include <cmath>

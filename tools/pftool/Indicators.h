@@ -2,7 +2,7 @@
 // The standard indicators of labour protection: computed from one profile's counts,
 // or from the counts of a district or a region summed (never averaged from rows).
 
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <array>
 #include <optional>

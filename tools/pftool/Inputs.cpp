@@ -1,7 +1,7 @@
-#include "Inputs.h"
+#include "tools/pftool/Inputs.h"
 
-#include "ProfileFile.h"
-#include "SystemError.h"
+#include "profile/ProfileFile.h"
+#include "base/SystemError.h"
 
 #include <QDir>
 #include <algorithm>

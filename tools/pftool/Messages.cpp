@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "tools/pftool/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>

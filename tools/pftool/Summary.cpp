@@ -1,14 +1,14 @@
-#include "Summary.h"
+#include "tools/pftool/Summary.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Fields.h"
-#include "Profile.h"
-#include "Win1251.h"
-#include "SystemError.h"
-#include "WholeFile.h"
-#include "xlsx/Numbers.h"
-#include "xlsx/Workbook.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/Profile.h"
+#include "profile/Win1251.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Workbook.h"
 
 using xlsx::ReadNumber;
 

@@ -1,9 +1,9 @@
 #pragma once
 // The table of `pftool summary`: one row per profile, totals per district and overall.
 
-#include "Error.h"
-#include "Indicators.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "tools/pftool/Indicators.h"
+#include "profile/ProfileRec.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "Summary.h"
+#include "tools/pftool/Summary.h"
 
-#include "xlsx/Numbers.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
-#include "Batch.h"
-#include "SystemError.h"
-#include "WholeFile.h"
+#include "tools/pftool/Batch.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // pftool: the command-line companion for the authority that receives profile files.
-#include "Commands.h"
-#include "Messages.h"
-#include "Version.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Messages.h"
+#include "profile/generated/Version.h"
 
 #include <QCoreApplication>
 #include <cstdio>

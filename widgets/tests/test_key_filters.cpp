@@ -1,5 +1,5 @@
-#include "InputFilter.h"
-#include "KeyFilters.h"
+#include "widgets/InputFilter.h"
+#include "widgets/KeyFilters.h"
 
 #include <gtest/gtest.h>
 

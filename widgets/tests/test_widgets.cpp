@@ -1,6 +1,6 @@
-#include "Buttons.h"
-#include "InputFilter.h"
-#include "KeyFilters.h"
+#include "widgets/Buttons.h"
+#include "widgets/InputFilter.h"
+#include "widgets/KeyFilters.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

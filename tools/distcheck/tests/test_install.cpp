@@ -1,10 +1,10 @@
 // The installed tree: `cmake --install` into a fresh prefix, then the installed
 // pftool prints a report with the template it finds on its own.
-#include "ProfileFile.h"
-#include "TestPaths.h"
-#include "Profile.h"
-#include "Report.h"
-#include "SampleForm.h"
+#include "profile/ProfileFile.h"
+#include "tests/TestPaths.h"
+#include "profile/Profile.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // Profiles made byte by byte and pftool run on them: what the batch tests share.
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPaths.h"
 
 #include <QDir>
 #include <QFile>

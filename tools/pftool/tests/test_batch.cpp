@@ -1,7 +1,7 @@
 // pftool check and summary over folders of generated profiles.
-#include "BatchFixture.h"
-#include "xlsx/Formula.h"
-#include "xlsx/Workbook.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDir>
 #include <QJsonArray>

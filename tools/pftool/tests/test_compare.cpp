@@ -1,6 +1,6 @@
 // The indicators on hand-computed cases and `pftool compare` on two small sets.
-#include "BatchFixture.h"
-#include "Compare.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "tools/pftool/Compare.h"
 
 using namespace pftool_test;
 

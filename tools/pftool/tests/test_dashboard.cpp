@@ -1,9 +1,9 @@
 // pftool summary's dashboard: the workbook with charts, its PDF, and what
 // LibreOffice makes of the same workbook.
-#include "../../../report/tests/PdfProbe.h"
-#include "BatchFixture.h"
-#include "Dashboard.h"
-#include "xlsx/Workbook.h"
+#include "report/tests/PdfProbe.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "tools/pftool/Dashboard.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QStandardPaths>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Every row of the field list: the value survives record → window entries → record,
 // lands in its report cell and in its summary column.
-#include "Fields.h"
-#include "Report.h"
-#include "Summary.h"
+#include "profile/Fields.h"
+#include "report/Report.h"
+#include "tools/pftool/Summary.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // pftool against inputs an attacker or an old archiver leaves: names that are not
 // UTF-8, FIFOs and other special files named *.pf, outputs that are inputs.
-#include "BatchFixture.h"
-#include "Report.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "report/Report.h"
 
 #include <QDir>
 #include <QFile>

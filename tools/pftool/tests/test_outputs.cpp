@@ -1,7 +1,7 @@
 // pftool's outputs as an attacker or a failing disk meets them: a link planted where
 // an output goes and a flush that fails leave every file as it was, and say so.
-#include "BatchFixture.h"
-#include "Injected.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "tests/Injected.h"
 
 using namespace pftool_test;
 

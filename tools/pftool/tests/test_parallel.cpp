@@ -1,5 +1,5 @@
 // The threads that read many files: results in input order, and never far ahead.
-#include "Parallel.h"
+#include "tools/pftool/Parallel.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

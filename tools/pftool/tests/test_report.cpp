@@ -1,11 +1,11 @@
 // pftool report: one PDF per profile of a folder, and the renderer on many threads.
-#include "SampleForm.h"
-#include "TestPaths.h"
-#include "BatchFixture.h"
-#include "Report.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "tests/SampleForm.h"
+#include "tests/TestPaths.h"
+#include "tools/pftool/tests/BatchFixture.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 // pftool show on files written byte by byte from the layout tables.
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
-#include "Version.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPaths.h"
+#include "profile/generated/Version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
