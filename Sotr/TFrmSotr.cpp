@@ -1,10 +1,10 @@
 #include "Sotr/TFrmSotr.h"
 
+#include "dialogs/UserDialogs.h"
+#include "profile/WindowMessages.h"
 #include "widgets/Buttons.h"
 #include "widgets/Clock.h"
 #include "widgets/DatePicker.h"
-#include "dialogs/UserDialogs.h"
-#include "profile/WindowMessages.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

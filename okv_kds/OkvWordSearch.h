@@ -29,7 +29,7 @@ public:
 
 private:
     std::span<const OkvCodeRow> rows_;
-    std::vector<QString> folded_; // filled at the first query: opening stays cheap
+    std::vector<QString> folded_;  // filled at the first query: opening stays cheap
     QStringList words_;
     std::vector<bool> match_;
     int count_ = 0;

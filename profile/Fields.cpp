@@ -35,7 +35,8 @@ const std::vector<const FieldDef*>& RequiredFields()
         for (const FieldDef& f : kFields)
             if (f.requiredRank > 0)
                 v.push_back(&f);
-        std::sort(v.begin(), v.end(), [](const FieldDef* a, const FieldDef* b) { return a->requiredRank < b->requiredRank; });
+        std::sort(v.begin(), v.end(),
+                  [](const FieldDef* a, const FieldDef* b) { return a->requiredRank < b->requiredRank; });
         return v;
     }();
     return order;

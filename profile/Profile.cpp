@@ -98,8 +98,7 @@ std::optional<Error> FormToRecord(const Profile& f, TProfileRec& rec)
     if (f.contacts.size() > kMaxKontRows)
         return TooManyRows("KontRows", f.contacts.size(), kMaxKontRows, "контактов");
     if (f.staff.size() > kMaxSotrRows)
-        return TooManyRows("SotrRows", f.staff.size(), kMaxSotrRows,
-                           "работников службы охраны труда");
+        return TooManyRows("SotrRows", f.staff.size(), kMaxSotrRows, "работников службы охраны труда");
 
     rec.Version = kProfileVersion;
     SetText(rec.Signature, QStringLiteral("ОРГЛИСТ"));

@@ -72,16 +72,12 @@ void VisitRecord(const Rec& rec, V&& v)
             continue;
         switch (d->kind) {
         case FieldKind::Text:
-        case FieldKind::Date:
-            v.text(d->member, FieldText(r, *d));
-            break;
+        case FieldKind::Date: v.text(d->member, FieldText(r, *d)); break;
         case FieldKind::Number:
         case FieldKind::Choice:
         case FieldKind::District:
         case FieldKind::Flag:
-        case FieldKind::Stored:
-            v.number(d->member, FieldNumber(r, *d));
-            break;
+        case FieldKind::Stored: v.number(d->member, FieldNumber(r, *d)); break;
         case FieldKind::FlagSet: {
             QList<int64_t> flags;
             for (uint8_t f : r.FizMer)
@@ -95,9 +91,7 @@ void VisitRecord(const Rec& rec, V&& v)
             else
                 v.rows(d->member, ListRows(r.SotrRows, SotrRowsInUse(r)));
             break;
-        case FieldKind::Counts:
-            v.classes(d->member, RecordClasses(r));
-            break;
+        case FieldKind::Counts: v.classes(d->member, RecordClasses(r)); break;
         }
     }
 }

@@ -1,12 +1,12 @@
 #include "profile/SaveCommand.h"
 
+#include "base/WholeFile.h"
 #include "profile/BaseName.h"
 #include "profile/Fields.h"
 #include "profile/Inn.h"
-#include "profile/WindowMessages.h"
 #include "profile/ProfileFile.h"
 #include "profile/Rules.h"
-#include "base/WholeFile.h"
+#include "profile/WindowMessages.h"
 
 namespace {
 

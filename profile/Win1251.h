@@ -46,6 +46,5 @@ QByteArrayView SignatureBytes();
 template <int N>
 bool HasSignature(const ShortString<N>& field)
 {
-    return field.len == SignatureBytes().size() &&
-           QByteArrayView(field.text, field.len) == SignatureBytes();
+    return field.len == SignatureBytes().size() && QByteArrayView(field.text, field.len) == SignatureBytes();
 }

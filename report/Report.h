@@ -2,8 +2,8 @@
 // The printable report: the template beside the program, filled from the window's
 // fields and printed to PDF.
 
-#include "profile/Profile.h"
 #include "dialogs/UserDialogs.h"
+#include "profile/Profile.h"
 #include "report/pdf/PdfRender.h"
 #include "report/xlsx/Workbook.h"
 
@@ -54,7 +54,7 @@ QString ReportCellName(int row, int col);
 // then computes the workbook's formulas (`today` for TODAY()). Formulas left with the
 // template's values are named in `warnings`.
 std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
-                                      QStringList* warnings = nullptr);
+                                QStringList* warnings = nullptr);
 
 // Where a filled report goes, and how it is printed.
 struct ReportOutput {

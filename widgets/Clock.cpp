@@ -8,12 +8,6 @@ std::optional<QDateTime>& Fixed()
 }
 }  // namespace
 
-QDateTime Clock::now()
-{
-    return Fixed() ? *Fixed() : QDateTime::currentDateTime();
-}
+QDateTime Clock::now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
 
-void Clock::set(std::optional<QDateTime> fixed)
-{
-    Fixed() = std::move(fixed);
-}
+void Clock::set(std::optional<QDateTime> fixed) { Fixed() = std::move(fixed); }

@@ -6,12 +6,12 @@
 #include "tests/TestFiles.h"
 #include "tests/TestPaths.h"
 
-#include "tests/RawProfile.h"
-#include "profile/ProfileFile.h"
 #include "Kontakt/TFrmKontakt.h"
 #include "Sotr/TFrmSotr.h"
 #include "okv_kds/TFrm_okv.h"
+#include "profile/ProfileFile.h"
 #include "profile/Win1251.h"
+#include "tests/RawProfile.h"
 
 #include <QDir>
 #include <QFile>

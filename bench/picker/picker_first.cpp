@@ -4,8 +4,8 @@
 // Prints "first <ms>".
 
 #include "Gn/TFrmGn.h"
-#include "okv_kds/TFrm_okv.h"
 #include "bench/picker/SilentDialogs.h"
+#include "okv_kds/TFrm_okv.h"
 #include "tests/UsersLocale.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // program runs once its window shows), then CLICKS more.
 // Prints "first <ms>" and "click <median ms>".
 
-#include "tests/ScriptedDialogs.h"
-#include "report/Report.h"
 #include "Gn/TFrmGn.h"
+#include "report/Report.h"
+#include "tests/ScriptedDialogs.h"
 #include "tests/UsersLocale.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 //   okv_gen codes.tsv sections.tsv OkvTables.cpp
 
 #include "base/Error.h"
-#include "okv_kds/OkvCheck.h"
 #include "base/WholeFile.h"
+#include "okv_kds/OkvCheck.h"
 
 #include <QFile>
 #include <cstdio>
@@ -41,7 +41,7 @@ QByteArray Literal(QStringView text)
     return out + '"';
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,8 +68,8 @@ int main(int argc, char** argv)
            "namespace {\n\n"
            "constexpr OkvCodeRow kCodes[] = {\n";
     for (const OkvCodeRow& r : t.codes)
-        out += "    {" + QByteArray::number(r.id) + ", " + QByteArray::number(r.razdelId) + ", "
-               + Literal(r.code) + ", " + Literal(r.description) + "},\n";
+        out += "    {" + QByteArray::number(r.id) + ", " + QByteArray::number(r.razdelId) + ", " + Literal(r.code) +
+               ", " + Literal(r.description) + "},\n";
     out += "};\n\nconstexpr OkvSectionRow kSections[] = {\n";
     for (const OkvSectionRow& s : t.sections)
         out += "    {" + QByteArray::number(s.id) + ", " + Literal(s.code) + ", " + Literal(s.description) + "},\n";

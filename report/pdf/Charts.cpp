@@ -123,13 +123,16 @@ std::optional<ChartAxes> ValueAxis(const Chart& c)
     if (ax.percent) {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 1.0);
-        if (lo < 0) lo = -1;
+        if (lo < 0)
+            lo = -1;
     }
     // A twentieth of the span more room past the highest (and lowest) value, as spreadsheets leave.
     const double span = hi - lo;
     if (!ax.percent) {
-        if (hi > 0) hi += span / 20;
-        if (lo < 0) lo -= span / 20;
+        if (hi > 0)
+            hi += span / 20;
+        if (lo < 0)
+            lo -= span / 20;
     }
     const double step = ax.percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
     ax.step = step;
@@ -159,12 +162,14 @@ std::optional<ChartAxes> ValueAxis(const Chart& c)
 struct Stacking {
     std::vector<double> upBase, downBase, totals;
 
-    Stacking(const ChartPlot& p, size_t categories) : upBase(categories, 0), downBase(categories, 0), totals(categories, 0)
+    Stacking(const ChartPlot& p, size_t categories)
+        : upBase(categories, 0), downBase(categories, 0), totals(categories, 0)
     {
         if (p.grouping == ChartPlot::Percent)
             for (const ChartSeries& s : p.series)
                 for (size_t i = 0; i < categories && i < s.values.size(); ++i)
-                    if (std::isfinite(s.values[i])) totals[i] += std::fabs(s.values[i]);
+                    if (std::isfinite(s.values[i]))
+                        totals[i] += std::fabs(s.values[i]);
     }
 
     bool shown(const ChartPlot& p, const ChartSeries& s, size_t i, double& from, double& to)
@@ -186,7 +191,6 @@ struct Stacking {
         return true;
     }
 };
-
 
 double Painter::chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height)
 {
@@ -215,17 +219,13 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     return w;
 }
 
-
 double ChartAxes::valueAt(double v) const
 {
     const double t = (v - lo) / (hi - lo);
     return horizontal ? plot.x1 + t * (plot.x2 - plot.x1) : plot.y2 - t * (plot.y2 - plot.y1);
 }
 
-double ChartAxes::slot() const
-{
-    return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories);
-}
+double ChartAxes::slot() const { return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories); }
 
 // Bars run up from the first category at the bottom.
 double ChartAxes::slotMid(size_t i) const
@@ -320,7 +320,8 @@ void Painter::pie(const Chart& c, const Box& room)
     const ChartSeries& s = p.series.front();
     double sum = 0;
     for (double v : s.values)
-        if (std::isfinite(v) && v > 0) sum += v;
+        if (std::isfinite(v) && v > 0)
+            sum += v;
     const double r = std::max(1.0, std::min(room.x2 - room.x1, room.y2 - room.y1) / 2 - 2);
     const double cx = (room.x1 + room.x2) / 2, cy = (room.y1 + room.y2) / 2;
     double angle = (p.firstSliceAngle - 90) * std::numbers::pi / 180;

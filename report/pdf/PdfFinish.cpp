@@ -262,8 +262,9 @@ Result<QByteArray> Finish(const QByteArray& raw)
                 const qsizetype at = outlines->dict.indexOf("/Count");
                 if (at >= 0) {
                     qsizetype end = at + 6;
-                    while (end < outlines->dict.size() && (outlines->dict[end] == ' ' || outlines->dict[end] == '-' ||
-                                                           std::isdigit(static_cast<unsigned char>(outlines->dict[end]))))
+                    while (end < outlines->dict.size() &&
+                           (outlines->dict[end] == ' ' || outlines->dict[end] == '-' ||
+                            std::isdigit(static_cast<unsigned char>(outlines->dict[end]))))
                         ++end;
                     outlines->dict.replace(at, end - at, "/Count " + QByteArray::number(shown) + ' ');
                 } else {

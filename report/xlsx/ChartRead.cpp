@@ -49,7 +49,8 @@ QString TitleOf(const pugi::xml_node& title)
     QString text;
     for (pugi::xml_node p : Child(Child(title, "tx"), "rich").children())
         if (Is(p, "p")) {
-            if (!text.isEmpty()) text += u' ';
+            if (!text.isEmpty())
+                text += u' ';
             for (pugi::xml_node r = p.first_child(); r; r = r.next_sibling())
                 if (Is(r, "r") || Is(r, "fld"))
                     text += NodeText(Child(r, "t"));
@@ -76,7 +77,8 @@ bool Numbers(const pugi::xml_node& holder, std::vector<double>& out)
             out.assign(size_t(v.toInt()), std::nan(""));
             return;
         }
-        if (size_t(idx) >= out.size()) out.resize(size_t(idx) + 1, std::nan(""));
+        if (size_t(idx) >= out.size())
+            out.resize(size_t(idx) + 1, std::nan(""));
         bool ok = false;
         const double x = v.toDouble(&ok);
         out[size_t(idx)] = ok ? x : std::nan("");
@@ -90,7 +92,8 @@ ChartSeries ReadSeries(const pugi::xml_node& ser, const pugi::xml_node& plot, Ch
     if (pugi::xml_node tx = Child(ser, "tx")) {
         s.name = NodeText(Child(tx, "v"));
         Values(tx, [&](int idx, const QString& v) {
-            if (idx == 0) s.name = v;
+            if (idx == 0)
+                s.name = v;
         });
     }
     if (pugi::xml_node fill = Child(Child(ser, "spPr"), "solidFill"))
@@ -111,14 +114,17 @@ ChartSeries ReadSeries(const pugi::xml_node& ser, const pugi::xml_node& plot, Ch
     if (kind == ChartPlot::Scatter)
         drawn = Numbers(Child(ser, "xVal"), s.xValues) && drawn;
     else
-        drawn = Values(Child(ser, "cat"), [&](int idx, const QString& v) {
-            if (idx < 0) {
-                s.categories = QStringList(v.toInt(), QString());
-                return;
-            }
-            while (s.categories.size() <= idx) s.categories << QString();
-            s.categories[idx] = v;
-        }) && drawn;
+        drawn = Values(Child(ser, "cat"),
+                       [&](int idx, const QString& v) {
+                           if (idx < 0) {
+                               s.categories = QStringList(v.toInt(), QString());
+                               return;
+                           }
+                           while (s.categories.size() <= idx)
+                               s.categories << QString();
+                           s.categories[idx] = v;
+                       }) &&
+                drawn;
     return s;
 }
 
@@ -131,7 +137,7 @@ ChartPlot ReadPlot(const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn
     p.gapWidth = std::clamp(AttrDouble(Child(plot, "gapWidth"), "val", 150), 0.0, 500.0) / 100;
     p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
     const QString grouping = AttrText(Child(plot, "grouping"), "val");
-    p.grouping = grouping == QLatin1String("stacked")         ? ChartPlot::Stacked
+    p.grouping = grouping == QLatin1String("stacked")          ? ChartPlot::Stacked
                  : grouping == QLatin1String("percentStacked") ? ChartPlot::Percent
                                                                : ChartPlot::Clustered;
     ForChildren(plot, "ser", [&](pugi::xml_node ser) {
@@ -187,11 +193,10 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
     ReadChartTexts(chart, c);
     static const std::pair<const char*, ChartPlot::Kind> kinds[] = {
-        {"barChart", ChartPlot::Column},  {"lineChart", ChartPlot::Line},   {"areaChart", ChartPlot::Area},
-        {"pieChart", ChartPlot::Pie},     {"doughnutChart", ChartPlot::Doughnut}, {"scatterChart", ChartPlot::Scatter}};
+        {"barChart", ChartPlot::Column}, {"lineChart", ChartPlot::Line},         {"areaChart", ChartPlot::Area},
+        {"pieChart", ChartPlot::Pie},    {"doughnutChart", ChartPlot::Doughnut}, {"scatterChart", ChartPlot::Scatter}};
     bool drawn = true;
-    for (pugi::xml_node plot = Child(chart, "plotArea").first_child(); plot;
-         plot = plot.next_sibling()) {
+    for (pugi::xml_node plot = Child(chart, "plotArea").first_child(); plot; plot = plot.next_sibling()) {
         const char* local = Local(plot.name());
         if (!std::strstr(local, "Chart"))
             continue;

@@ -90,9 +90,11 @@ QString MoveFormula(const QString& text, int dr, int dc)
         auto col = [](bool abs, int c) { return (abs ? QStringLiteral("$") : QString()) + ColumnName(c); };
         auto row = [](bool abs, int r) { return (abs ? QStringLiteral("$") : QString()) + QString::number(r); };
         const QString written = text.mid(n->from, n->to - n->from);
-        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !written.contains(QRegularExpression(QStringLiteral("\\d"))))
+        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 &&
+            !written.contains(QRegularExpression(QStringLiteral("\\d"))))
             out += col(n->absC1, c1) + u':' + col(n->absC2, c2);  // whole columns
-        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !written.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 &&
+                 !written.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             out += row(n->absR1, r1) + u':' + row(n->absR2, r2);  // whole rows
         else if (written.contains(u':'))
             out += col(n->absC1, c1) + row(n->absR1, r1) + u':' + col(n->absC2, c2) + row(n->absR2, r2);

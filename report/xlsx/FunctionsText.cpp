@@ -375,7 +375,8 @@ QString Fixed(double v, int decimals, bool group)
         whole = g;
     }
     const bool negative = v < 0;
-    return (negative ? QStringLiteral("-") : QString()) + whole + (frac.isEmpty() ? QString() : loc.decimalPoint() + frac);
+    return (negative ? QStringLiteral("-") : QString()) + whole +
+           (frac.isEmpty() ? QString() : loc.decimalPoint() + frac);
 }
 
 bool RussianLocale() { return QLocale().language() == QLocale::Russian; }

@@ -319,7 +319,8 @@ std::set<int> ComputeInOrder(Engine& en, const Formulas& f, const Schedule& o, c
     return dynamicLoop;
 }
 
-QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const Links& l, const std::set<int>& dynamicLoop)
+QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const Links& l,
+                     const std::set<int>& dynamicLoop)
 {
     const size_t n = f.items.size();
     QStringList warnings;

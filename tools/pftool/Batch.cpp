@@ -1,7 +1,7 @@
 #include "tools/pftool/Batch.h"
 
-#include "tools/pftool/Messages.h"
 #include "profile/Upgrade.h"
+#include "tools/pftool/Messages.h"
 
 #include <QThread>
 #include <cstdio>

@@ -29,5 +29,4 @@ struct StoredDateRules {
 // `knownCode` answers whether an activity code is in the classifier; none skips that
 // check. Build `dates` once for many records: it reads the regional settings.
 QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const QDate& today,
-                           const std::function<bool(const QString&)>& knownCode,
-                           const StoredDateRules& dates = {});
+                           const std::function<bool(const QString&)>& knownCode, const StoredDateRules& dates = {});

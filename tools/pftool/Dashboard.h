@@ -4,8 +4,8 @@
 // workbook with charts that a spreadsheet shows and our engine prints.
 
 #include "base/Error.h"
-#include "tools/pftool/Indicators.h"
 #include "profile/ProfileRec.h"
+#include "tools/pftool/Indicators.h"
 
 #include <QByteArray>
 #include <QString>

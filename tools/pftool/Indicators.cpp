@@ -1,8 +1,8 @@
 #include "tools/pftool/Indicators.h"
 
 #include "profile/ClassLayout.h"
-#include "tools/pftool/Summary.h"
 #include "profile/Win1251.h"
+#include "tools/pftool/Summary.h"
 
 namespace {
 

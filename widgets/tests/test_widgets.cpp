@@ -42,8 +42,8 @@ TEST(PressOnEnter, EnterPressesTheFocusedButton)
         auto* first = new QPushButton(QStringLiteral("Первая"));
         auto* other = new QPushButton(QStringLiteral("Другая"));
         auto* plain = new QPushButton(QStringLiteral("Без Enter"));
-        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(first),
-                           static_cast<QWidget*>(other), static_cast<QWidget*>(plain)})
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(first), static_cast<QWidget*>(other),
+                           static_cast<QWidget*>(plain)})
             h->addWidget(w);
         for (QPushButton* b : {first, other, plain})
             b->setAutoDefault(false);

@@ -77,7 +77,7 @@ struct Ran {
 
 // Runs in the tests' environment (the users' locale) unless `locale` names another.
 inline Ran pftool(const QStringList& args, const QString& workingDirectory = QString(),
-                     const QString& locale = QString())
+                  const QString& locale = QString())
 {
     QProcess p;
     if (!workingDirectory.isEmpty())
