@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <cmath>
+#include <set>
 #include <numbers>
 
 namespace pdf {
@@ -154,6 +155,21 @@ void DateSlots(Chart& c)
 {
     if (c.dates == Chart::NoDates)
         return;
+    if (c.dates == Chart::AnyUnit) {
+        std::set<int64_t> days, months, years;
+        for (const ChartPlot& p : c.plots)
+            for (const ChartSeries& s : p.series)
+                for (const QString& name : s.categories) {
+                    const double v = name.toDouble();
+                    if (!(v >= 1 && v < 2958466))
+                        return;
+                    days.insert(int64_t(v));
+                    months.insert(MonthOf(v));
+                    years.insert(MonthOf(v) / 12);
+                }
+        // Series share their dates: a unit keeps them apart when it has as many as days do.
+        c.dates = years.size() == days.size() ? Chart::Years : months.size() == days.size() ? Chart::Months : Chart::Days;
+    }
     const auto unitOf = [&](double serial) -> int64_t {
         return c.dates == Chart::Days ? int64_t(std::floor(serial))
                : c.dates == Chart::Months ? MonthOf(serial)
@@ -283,6 +299,8 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
         if (hi > 0) hi += span / 20;
         if (lo < 0) lo -= span / 20;
     }
+    if (!(hi > lo) && std::isfinite(lo))
+        hi = lo + 1;  // all values alike, as all zero: an axis of one in tenths
     const double step = ax.percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
     ax.step = step;
     hi = std::ceil(hi / step - 1e-9) * step;
@@ -633,8 +651,18 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
             chartText(ax.label(c, v), 10, plotL - 3, at, -1, false);
     }
     // Categories.
+    // Categories; every second, third … where their names would run into one another.
+    size_t every = 1;
+    if (!ax.scatter && !ax.horizontal) {
+        double widest = 0;
+        for (size_t i = 0; i < ax.categories && i < size_t(ax.names.size()) && i < 400; ++i)
+            widest = std::max(widest, chartText(ax.names[int(i)], 10, 0, 0, 9, false));
+        every = size_t(std::max(1.0, std::ceil((widest + 4) / std::max(ax.slot(), 0.01))));
+    } else if (!ax.scatter) {
+        every = size_t(std::max(1.0, std::ceil(ax.labelH / std::max(ax.slot(), 0.01))));
+    }
     if (!ax.scatter)
-        for (size_t i = 0; i < ax.categories && ax.slot() >= 6; ++i) {
+        for (size_t i = 0; i < ax.categories && every <= ax.categories; i += every) {
             const QString name = i < size_t(ax.names.size()) ? ax.names[int(i)] : QString::number(i + 1);
             if (ax.horizontal)
                 chartText(name, 10, plotL - 3, ax.slotMid(i), -1, false);
@@ -758,7 +786,7 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
         cairo_fill(cr);
         return;
     }
-    cairo_set_line_width(cr, 2.25);
+    cairo_set_line_width(cr, s.lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (p.kind == ChartPlot::Scatter || s.noLine)
         cairo_new_path(cr);

@@ -158,6 +158,8 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     if (!s.color)
         s.color = s.lineColor;
     s.noLine = bool(Child(line, "noFill"));
+    if (Attr(line, "w"))
+        s.lineWidth = std::clamp(AttrDouble(line, "w", 28575) / 12700, 0.25, 20.0);
     ReadMarker(Child(ser, "marker"), s);
     // Labels of the series, or else of the whole plot.
     pugi::xml_node labels = Child(ser, "dLbls");
@@ -251,9 +253,10 @@ void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart&
         if (c.categoryTitle.isEmpty())
             c.categoryTitle = TitleOf(Child(date, "title"));
         const QString unit = AttrText(Child(date, "baseTimeUnit"), "val");
-        c.dates = unit == QLatin1String("months") ? Chart::Months
-                  : unit == QLatin1String("years") ? Chart::Years
-                                                    : Chart::Days;
+        c.dates = unit == QLatin1String("days")     ? Chart::Days
+                  : unit == QLatin1String("months") ? Chart::Months
+                  : unit == QLatin1String("years")  ? Chart::Years
+                                                    : Chart::AnyUnit;
         c.dateFormat = FormatOf(date, QString());
     }
     c.plotFill = Solid(d, Child(Child(area, "spPr"), "solidFill"));

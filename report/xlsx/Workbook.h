@@ -247,6 +247,7 @@ struct ChartSeries {
     enum Marker { AutoMarker, NoMarker, Circle, Square, Diamond, Triangle } marker = AutoMarker;
     double markerSize = 5;  // points
     bool noLine = false;    // a line plot's series only marked
+    double lineWidth = 2.25;  // of a line plot's stroke, points
 };
 
 struct ChartPlot {
@@ -265,9 +266,9 @@ struct Chart {
     QString title, categoryTitle, valueTitle, secondaryTitle;
     QString valueFormat = QStringLiteral("General");      // of the value axis and the labels
     QString secondaryFormat = QStringLiteral("General");  // of the secondary value axis
-    // A date axis places its categories by their dates, one slot per base unit, and
-    // names them in its own format.
-    enum DateUnit { NoDates, Days, Months, Years } dates = NoDates;
+    // A date axis places its categories by their dates, one slot per base unit (by
+    // default the largest that keeps the dates apart), and names them in its own format.
+    enum DateUnit { NoDates, AnyUnit, Days, Months, Years } dates = NoDates;
     QString dateFormat;
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
     bool visibleOnly = true;                // references skip hidden rows and columns
