@@ -88,7 +88,7 @@ std::optional<std::vector<const Cell*>> RefCells(const Workbook& wb, const Chart
     if (!sh || sh->partName.isEmpty() || sh->rows.empty())
         return std::nullopt;
     std::vector<const Cell*> cells;
-    for (int row = r.r1; row <= r.r2; ++row) {
+    for (int row = r.r1; row <= r.r2 && cells.size() <= kMaxPoints; ++row) {
         if (c.visibleOnly && sh->row(row).hidden)
             continue;
         for (int col = r.c1; col <= r.c2 && cells.size() <= kMaxPoints; ++col)

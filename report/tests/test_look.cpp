@@ -896,22 +896,29 @@ TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
                                   false, rows);
     ASSERT_TRUE(recalculated);
     xlsx::Recalculate(*recalculated, QDate(2026, 1, 1));
-    const auto newPage = RasterPage(Print(*recalculated), 1, 144);
-    ASSERT_TRUE(newPage);
-    std::vector<double> heights;
-    bool inColumn = false;
-    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
-        double top = 0, bottom = 0;
-        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
-            if (Near(newPage->at(x, y), 0xFF0000, 40)) {
-                if (!top) top = y;
-                bottom = y;
-            }
-        if (top && !inColumn)
-            heights.push_back(bottom - top);
-        inColumn = top > 0;
+    // A reference to no sheet of the workbook keeps the values its part caches.
+    auto elsewhere = WithChart("<c:barChart><c:barDir val=\"col\"/>" +
+                                   Series({10, 20, 40}, "FF0000", "'Нет такого'!$B$2:$B$4") + "</c:barChart>",
+                               false, rows);
+    ASSERT_TRUE(elsewhere);
+    for (const Workbook* book : {recalculated.get(), elsewhere.get()}) {
+        const auto newPage = RasterPage(Print(*book), 1, 144);
+        ASSERT_TRUE(newPage);
+        std::vector<double> heights;
+        bool inColumn = false;
+        for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+            double top = 0, bottom = 0;
+            for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+                if (Near(newPage->at(x, y), 0xFF0000, 40)) {
+                    if (!top) top = y;
+                    bottom = y;
+                }
+            if (top && !inColumn)
+                heights.push_back(bottom - top);
+            inColumn = top > 0;
+        }
+        ASSERT_EQ(heights.size(), 3u);
+        EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
+        EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
     }
-    ASSERT_EQ(heights.size(), 3u);
-    EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
-    EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
 }
