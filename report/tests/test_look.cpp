@@ -720,6 +720,25 @@ QByteArray Series(const QList<double>& values, const char* colour = nullptr, con
            "</c:ser>";
 }
 
+// Each column's height in the colour, left to right, scanning the frame's columns of pixels.
+std::vector<double> ColumnHeights(const PdfRaster& page, uint32_t colour)
+{
+    std::vector<double> heights;
+    bool inColumn = false;
+    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+        double top = 0, bottom = 0;
+        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+            if (Near(page.at(x, y), colour, 40)) {
+                if (!top) top = y;
+                bottom = y;
+            }
+        if (top && !inColumn)
+            heights.push_back(bottom - top);
+        inColumn = top > 0;
+    }
+    return heights;
+}
+
 // The top of the highest run of pixels near the colour in the frame's columns, and its column.
 std::pair<double, double> TopOf(const PdfRaster& page, uint32_t colour)
 {
@@ -748,20 +767,7 @@ TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
     const auto page = RasterPage(pdf, 1, 144);
     if (!page)
         GTEST_SKIP() << "pdftoppm is not installed";
-    // Each column's red height, scanning up its middle column of pixels.
-    std::vector<double> heights;
-    bool inColumn = false;
-    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
-        double top = 0, bottom = 0;
-        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
-            if (Near(page->at(x, y), 0xFF0000, 40)) {
-                if (!top) top = y;
-                bottom = y;
-            }
-        if (top && !inColumn)
-            heights.push_back(bottom - top);
-        inColumn = top > 0;
-    }
+    const std::vector<double> heights = ColumnHeights(*page, 0xFF0000);
     ASSERT_EQ(heights.size(), 3u);
     EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
     EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
@@ -904,19 +910,7 @@ TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
     for (const Workbook* book : {recalculated.get(), elsewhere.get()}) {
         const auto newPage = RasterPage(Print(*book), 1, 144);
         ASSERT_TRUE(newPage);
-        std::vector<double> heights;
-        bool inColumn = false;
-        for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
-            double top = 0, bottom = 0;
-            for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
-                if (Near(newPage->at(x, y), 0xFF0000, 40)) {
-                    if (!top) top = y;
-                    bottom = y;
-                }
-            if (top && !inColumn)
-                heights.push_back(bottom - top);
-            inColumn = top > 0;
-        }
+        const std::vector<double> heights = ColumnHeights(*newPage, 0xFF0000);
         ASSERT_EQ(heights.size(), 3u);
         EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
         EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
