@@ -541,6 +541,18 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
     double numbersW = 0;
     for (int i = 0; i <= ax.gridLines; ++i)
         numbersW = std::max(numbersW, chartText(ax.label(c, ax.lo + i * ax.step), 10, 0, 0, 9, false, &ax.labelH));
+    // A bold title turned about its middle (x, y).
+    const auto turned = [&](const QString& title, double x, double y, double angle) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, angle);
+        const PangoMatrix* now = pango_context_get_matrix(ctx);
+        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
+        pango_cairo_update_context(cr, ctx);
+        chartText(title, 10, 0, 0, 0, true);
+        pango_context_set_matrix(ctx, &page);
+        cairo_restore(cr);
+    };
     // The secondary axis' numbers right of the plot (above bars), its title outside them.
     double secondW = 0;
     if (second) {
@@ -571,7 +583,7 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
     if (ax.horizontal && !ax.scatter)
         for (const QString& name : ax.names)
             namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
-    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4), plotR = right - (second ? 0 : 4);
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4), plotR = right - (second && !ax.horizontal ? 0 : 4);
     const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
     ax.plot = Box{plotL, plotT, plotR, plotB};
     if (second) {
@@ -584,30 +596,14 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
             if (ax.horizontal) {
                 chartText(c.secondaryTitle, 10, (plotL + plotR) / 2, top - second->labelH - 4 - th / 2 - 2, 0, true);
             } else {
-                cairo_save(cr);
-                cairo_translate(cr, plotR + secondW + 6 + th / 2, (plotT + plotB) / 2);
-                cairo_rotate(cr, std::numbers::pi / 2);
-                const PangoMatrix* now = pango_context_get_matrix(ctx);
-                const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
-                pango_cairo_update_context(cr, ctx);
-                chartText(c.secondaryTitle, 10, 0, 0, 0, true);
-                pango_context_set_matrix(ctx, &page);
-                cairo_restore(cr);
+                turned(c.secondaryTitle, plotR + secondW + 6 + th / 2, (plotT + plotB) / 2, std::numbers::pi / 2);
             }
         }
     }
     if (!underTitle.isEmpty())
         chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
     if (!leftTitle.isEmpty()) {
-        cairo_save(cr);
-        cairo_translate(cr, left - titleH / 2 - 2, (plotT + plotB) / 2);
-        cairo_rotate(cr, -std::numbers::pi / 2);
-        const PangoMatrix* now = pango_context_get_matrix(ctx);
-        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
-        pango_cairo_update_context(cr, ctx);
-        chartText(leftTitle, 10, 0, 0, 0, true);
-        pango_context_set_matrix(ctx, &page);
-        cairo_restore(cr);
+        turned(leftTitle, left - titleH / 2 - 2, (plotT + plotB) / 2, -std::numbers::pi / 2);
     }
     if (plotR - plotL < 10 || plotB - plotT < 10)
         return false;
