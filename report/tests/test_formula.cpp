@@ -239,6 +239,31 @@ TEST(Formulas, SharedFormulasMoveWithTheirCells)
     }
 }
 
+TEST(Formulas, NowIsTheMomentTheCallerPassesAndADateAloneIsItsMidnight)
+{
+    auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><f>NOW()</f><v>0</v></c><c r=\"B1\"><f>TODAY()</f><v>0</v></c>"
+                   "<c r=\"C1\"><f>HOUR(A1)*60+MINUTE(A1)</f><v>0</v></c><c r=\"D1\"><f>SECOND(NOW())</f><v>0</v></c>"
+                   "</row></sheetData>");
+    ASSERT_TRUE(wb);
+    const QDate day(2019, 12, 20);  // serial 43819
+    EXPECT_TRUE(Recalculate(*wb, QDateTime(day, QTime(15, 30, 45))).isEmpty());
+    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819 + (15 * 3600 + 30 * 60 + 45) / 86400.0))) << qPrintable(Show(At(*wb, 0, "A1")));
+    EXPECT_TRUE(Same(At(*wb, 0, "B1"), Number(43819)));
+    EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(15 * 60 + 30)));
+    EXPECT_TRUE(Same(At(*wb, 0, "D1"), Number(45)));
+    EXPECT_TRUE(Recalculate(*wb, day).isEmpty());
+    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819)));
+    EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(0)));
+
+    // A rule's formula sees the same moment as the cells.
+    const auto afternoon = pdf::RuleEvaluator(QDateTime(day, QTime(15, 0)))(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1, 1, 1, 1);
+    ASSERT_TRUE(afternoon);
+    EXPECT_TRUE(Same(*afternoon, Boolean(true)));
+    const auto midnight = pdf::RuleEvaluator(day)(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1, 1, 1, 1);
+    ASSERT_TRUE(midnight);
+    EXPECT_TRUE(Same(*midnight, Boolean(false)));
+}
+
 TEST(Formulas, MovedTextsKeepTheirAbsoluteParts)
 {
     const struct {

@@ -37,12 +37,12 @@ const Expr* calc::Engine::nameExpr(const DefinedName* d)
 }
 
 FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int col, const QString& formula,
-                              const QDate& today)
+                              const QDateTime& now)
 {
     const Result<Expr> e = ParseFormula(&wb, formula);
     if (!e.ok())
         return {std::nullopt, e.error().message};
-    Engine en(wb, today);
+    Engine en(wb, now);
     const Frame fr{&e.value(), sheet, row, col};
     return {ToCell(en.scalar(fr, e.value().root)), {}};
 }

@@ -156,7 +156,8 @@ struct Frame {
 
 class Engine {
 public:
-    Engine(const Workbook& wb, const QDate& today) : wb(wb), today(today), computed(wb.sheets().size())
+    Engine(const Workbook& wb, const QDateTime& now)
+        : wb(wb), today(now.date()), now(now.time()), computed(wb.sheets().size())
     {
         for (const Sheet& sh : wb.sheets()) {
             int lastCol = 0;
@@ -169,7 +170,7 @@ public:
 
     const Workbook& wb;
     QDate today;
-    QTime now = QTime(0, 0);  // the time of day of the save, for NOW
+    QTime now;  // the time of day of the save, for NOW
     std::vector<std::map<std::pair<int, int>, Value>> computed;  // per sheet
     // Computes a formula cell not computed yet when a reference found only while
     // computing (INDIRECT, OFFSET) reads it; false when it cannot be.

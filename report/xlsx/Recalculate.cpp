@@ -344,9 +344,9 @@ QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const L
 
 }  // namespace
 
-QStringList Recalculate(Workbook& wb, const QDate& today)
+QStringList Recalculate(Workbook& wb, const QDateTime& now)
 {
-    Engine en(wb, today);
+    Engine en(wb, now);
     Formulas formulas = Collect(wb);
     Links links = Link(en, formulas);
     const Schedule order = Sort(links);
