@@ -239,6 +239,34 @@ TEST(Formulas, SharedFormulasMoveWithTheirCells)
     }
 }
 
+// Formulas filled down share one tree; each cell must still compute as its own text.
+TEST(Formulas, FilledDownFormulasComputeAsEachTextAlone)
+{
+    const char* const texts[] = {
+        "A1*2", "A2*2", "A3*3", "$A$1+A4", "$A$1+A5", "SUM(A:A)-A6", "SUM(A:A)-A7", "\"A1\"&amp;A8",
+        "\"A1\"&amp;A9", "SUM(A$1:A10)", "SUM(A$1:A11)", "ROW()+A12", "ROW()+A13", "A13", "A14", "B1+A16",
+        "B2+A17", "'Лист 2'!A1+A18", "'Лист 2'!A2+A19", "SUM(1:1)+A20", "SUM(2:2)+A21", "A$21*2", "A$21*2",
+    };
+    QByteArray rows;
+    for (int r = 1; r <= int(std::size(texts)); ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(r * 3) + "</v></c><c r=\"B" + n +
+                "\"><f>" + texts[r - 1] + "</f><v>0</v></c></row>";
+    }
+    auto wb = Book("<sheetData>" + rows + "</sheetData>", {}, "<sheetData><row r=\"1\"><c r=\"A1\"><v>100</v></c></row>"
+                                                          "<row r=\"2\"><c r=\"A2\"><v>200</v></c></row></sheetData>");
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    for (int r = 1; r <= int(std::size(texts)); ++r) {
+        const QByteArray ref = "B" + QByteArray::number(r);
+        // Evaluated on the recalculated book, so that B1, B2 read as computed.
+        const FormulaResult own = EvaluateFormula(*wb, 0, r, 2, QString::fromUtf8(texts[r - 1]).replace(QStringLiteral("&amp;"), QStringLiteral("&")), QDate(2024, 1, 1));
+        ASSERT_TRUE(own.value) << texts[r - 1] << ": " << qPrintable(own.reason);
+        EXPECT_TRUE(Same(At(*wb, 0, ref.constData()), *own.value))
+            << texts[r - 1] << ": " << qPrintable(Show(At(*wb, 0, ref.constData()))) << " ≠ " << qPrintable(Show(*own.value));
+    }
+}
+
 TEST(Formulas, NowIsTheMomentTheCallerPassesAndADateAloneIsItsMidnight)
 {
     auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><f>NOW()</f><v>0</v></c><c r=\"B1\"><f>TODAY()</f><v>0</v></c>"

@@ -4,8 +4,6 @@
 
 #include "FormulaEngine.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -66,40 +64,68 @@ std::optional<CellAddress> NamedCell(const Workbook& wb, const QString& name)
     return CellAddress{sheet, std::min(n.r1, n.r2), std::min(n.c1, n.c2)};
 }
 
-QString MoveFormula(const QString& text, int dr, int dc)
+QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff)
 {
-    const Result<Expr> e = ParseFormula(nullptr, text, true);
-    if (!e.ok())
-        return text;
     std::vector<const Node*> refs;
-    for (const Node& n : e.value().nodes)
+    for (const Node& n : e.nodes)
         if (n.kind == Node::Ref)
             refs.push_back(&n);
     std::sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) { return a->from < b->from; });
+    auto has = [](QStringView s, auto pred) { return std::any_of(s.begin(), s.end(), pred); };
+    auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    auto letter = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); };
     QString out;
+    out.reserve(text.size() + 8);
     qsizetype at = 0;
     for (const Node* n : refs) {
-        out += text.mid(at, n->from - at);
+        out += QStringView(text).mid(at, n->from - at);
         at = n->to;
         const int r1 = n->absR1 ? n->r1 : n->r1 + dr, r2 = n->absR2 ? n->r2 : n->r2 + dr;
         const int c1 = n->absC1 ? n->c1 : n->c1 + dc, c2 = n->absC2 ? n->c2 : n->c2 + dc;
         if (std::min(r1, r2) < 1 || std::max(r1, r2) > kMaxRow || std::min(c1, c2) < 1 || std::max(c1, c2) > kMaxCol) {
+            if (fellOff)
+                *fellOff = true;
             out += QLatin1String(kRef);
             continue;
         }
-        auto col = [](bool abs, int c) { return (abs ? QStringLiteral("$") : QString()) + ColumnName(c); };
-        auto row = [](bool abs, int r) { return (abs ? QStringLiteral("$") : QString()) + QString::number(r); };
-        const QString written = text.mid(n->from, n->to - n->from);
-        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !written.contains(QRegularExpression(QStringLiteral("\\d"))))
-            out += col(n->absC1, c1) + u':' + col(n->absC2, c2);  // whole columns
-        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !written.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
-            out += row(n->absR1, r1) + u':' + row(n->absR2, r2);  // whole rows
-        else if (written.contains(u':'))
-            out += col(n->absC1, c1) + row(n->absR1, r1) + u':' + col(n->absC2, c2) + row(n->absR2, r2);
-        else
-            out += col(n->absC1, c1) + row(n->absR1, r1);
+        auto col = [&](bool abs, int c) {
+            if (abs)
+                out += u'$';
+            out += ColumnName(c);
+        };
+        auto row = [&](bool abs, int r) {
+            if (abs)
+                out += u'$';
+            out += QString::number(r);
+        };
+        const QStringView written = QStringView(text).mid(n->from, n->to - n->from);
+        const bool range = written.contains(u':');
+        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !has(written, digit)) {
+            col(n->absC1, c1);  // whole columns
+            out += u':';
+            col(n->absC2, c2);
+        } else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !has(written, letter)) {
+            row(n->absR1, r1);  // whole rows
+            out += u':';
+            row(n->absR2, r2);
+        } else {
+            col(n->absC1, c1);
+            row(n->absR1, r1);
+            if (range) {
+                out += u':';
+                col(n->absC2, c2);
+                row(n->absR2, r2);
+            }
+        }
     }
-    return out + text.mid(at);
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+QString MoveFormula(const QString& text, int dr, int dc)
+{
+    const Result<Expr> e = ParseFormula(nullptr, text, true);
+    return e.ok() ? MovedText(e.value(), text, dr, dc) : text;
 }
 
 }  // namespace xlsx

@@ -109,6 +109,9 @@ struct Area {
 // we compute. Without a workbook every sheet name is unknown, and with `anyFunction`
 // every function name goes: enough to move references, not to compute.
 Result<Expr> ParseFormula(const Workbook* wb, const QString& text, bool anyFunction = false);
+// The text of `e` (read from `text`) moved by dr rows and dc columns: relative
+// references move, those that fall off the sheet become #REF! and set `fellOff`.
+QString MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff = nullptr);
 
 // A grid of values a formula made: an array constant, TRANSPOSE, A1:A3*2.
 struct Matrix {
