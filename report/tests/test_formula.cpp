@@ -655,3 +655,64 @@ TEST(Formulas, DeepFormulasStayWithinASmallStack)
             (void)MoveFormula(c.formula, 1, 1);
     });
 }
+
+// The marks of colour scales, data bars and icon sets, against numbers worked by hand
+// on 1..9 and 100 (texts and booleans among them count for nothing).
+TEST(RuleLookPoints, MarksFallWhereExcelPlacesThem)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 10; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r < 10 ? r : 100) + "</v></c>" + (r == 1 ? "<c r=\"B1\"><v>21</v></c>" : "") +
+                "</row>";
+    rows += "<row r=\"11\"><c r=\"A11\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+            "<row r=\"12\"><c r=\"A12\" t=\"b\"><v>1</v></c></row>";
+    struct Case {
+        const char* marks;
+        std::vector<double> points;  // none: the rule draws nothing
+    };
+    const Case cases[] = {
+        {R"m(<cfvo type="min"/><cfvo type="max"/>)m", {1, 100}},
+        {R"m(<cfvo type="min"/><cfvo type="percentile" val="50"/><cfvo type="max"/>)m", {1, 5.5, 100}},
+        {R"m(<cfvo type="percentile" val="10"/><cfvo type="percentile" val="90"/>)m", {1.9, 18.1}},
+        {R"m(<cfvo type="percent" val="0"/><cfvo type="percent" val="50"/><cfvo type="percent" val="100"/>)m", {1, 50.5, 100}},
+        {R"m(<cfvo type="num" val="7"/><cfvo type="num" val="-2.5"/>)m", {7, -2.5}},
+        {R"m(<cfvo type="formula" val="$B$1*2"/><cfvo type="formula" val="B1+1"/>)m", {42, 22}},  // B1 from A1
+        {R"m(<cfvo type="formula" val="MAX($A$1:$A$9)"/><cfvo type="max"/>)m", {9, 100}},
+        {R"m(<cfvo type="min"/><cfvo type="formula" val="&quot;x&quot;"/>)m", {}},
+        {R"m(<cfvo type="min"/><cfvo type="formula" val="1/0"/>)m", {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray rule = QByteArray("<conditionalFormatting sqref=\"A1:A12\"><cfRule type=\"colorScale\" "
+                                           "priority=\"1\"><colorScale>") +
+                                c.marks + "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/>" +
+                                (QByteArray(c.marks).count("<cfvo") == 3 ? "<color rgb=\"FF0000FF\"/>" : "") +
+                                "</colorScale></cfRule></conditionalFormatting>";
+        auto wb = Book("<sheetData>" + rows + "</sheetData>" + rule);
+        ASSERT_TRUE(wb);
+        ASSERT_EQ(wb->sheets()[0].ruleLooks.size(), 1u) << c.marks;
+        const auto formula = [&](const QString& f, int row, int col) {
+            return EvaluateFormula(*wb, 0, row, col, f, QDate(2024, 1, 1)).value;
+        };
+        const auto scale = RuleLookPoints(wb->sheets()[0], wb->sheets()[0].ruleLooks[0], formula);
+        if (c.points.empty()) {
+            EXPECT_FALSE(scale) << c.marks;
+            continue;
+        }
+        ASSERT_TRUE(scale) << c.marks;
+        EXPECT_EQ(scale->lowest, 1);
+        EXPECT_EQ(scale->highest, 100);
+        ASSERT_EQ(scale->points.size(), c.points.size()) << c.marks;
+        for (size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_NEAR(scale->points[i], c.points[i], 1e-9) << c.marks << " #" << i;
+    }
+
+    // Cells without a number: nothing to place the marks on.
+    auto empty = Book("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>"
+                      "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"dataBar\" priority=\"1\"><dataBar>"
+                      "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF0000FF\"/></dataBar></cfRule>"
+                      "</conditionalFormatting>");
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(empty->sheets()[0].ruleLooks.size(), 1u);
+    EXPECT_FALSE(RuleLookPoints(empty->sheets()[0], empty->sheets()[0].ruleLooks[0], {}));
+}

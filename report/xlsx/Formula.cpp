@@ -5,6 +5,7 @@
 #include "FormulaEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -88,15 +89,25 @@ QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool
             out += QLatin1String(kRef);
             continue;
         }
+        // Written digit by digit: a filled column moves thousands of references.
         auto col = [&](bool abs, int c) {
             if (abs)
                 out += u'$';
-            out += ColumnName(c);
+            char16_t letters[4];
+            int k = 4;
+            for (; c > 0 && k > 0; c = (c - 1) / 26)
+                letters[--k] = char16_t(u'A' + (c - 1) % 26);
+            out.append(reinterpret_cast<const QChar*>(letters + k), 4 - k);
         };
         auto row = [&](bool abs, int r) {
             if (abs)
                 out += u'$';
-            out += QString::number(r);
+            char16_t digits[12];
+            int k = 12;
+            do
+                digits[--k] = char16_t(u'0' + r % 10);
+            while ((r /= 10) > 0 && k > 0);
+            out.append(reinterpret_cast<const QChar*>(digits + k), 12 - k);
         };
         const QStringView written = QStringView(text).mid(n->from, n->to - n->from);
         const bool range = written.contains(u':');
@@ -120,6 +131,51 @@ QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool
     }
     out += QStringView(text).mid(at);
     return out;
+}
+
+namespace {
+
+// PERCENTILE.INC of sorted numbers.
+double Percentile(const std::vector<double>& sorted, double p)
+{
+    const double at = std::clamp(p, 0.0, 1.0) * double(sorted.size() - 1);
+    const size_t i = size_t(std::floor(at));
+    return i + 1 < sorted.size() ? sorted[i] + (sorted[i + 1] - sorted[i]) * (at - double(i)) : sorted[i];
+}
+
+}  // namespace
+
+std::optional<RuleLookScale> RuleLookPoints(const Sheet& sh, const RuleLook& look, const MarkFormula& formula)
+{
+    std::vector<double> values;
+    for (const Range& range : look.ranges)
+        for (auto row = sh.rows.lower_bound(range.r1); row != sh.rows.end() && row->first <= range.r2; ++row)
+            for (auto it = row->second.lower_bound(range.c1); it != row->second.end() && it->first <= range.c2; ++it)
+                if (it->second.value.kind == CellValue::Number && std::isfinite(it->second.value.number))
+                    values.push_back(it->second.value.number);
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    RuleLookScale s{{}, values.front(), values.back()};
+    for (const ValueMark& m : look.marks) {
+        switch (m.kind) {
+        case ValueMark::Min: s.points.push_back(s.lowest); break;
+        case ValueMark::Max: s.points.push_back(s.highest); break;
+        case ValueMark::Number: s.points.push_back(m.value); break;
+        case ValueMark::Percent: s.points.push_back(s.lowest + (s.highest - s.lowest) * m.value / 100); break;
+        case ValueMark::Percentile: s.points.push_back(Percentile(values, m.value / 100)); break;
+        case ValueMark::Formula: {
+            const std::optional<CellValue> v =
+                formula && !look.ranges.empty() ? formula(m.formula, look.ranges.front().r1, look.ranges.front().c1)
+                                                : std::nullopt;
+            if (!v || v->kind != CellValue::Number || !std::isfinite(v->number))
+                return std::nullopt;
+            s.points.push_back(v->number);
+            break;
+        }
+        }
+    }
+    return s;
 }
 
 QString MoveFormula(const QString& text, int dr, int dc)

@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace xlsx {
 
@@ -38,6 +40,18 @@ inline FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int
 {
     return EvaluateFormula(wb, sheet, row, col, formula, QDateTime(today, QTime(0, 0)));
 }
+
+// Where the marks of a colour scale, data bar or icon set fall on the numbers of its
+// cells, as Excel places them: min and max the lowest and the highest, percent that
+// share of the way between them, percentile PERCENTILE.INC of the numbers, num the
+// number, formula its value (computed by `formula` for the top left cell of the
+// rule's first range). None when the cells hold no number or a formula gives none.
+struct RuleLookScale {
+    std::vector<double> points;  // one per mark
+    double lowest = 0, highest = 0;
+};
+using MarkFormula = std::function<std::optional<CellValue>(const QString& formula, int row, int col)>;
+std::optional<RuleLookScale> RuleLookPoints(const Sheet& sh, const RuleLook& look, const MarkFormula& formula);
 
 // A formula's text as it reads when moved by dr rows and dc columns: relative
 // references move, those that fall off the sheet become #REF!. A text that is no

@@ -376,8 +376,8 @@ QStringList Recalculate(Workbook& wb, const QDateTime& now)
     for (size_t s = 0; s < wb.sheets().size(); ++s) {
         std::map<std::pair<int, int>, CellValue> values;
         for (const auto& [pos, v] : en.computed[s])
-            values[pos] = ToCell(v);
-        wb.setFormulaValues(int(s), values);
+            values.emplace_hint(values.end(), pos, ToCell(v));
+        wb.setFormulaValues(int(s), std::move(values));
     }
     return warnings;
 }
