@@ -154,6 +154,13 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=PERCENTILE(Данные!F1:F5,1.5)"), ErrorCode("#NUM!")},
         {QStringLiteral("=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)"), ErrorCode("#NUM!")},
         {QStringLiteral("=QUARTILE(Данные!F1:F5,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.MODE.SNGL(1,2,3)"), ErrorCode("#N/A")},
+        {QStringLiteral("=_xlfn.RANK.EQ(99,Данные!F1:F5)"), ErrorCode("#N/A")},
+        {QStringLiteral("=_xlfn.PERCENTILE.INC(Данные!F1:F5,-0.1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.QUARTILE.INC(Данные!F1:F5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MINUTE(-1)"), ErrorCode("#NUM!")},  // LibreOffice takes −1 for a whole day
+        // Numbers typed in as text and booleans count in VAR, as in SUM.
+        {QStringLiteral("=VAR(2,\"4\",TRUE)"), Number(7.0 / 3)},
         {QStringLiteral("=ISODD(Данные!A4)"), Boolean(false)},  // an empty cell is 0, even
         {QStringLiteral("=TYPE(TRUE)"), Number(4)},
         {QStringLiteral("=FIND(\"\",\"abc\")"), Number(1)},
