@@ -43,11 +43,11 @@ bool Truthy(const CellValue& v)
 
 }  // namespace
 
-FormulaEvaluator RuleEvaluator(const QDate& today)
+FormulaEvaluator RuleEvaluator(const QDateTime& now)
 {
-    return [today](const Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row,
+    return [now](const Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row,
                    int col) {
-        return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), today)
+        return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), now)
             .value;
     };
 }

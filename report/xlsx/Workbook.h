@@ -303,8 +303,9 @@ struct CondRule {
 // A rule format drawn from the values of its cells: a colour scale, a data bar or an
 // icon set. Its points on the values' scale, as the rule gives them.
 struct ValueMark {
-    enum Kind { Min, Max, Number, Percent, Percentile } kind = Min;
+    enum Kind { Min, Max, Number, Percent, Percentile, Formula } kind = Min;
     double value = 0;
+    QString formula;  // Formula: its text, "$A$1*2"
     bool orEqual = true;  // icons: a value on the point takes its icon
 };
 
@@ -387,7 +388,7 @@ public:
     // The same on any sheet; the cell's formula, if any, goes.
     std::optional<Error> setValue(int sheet, int row, int col, const CellValue& v);
     // Computed values of formula cells of one sheet, (row, column) → value; the formulas stay.
-    void setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values);
+    void setFormulaValues(int sheet, std::map<std::pair<int, int>, CellValue> values);
     void setSheetState(int index, SheetState state);
 
     // A valid .xlsx (a template is saved as a workbook).
