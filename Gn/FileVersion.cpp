@@ -1,18 +1,12 @@
-#include "FileVersion.h"
+#include "Gn/FileVersion.h"
 
 #ifdef _WIN32
 #include "base/FileVersionWin.h"
 
-QString GetFileVersionStr(const QString& path)
-{
-    return QString::fromStdWString(FileVersionOf(path.toStdWString()));
-}
+QString GetFileVersionStr(const QString& path) { return QString::fromStdWString(FileVersionOf(path.toStdWString())); }
 
 #else
-#include "Version.h"
+#include "profile/generated/Version.h"
 
-QString GetFileVersionStr(const QString&)
-{
-    return QStringLiteral(ORGLIST_VERSION);
-}
+QString GetFileVersionStr(const QString&) { return QStringLiteral(ORGLIST_VERSION); }
 #endif

@@ -2,8 +2,8 @@
 // The printable report as the save command uses it: the template beside the
 // program, filled from the window and printed to PDF.
 
-#include "Report.h"
-#include "SaveCommand.h"
+#include "profile/SaveCommand.h"
+#include "report/Report.h"
 
 #include <QDateTime>
 

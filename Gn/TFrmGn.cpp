@@ -1,37 +1,37 @@
-#include "TFrmGn.h"
-#include "TFrmGnInternal.h"
+#include "Gn/TFrmGn.h"
+#include "Gn/TFrmGnInternal.h"
 
-#include "Clock.h"
-#include "Fields.h"
-#include "FileVersion.h"
-#include "Inn.h"
-#include "KeyFilters.h"
-#include "LeaveRules.h"
-#include "LoadCommand.h"
-#include "WindowMessages.h"
-#include "SaveCommand.h"
-#include "Rules.h"
-#include "SaveReport.h"
-#include "TFrm_okv.h"
-#include "RadioGroup.h"
-#include "StringGrid.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "Wheel.h"
+#include "Gn/FileVersion.h"
+#include "Gn/SaveReport.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/LoadCommand.h"
+#include "profile/Rules.h"
+#include "profile/SaveCommand.h"
+#include "profile/WindowMessages.h"
+#include "widgets/Clock.h"
+#include "widgets/KeyFilters.h"
+#include "widgets/LeaveRules.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
+#include "widgets/Wheel.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -74,8 +74,8 @@ void KeepWholeTexts(QLineEdit* e)
 TFrmGn::TFrmGn(QWidget* parent) : TFrmGn(qtDialogs_, parent) {}
 
 TFrmGn::TFrmGn(UserDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), ProgramFolder(QCoreApplication::applicationDirPath()), qtDialogs_(this),
-      dialogs_(dialogs), input_(this), leave_(new LeaveRules(this))
+    : QWidget(parent), ProgramFolder(QCoreApplication::applicationDirPath()), qtDialogs_(this), dialogs_(dialogs),
+      input_(this), leave_(new LeaveRules(this))
 {
     buildUi();
     bindRules();
@@ -97,9 +97,8 @@ void TFrmGn::FormCreate()
 {
     StrGridKont->setCell(0, 0, QStringLiteral("Тип контакта"));
     StrGridKont->setCell(1, 0, QStringLiteral("Данные контакта"));
-    const QStringList sotr{QStringLiteral("Должность"), QStringLiteral("ФИО"),
-                           QStringLiteral("№ удостоверения"), QStringLiteral("Дата выдачи"),
-                           QStringLiteral("Кем выдано")};
+    const QStringList sotr{QStringLiteral("Должность"), QStringLiteral("ФИО"), QStringLiteral("№ удостоверения"),
+                           QStringLiteral("Дата выдачи"), QStringLiteral("Кем выдано")};
     for (int c = 0; c < sotr.size(); ++c)
         StrGridSOT->setCell(c, 0, sotr[c]);
 
@@ -132,8 +131,8 @@ void TFrmGn::changeEvent(QEvent* event)
 
 void TFrmGn::FormShow()
 {
-    setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия ")
-                   + GetFileVersionStr(QCoreApplication::applicationFilePath()));
+    setWindowTitle(QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия ") +
+                   GetFileVersionStr(QCoreApplication::applicationFilePath()));
     fitScreen();
     // The clerk starts typing in the first field of the first page.
     Ed_opf->setFocus(Qt::OtherFocusReason);
@@ -146,8 +145,8 @@ void TFrmGn::fitScreen()
         return;
     const QRect free = s->availableGeometry();
     const QRect inner = geometry(), outerNow = frameGeometry();
-    QMargins frame(inner.left() - outerNow.left(), inner.top() - outerNow.top(),
-                   outerNow.right() - inner.right(), outerNow.bottom() - inner.bottom());
+    QMargins frame(inner.left() - outerNow.left(), inner.top() - outerNow.top(), outerNow.right() - inner.right(),
+                   outerNow.bottom() - inner.bottom());
     // Before the window manager has framed it, a title bar and borders as Windows draws them.
     if (frame.isNull())
         frame = QMargins(8, 31, 8, 8);
@@ -172,18 +171,12 @@ void TFrmGn::bindRules()
         void (TFrmGn::*click)();
     };
     static const Command commands[] = {
-        {&TFrmGn::BitBtn4, &TFrmGn::BitBtn4Click},
-        {&TFrmGn::BitBtn5, &TFrmGn::BitBtn5Click},
-        {&TFrmGn::BtnSavePr, &TFrmGn::BtnSavePrClick},
-        {&TFrmGn::BtnLoadPr, &TFrmGn::BtnLoadPrClick},
-        {&TFrmGn::BtnClose, &TFrmGn::BtnCloseClick},
-        {&TFrmGn::BtnOpenReport, &TFrmGn::BtnOpenReportClick},
-        {&TFrmGn::BitBtn1, &TFrmGn::BitBtn1Click},
-        {&TFrmGn::BitBtn2, &TFrmGn::BitBtn2Click},
-        {&TFrmGn::BitBtn3, &TFrmGn::BitBtn3Click},
-        {&TFrmGn::BtnAddSotr, &TFrmGn::BtnAddSotrClick},
-        {&TFrmGn::BitBtn7, &TFrmGn::BitBtn7Click},
-        {&TFrmGn::BitBtn8, &TFrmGn::BitBtn8Click},
+        {&TFrmGn::BitBtn4, &TFrmGn::BitBtn4Click},     {&TFrmGn::BitBtn5, &TFrmGn::BitBtn5Click},
+        {&TFrmGn::BtnSavePr, &TFrmGn::BtnSavePrClick}, {&TFrmGn::BtnLoadPr, &TFrmGn::BtnLoadPrClick},
+        {&TFrmGn::BtnClose, &TFrmGn::BtnCloseClick},   {&TFrmGn::BtnOpenReport, &TFrmGn::BtnOpenReportClick},
+        {&TFrmGn::BitBtn1, &TFrmGn::BitBtn1Click},     {&TFrmGn::BitBtn2, &TFrmGn::BitBtn2Click},
+        {&TFrmGn::BitBtn3, &TFrmGn::BitBtn3Click},     {&TFrmGn::BtnAddSotr, &TFrmGn::BtnAddSotrClick},
+        {&TFrmGn::BitBtn7, &TFrmGn::BitBtn7Click},     {&TFrmGn::BitBtn8, &TFrmGn::BitBtn8Click},
     };
     for (const Command& c : commands)
         connect(this->*c.button, &QPushButton::clicked, this, c.click);
@@ -295,15 +288,9 @@ void TFrmGn::BtnOpenReportClick()
         dialogs_.error(kMsgReportNoViewer.arg(shown));
 }
 
-void TFrmGn::BtnLoadPrClick()
-{
-    applyLoaded(RunLoadCommand(dialogs_));
-}
+void TFrmGn::BtnLoadPrClick() { applyLoaded(RunLoadCommand(dialogs_)); }
 
-void TFrmGn::LoadProfile(const QString& path)
-{
-    applyLoaded(LoadChosenFile(dialogs_, path));
-}
+void TFrmGn::LoadProfile(const QString& path) { applyLoaded(LoadChosenFile(dialogs_, path)); }
 
 void TFrmGn::applyLoaded(const std::optional<ProfileReadResult>& r)
 {
@@ -350,8 +337,7 @@ bool TFrmGn::fileDragEvent(QEvent* event)
             QTimer::singleShot(0, this, [this, path] { LoadProfile(path); });
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -373,10 +359,7 @@ void TFrmGn::dropEvent(QDropEvent* event)
         event->ignore();
 }
 
-void TFrmGn::BtnCloseClick()
-{
-    close();
-}
+void TFrmGn::BtnCloseClick() { close(); }
 
 // ---- Activity code ---------------------------------------------------------------
 
@@ -411,10 +394,8 @@ bool TFrmGn::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
-    case QEvent::InputMethod:
-        return true;
-    default:
-        break;
+    case QEvent::InputMethod: return true;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -479,10 +460,7 @@ QList<QLineEdit*> TFrmGn::flaggedEdits(const FieldDef& d) const
     return edits;
 }
 
-bool TFrmGn::IsFlagged(const QLineEdit* edit)
-{
-    return edit->palette().color(QPalette::Text) == kFlagged;
-}
+bool TFrmGn::IsFlagged(const QLineEdit* edit) { return edit->palette().color(QPalette::Text) == kFlagged; }
 
 void TFrmGn::ZeroIfEmpty(QLineEdit* edit)
 {
@@ -530,10 +508,7 @@ void TFrmGn::Ed_innExit()
     }
 }
 
-void TFrmGn::Ed_innChange()
-{
-    SetFlagged(Ed_inn, !CheckInn(Ed_inn->text()));
-}
+void TFrmGn::Ed_innChange() { SetFlagged(Ed_inn, !CheckInn(Ed_inn->text())); }
 
 void TFrmGn::RGRpDogExit()
 {
@@ -549,8 +524,7 @@ void TFrmGn::RGRpDogExit()
 
 void TFrmGn::CBLongKolDExit()
 {
-    CBLongKolD->setText(CBLongKolD->isChecked() ? QStringLiteral("Продлен")
-                                                : QStringLiteral("Не продлен"));
+    CBLongKolD->setText(CBLongKolD->isChecked() ? QStringLiteral("Продлен") : QStringLiteral("Не продлен"));
 }
 
 void TFrmGn::EdNPrikazaExit()
@@ -567,8 +541,8 @@ void TFrmGn::RGrpExpertizaExit()
 
 std::array<QCheckBox*, 6> TFrmGn::fizMerSubBoxes() const
 {
-    return {CBFizMer_kompensacia, CBFizMer_GTO, CBFizMer_ozdorovlenie,
-            CBFizMer_inventar, CBFizMer_ploshadka, CBFizMer_club};
+    return {CBFizMer_kompensacia, CBFizMer_GTO,       CBFizMer_ozdorovlenie,
+            CBFizMer_inventar,    CBFizMer_ploshadka, CBFizMer_club};
 }
 
 void TFrmGn::TabSheet8Show()
@@ -618,10 +592,7 @@ void TFrmGn::BitBtn2Click()
     dlg.exec();
 }
 
-void TFrmGn::BitBtn3Click()
-{
-    deleteSelectedRow(StrGridKont);
-}
+void TFrmGn::BitBtn3Click() { deleteSelectedRow(StrGridKont); }
 
 void TFrmGn::BtnAddSotrClick()
 {
@@ -641,10 +612,7 @@ void TFrmGn::BitBtn7Click()
     dlg.exec();
 }
 
-void TFrmGn::BitBtn8Click()
-{
-    deleteSelectedRow(StrGridSOT);
-}
+void TFrmGn::BitBtn8Click() { deleteSelectedRow(StrGridSOT); }
 
 void TFrmGn::deleteSelectedRow(StringGrid* grid)
 {

@@ -2,12 +2,12 @@
 // The main window: the enterprise profile on eight pages, with the field rules and
 // the two lists. Its controls are the working copy of the profile.
 
-#include "DateText.h"
-#include "InputFilter.h"
-#include "ProfileFile.h"
-#include "ProfileRec.h"
-#include "Profile.h"
-#include "QtUserDialogs.h"
+#include "profile/DateText.h"
+#include "profile/Profile.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileRec.h"
+#include "widgets/InputFilter.h"
+#include "widgets/QtUserDialogs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,17 +66,15 @@ protected:
 private:
     // Pages and the window's buttons.
     QTabWidget* PCtrl = nullptr;
-    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr,
-            *TabSheet4 = nullptr, *TabSheet5 = nullptr, *TabSheet6 = nullptr,
-            *TabSheet7 = nullptr, *TabSheet8 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
+            *TabSheet5 = nullptr, *TabSheet6 = nullptr, *TabSheet7 = nullptr, *TabSheet8 = nullptr;
     QPushButton *BitBtn4 = nullptr, *BitBtn5 = nullptr;  // "<< Назад", "Далее >>"
     QPushButton *BtnLoadPr = nullptr, *BtnSavePr = nullptr, *BtnClose = nullptr;
     QPushButton* BtnOpenReport = nullptr;  // "Открыть отчёт": the PDF of the last save
 
     // "Предприятие".
-    QLineEdit *Ed_opf = nullptr, *Ed_inn = nullptr, *Ed_name = nullptr, *Ed_okved = nullptr,
-              *Ed_doljn = nullptr, *Ed_fio = nullptr, *Ed_isp_fio = nullptr,
-              *Ed_isp_tlf = nullptr, *Ed_np = nullptr, *Ed_adr = nullptr;
+    QLineEdit *Ed_opf = nullptr, *Ed_inn = nullptr, *Ed_name = nullptr, *Ed_okved = nullptr, *Ed_doljn = nullptr,
+              *Ed_fio = nullptr, *Ed_isp_fio = nullptr, *Ed_isp_tlf = nullptr, *Ed_np = nullptr, *Ed_adr = nullptr;
     QComboBox* CombRn = nullptr;
     StringGrid* StrGridKont = nullptr;
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr;
@@ -88,13 +86,11 @@ private:
     QPushButton *BtnAddSotr = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr;
 
     // "Состояние ОТ".
-    QLineEdit *EdYear = nullptr, *Edsrsp = nullptr, *Ed1den = nullptr, *Ed1den_Dead = nullptr,
-              *Eddney = nullptr, *EdSredstv = nullptr, *EdNPrikaza = nullptr,
-              *EdNZaklExp = nullptr;
+    QLineEdit *EdYear = nullptr, *Edsrsp = nullptr, *Ed1den = nullptr, *Ed1den_Dead = nullptr, *Eddney = nullptr,
+              *EdSredstv = nullptr, *EdNPrikaza = nullptr, *EdNZaklExp = nullptr;
     QLabel* LblNPrikaza = nullptr;
-    RadioGroup *RGrpPeriod = nullptr, *RGRpDog = nullptr, *RGrpUlutshenie = nullptr,
-               *RGrpAttRuk = nullptr, *RGrpKomissia = nullptr, *RGrpKabOT = nullptr,
-               *RGrpOcenka = nullptr, *RGrpExpertiza = nullptr;
+    RadioGroup *RGrpPeriod = nullptr, *RGRpDog = nullptr, *RGrpUlutshenie = nullptr, *RGrpAttRuk = nullptr,
+               *RGrpKomissia = nullptr, *RGrpKabOT = nullptr, *RGrpOcenka = nullptr, *RGrpExpertiza = nullptr;
     QDateEdit *DTDUR = nullptr, *DTPrikaza = nullptr, *DTZaklExp = nullptr;
     QCheckBox* CBLongKolD = nullptr;
 
@@ -104,9 +100,8 @@ private:
 
     // "физ. культура".
     QCheckBox *CBFizMer = nullptr, *CBFizMer_kompensacia = nullptr, *CBFizMer_GTO = nullptr,
-              *CBFizMer_ozdorovlenie = nullptr, *CBFizMer_inventar = nullptr,
-              *CBFizMer_ploshadka = nullptr, *CBFizMer_club = nullptr,
-              *CBFizMer_bisnes = nullptr;
+              *CBFizMer_ozdorovlenie = nullptr, *CBFizMer_inventar = nullptr, *CBFizMer_ploshadka = nullptr,
+              *CBFizMer_club = nullptr, *CBFizMer_bisnes = nullptr;
     // The six sub-measure boxes in the order the rules visit them.
     std::array<QCheckBox*, 6> fizMerSubBoxes() const;
 
@@ -212,6 +207,6 @@ private:
     LeaveRules* leave_;  // owned by the window
     bool shown_ = false;
     bool framed_ = false;  // fitted again once the window manager has framed the window
-    QString lastPdf_;  // absolute path of the PDF the last save wrote
+    QString lastPdf_;      // absolute path of the PDF the last save wrote
     bool pickerOpen_ = false;
 };

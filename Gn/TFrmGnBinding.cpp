@@ -1,15 +1,15 @@
 // The window ↔ the profile: the load applies a record to the controls in the order
 // that lets their rules run as they would for the user; the snapshot reads them back.
-#include "TFrmGn.h"
-#include "TFrmGnInternal.h"
+#include "Gn/TFrmGn.h"
+#include "Gn/TFrmGnInternal.h"
 
-#include "Clock.h"
-#include "Fields.h"
-#include "Inn.h"
-#include "LoadCommand.h"
-#include "WindowMessages.h"
-#include "RadioGroup.h"
-#include "StringGrid.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/LoadCommand.h"
+#include "profile/WindowMessages.h"
+#include "widgets/Clock.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,24 +85,17 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
             else
                 findChild<QLineEdit*>(name)->setText(f.*d.text);
             break;
-        case FieldKind::Choice:
-            findChild<RadioGroup*>(name)->setItemIndex(f.*d.item);
-            break;
-        case FieldKind::District:
-            findChild<QComboBox*>(name)->setCurrentIndex(f.*d.item);
-            break;
+        case FieldKind::Choice: findChild<RadioGroup*>(name)->setItemIndex(f.*d.item); break;
+        case FieldKind::District: findChild<QComboBox*>(name)->setCurrentIndex(f.*d.item); break;
         case FieldKind::Rows:
-            SetRows(findChild<StringGrid*>(name),
-                    d.offset == offsetof(TProfileRec, KontRows) ? f.contacts : f.staff);
+            SetRows(findChild<StringGrid*>(name), d.offset == offsetof(TProfileRec, KontRows) ? f.contacts : f.staff);
             break;
         // The exceptions.
-        case FieldKind::Flag:
-            applyAgreementExtension(f);
-            break;
+        case FieldKind::Flag: applyAgreementExtension(f); break;
         case FieldKind::Date:
-            if (d.text == &Profile::dur ? durStored
+            if (d.text == &Profile::dur        ? durStored
                 : d.text == &Profile::dPrikaza ? RGrpOcenka->itemIndex() == 1
-                                                 : RGrpExpertiza->itemIndex() == 1)
+                                               : RGrpExpertiza->itemIndex() == 1)
                 SetLoadedDate(findChild<QDateEdit*>(name), dates_, f.*d.text);
             break;
         case FieldKind::Counts:
@@ -111,11 +104,8 @@ void TFrmGn::applyProfile(const Profile& f, bool older, bool durStored)
                     for (int row = 0; row < kCountRows; ++row)
                         countEdits[cls][col][row]->setText(f.count(cls, col, row));
             break;
-        case FieldKind::FlagSet:
-            applySportMeasures(f);
-            break;
-        case FieldKind::Stored:
-            break;
+        case FieldKind::FlagSet: applySportMeasures(f); break;
+        case FieldKind::Stored: break;
         }
     }
 }
@@ -148,12 +138,8 @@ void TFrmGn::clearAbsent(const FieldDef& d)
 {
     const QString name = QLatin1String(d.control);
     switch (d.kind) {
-    case FieldKind::Text:
-        findChild<QLineEdit*>(name)->clear();
-        break;
-    case FieldKind::Flag:
-        findChild<QCheckBox*>(name)->setChecked(false);
-        break;
+    case FieldKind::Text: findChild<QLineEdit*>(name)->clear(); break;
+    case FieldKind::Flag: findChild<QCheckBox*>(name)->setChecked(false); break;
     case FieldKind::FlagSet:
         CBFizMer->setChecked(false);
         for (QCheckBox* b : fizMerSubBoxes()) {
@@ -162,8 +148,7 @@ void TFrmGn::clearAbsent(const FieldDef& d)
         }
         CBFizMer_bisnes->setChecked(false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -193,24 +178,15 @@ Profile TFrmGn::snapshot() const
         const QString name = QLatin1String(d.control);
         switch (d.kind) {
         case FieldKind::Text:
-        case FieldKind::Number:
-            f.*d.text = findChild<QLineEdit*>(name)->text();
-            break;
-        case FieldKind::Choice:
-            f.*d.item = findChild<RadioGroup*>(name)->itemIndex();
-            break;
-        case FieldKind::Date:
-            f.*d.text = dates_.toText(findChild<QDateEdit*>(name)->date());
-            break;
-        case FieldKind::District:
-            f.*d.item = findChild<QComboBox*>(name)->currentIndex();
-            break;
+        case FieldKind::Number: f.*d.text = findChild<QLineEdit*>(name)->text(); break;
+        case FieldKind::Choice: f.*d.item = findChild<RadioGroup*>(name)->itemIndex(); break;
+        case FieldKind::Date: f.*d.text = dates_.toText(findChild<QDateEdit*>(name)->date()); break;
+        case FieldKind::District: f.*d.item = findChild<QComboBox*>(name)->currentIndex(); break;
         case FieldKind::Rows:
             f.*(d.offset == offsetof(TProfileRec, KontRows) ? &Profile::contacts : &Profile::staff) =
                 findChild<StringGrid*>(name)->listRows();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // The exceptions.

@@ -1,15 +1,15 @@
 // The main window's controls, texts and layout. Behaviour lives in TFrmGn.cpp and TFrmGnBinding.cpp.
 
-#include "TFrmGn.h"
+#include "Gn/TFrmGn.h"
 
-#include "Accessible.h"
-#include "Buttons.h"
-#include "ClassLayout.h"
-#include "DatePicker.h"
-#include "Districts.h"
-#include "RadioGroup.h"
-#include "StringGrid.h"
-#include "WindowFont.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "widgets/Accessible.h"
+#include "widgets/Buttons.h"
+#include "widgets/DatePicker.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
+#include "widgets/WindowFont.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -42,10 +42,12 @@ QString CountLabel(int cls, int column, int row)
         if (total)
             return label == u"3.4"
                        ? QStringLiteral("Количество рабочих мест, оценённых с классом условий труда 3.4 всего")
-                       : QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1, всего").arg(label);
+                       : QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1, всего")
+                             .arg(label);
         return label == u"2"
                    ? QStringLiteral("Количество рабочих мест, оценённых с классом условий труда 2, за отчетный период")
-                   : QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 за отчетный период").arg(label);
+                   : QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 за отчетный период")
+                         .arg(label);
     case 1:
         return total || label == u"3.2" || label == u"3.4"
                    ? QStringLiteral("количество работников, занятых на этих рабочих местах,  всего")
@@ -82,8 +84,8 @@ QLabel* Unit(const QString& text, QWidget* parent, bool bold = false)
     return l;
 }
 
-QLineEdit* Edit(const QString& name, QWidget* parent, int maxLength = 0,
-                const QString& hint = {}, const QString& text = {})
+QLineEdit* Edit(const QString& name, QWidget* parent, int maxLength = 0, const QString& hint = {},
+                const QString& text = {})
 {
     auto* e = new QLineEdit(text, parent);
     e->setObjectName(name);
@@ -140,8 +142,8 @@ public:
     {
         if (watched == box_ && e->type() == QEvent::EnabledChange)
             label_->setEnabled(box_->isEnabled());
-        if (watched == label_ && e->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && box_->isEnabled()) {
+        if (watched == label_ && e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && box_->isEnabled()) {
             box_->setFocus(Qt::MouseFocusReason);
             box_->click();
             return true;
@@ -177,10 +179,7 @@ QWidget* WrappedCheckBox(QCheckBox* box, const QString& caption, QWidget* parent
 class PageScroll : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-    }
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
 };
 
 QWidget* ScrolledPage(QWidget* sheet)
@@ -302,14 +301,10 @@ void TFrmGn::buildTabs()
         const char* caption;
     };
     static const Page pages[] = {
-        {&TFrmGn::TabSheet1, "TabSheet1", "Предприятие"},
-        {&TFrmGn::TabSheet2, "TabSheet2", "Служба ОТ"},
-        {&TFrmGn::TabSheet3, "TabSheet3", "Состояние ОТ"},
-        {&TFrmGn::TabSheet4, "TabSheet4", "класс 1, 2"},
-        {&TFrmGn::TabSheet5, "TabSheet5", "класс 3.1, 3.2"},
-        {&TFrmGn::TabSheet6, "TabSheet6", "класс 3.3, 3.4"},
-        {&TFrmGn::TabSheet7, "TabSheet7", "класс 4, обучение"},
-        {&TFrmGn::TabSheet8, "TabSheet8", "физ. культура"},
+        {&TFrmGn::TabSheet1, "TabSheet1", "Предприятие"},       {&TFrmGn::TabSheet2, "TabSheet2", "Служба ОТ"},
+        {&TFrmGn::TabSheet3, "TabSheet3", "Состояние ОТ"},      {&TFrmGn::TabSheet4, "TabSheet4", "класс 1, 2"},
+        {&TFrmGn::TabSheet5, "TabSheet5", "класс 3.1, 3.2"},    {&TFrmGn::TabSheet6, "TabSheet6", "класс 3.3, 3.4"},
+        {&TFrmGn::TabSheet7, "TabSheet7", "класс 4, обучение"}, {&TFrmGn::TabSheet8, "TabSheet8", "физ. культура"},
     };
     for (const Page& page : pages) {
         QWidget* sheet = this->*page.sheet = new QWidget;
@@ -328,12 +323,9 @@ QLayout* TFrmGn::buildButtons(QList<QWidget*>& order)
         const char* caption;
     };
     static const Command commands[] = {
-        {&TFrmGn::BitBtn4, "BitBtn4", "<< Назад"},
-        {&TFrmGn::BitBtn5, "BitBtn5", "Далее >>"},
-        {&TFrmGn::BtnLoadPr, "BtnLoadPr", "Загрузить"},
-        {&TFrmGn::BtnSavePr, "BtnSavePr", "Сохранить"},
-        {&TFrmGn::BtnClose, "BtnClose", "Закрыть"},
-        {&TFrmGn::BtnOpenReport, "BtnOpenReport", "Открыть отчёт"},
+        {&TFrmGn::BitBtn4, "BitBtn4", "<< Назад"},      {&TFrmGn::BitBtn5, "BitBtn5", "Далее >>"},
+        {&TFrmGn::BtnLoadPr, "BtnLoadPr", "Загрузить"}, {&TFrmGn::BtnSavePr, "BtnSavePr", "Сохранить"},
+        {&TFrmGn::BtnClose, "BtnClose", "Закрыть"},     {&TFrmGn::BtnOpenReport, "BtnOpenReport", "Открыть отчёт"},
     };
     for (const Command& c : commands) {
         this->*c.button = Button(QLatin1String(c.name), QString::fromUtf8(c.caption), this);
@@ -369,8 +361,8 @@ int TFrmGn::unscrolledHeight(int width) const
     for (int i = 0; i < PCtrl->count(); ++i) {
         pageHint = qMax(pageHint, PCtrl->widget(i)->sizeHint().height());
         const QWidget* content = PageContent(PCtrl->widget(i));
-        pageHeight = qMax(pageHeight, content->hasHeightForWidth() ? content->heightForWidth(width)
-                                                                   : content->sizeHint().height());
+        pageHeight = qMax(pageHeight,
+                          content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
     }
     return sizeHint().height() - pageHint + pageHeight;
 }
@@ -385,8 +377,8 @@ void TFrmGn::buildEnterprisePage(QList<QWidget*>& order)
     v->addWidget(contactsPanel(p));
     v->addStretch(1);
 
-    order << Ed_opf << Ed_inn << Ed_name << Ed_okved << Ed_doljn << Ed_fio << CombRn << Ed_np
-          << Ed_adr << BitBtn1 << BitBtn2 << BitBtn3 << StrGridKont << Ed_isp_fio << Ed_isp_tlf;
+    order << Ed_opf << Ed_inn << Ed_name << Ed_okved << Ed_doljn << Ed_fio << CombRn << Ed_np << Ed_adr << BitBtn1
+          << BitBtn2 << BitBtn3 << StrGridKont << Ed_isp_fio << Ed_isp_tlf;
 }
 
 void TFrmGn::createEnterpriseEdits(QWidget* box)
@@ -499,7 +491,10 @@ void TFrmGn::buildStaffPage(QList<QWidget*>& order)
     RGrpSot->setItemIndex(0);
     RGrpSot->setFixedWidth(330);
     top->addWidget(RGrpSot, 0, Qt::AlignTop);
-    lbl_1 = Label(QStringLiteral("Внимание! Служба ОТ в организации создается в соответствии с постановлением Минтруда РФ от 08.02.2000 г. № 14 и состоит не менее, чем из 2 человек.\r\n"), p, true);
+    lbl_1 = Label(
+        QStringLiteral(
+            "Внимание! Служба ОТ в организации создается в соответствии с постановлением Минтруда РФ от 08.02.2000 г. № 14 и состоит не менее, чем из 2 человек.\r\n"),
+        p, true);
     lbl_1->setObjectName(QStringLiteral("lbl_1"));
     top->addWidget(lbl_1, 1);
     v->addLayout(top);
@@ -569,10 +564,12 @@ void TFrmGn::buildStateFigures(QFrame* box)
     static const Count counts[] = {
         {&TFrmGn::Edsrsp, "Edsrsp", "Среднесписочная численность работающих   ", "чел."},
         {&TFrmGn::Ed1den, "Ed1den",
-         "Численность пострадавших с утратой трудоспособности на 1 рабочий день и более и со смертельным исходом", "чел."},
+         "Численность пострадавших с утратой трудоспособности на 1 рабочий день и более и со смертельным исходом",
+         "чел."},
         {&TFrmGn::Ed1den_Dead, "Ed1den_Dead", "из них со смертельным исходом", "чел."},
         {&TFrmGn::Eddney, "Eddney",
-         "Число человеко-дней нетрудоспособности у пострадавших с утратой трудоспособности на 1 рабочий день и более", "дней"},
+         "Число человеко-дней нетрудоспособности у пострадавших с утратой трудоспособности на 1 рабочий день и более",
+         "дней"},
     };
     for (const Count& c : counts) {
         QLineEdit* e = this->*c.edit = NumberEdit(QLatin1String(c.name), box);
@@ -580,7 +577,8 @@ void TFrmGn::buildStateFigures(QFrame* box)
         rows.number(Label(QString::fromUtf8(c.caption), box, true), e, unit);
     }
     EdSredstv = NumberEdit(QStringLiteral("EdSredstv"), box, QStringLiteral("0,0"));
-    EdSredstv->setToolTip(QStringLiteral("ВНИМАНИЕ!!! \r\nЗначение в ТЫСЯЧАХ РУБЛЕЙ!\r\nСууму в рублях нужно разделить на 1000\r\nНапример:  Если затрачено 15 600 рублей, \r\nуказываем значение: 15,6\r\n\r\n"));
+    EdSredstv->setToolTip(QStringLiteral(
+        "ВНИМАНИЕ!!! \r\nЗначение в ТЫСЯЧАХ РУБЛЕЙ!\r\nСууму в рублях нужно разделить на 1000\r\nНапример:  Если затрачено 15 600 рублей, \r\nуказываем значение: 15,6\r\n\r\n"));
     QLabel* thousands = Unit(QStringLiteral("тыс. руб"), box, true);
     rows.number(Label(QStringLiteral("Израсходовано средств на мероприятия по охране труда"), box, true), EdSredstv,
                 thousands);
@@ -615,8 +613,9 @@ void TFrmGn::buildStateMeasures(QFrame* box)
         rows.wide(this->*q.group = YesNo(q.name, QString::fromUtf8(q.caption), box));
 
     DTPrikaza = Date(QStringLiteral("DTPrikaza"), box);
-    rows.captioned(Label(QStringLiteral("дата отчета (приказа) о завершении специальной оценки условий труда"), box, true),
-                   DTPrikaza, Qt::AlignTop);
+    rows.captioned(
+        Label(QStringLiteral("дата отчета (приказа) о завершении специальной оценки условий труда"), box, true),
+        DTPrikaza, Qt::AlignTop);
     EdNPrikaza = Edit(QStringLiteral("EdNPrikaza"), box);
     EdNPrikaza->setFixedWidth(110);
     LblNPrikaza = Label(QStringLiteral("№ приказа о завершении специальной оценки"), box, true);
@@ -626,8 +625,10 @@ void TFrmGn::buildStateMeasures(QFrame* box)
         w->setEnabled(false);
         w->setVisible(false);
     }
-    RGrpExpertiza = YesNo("RGrpExpertiza",
-                          QStringLiteral("проведена государственная экспертиза качества проведения специальной оцени условий труда"), box);
+    RGrpExpertiza = YesNo(
+        "RGrpExpertiza",
+        QStringLiteral("проведена государственная экспертиза качества проведения специальной оцени условий труда"),
+        box);
     rows.wide(RGrpExpertiza);
     EdNZaklExp = Edit(QStringLiteral("EdNZaklExp"), box);
     EdNZaklExp->setFixedWidth(110);
@@ -675,13 +676,14 @@ void TFrmGn::buildCountPages(QList<QWidget*>& order)
                     countEdits[cls][col][row] = e;
                     const int x = col == ColTotal ? 0 : 4;
                     // The same captions stand in both columns of every class.
-                    e->setAccessibleDescription(QStringLiteral("Класс условий труда %1, %2.")
-                                                    .arg(QLatin1String(kWorkClasses[cls].label),
-                                                         col == ColTotal ? QStringLiteral("всего")
-                                                                         : QStringLiteral("в отчетном периоде")));
+                    e->setAccessibleDescription(
+                        QStringLiteral("Класс условий труда %1, %2.")
+                            .arg(QLatin1String(kWorkClasses[cls].label),
+                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("в отчетном периоде")));
                     g->addWidget(CaptionOf(e, Label(CountLabel(cls, col, row), block, true)), row, x);
                     g->addWidget(e, row, x + 1, Qt::AlignVCenter);
-                    g->addWidget(UnitOf(e, Unit(row == 0 ? QStringLiteral("мест") : QStringLiteral("чел."), block)), row, x + 2);
+                    g->addWidget(UnitOf(e, Unit(row == 0 ? QStringLiteral("мест") : QStringLiteral("чел."), block)),
+                                 row, x + 2);
                     columns[col] << e;
                 }
             }
@@ -693,7 +695,14 @@ void TFrmGn::buildCountPages(QList<QWidget*>& order)
             QFrame* educ = Panel(p);
             auto* h = new QHBoxLayout(educ);
             EdEduc = NumberEdit(QStringLiteral("EdEduc"), educ);
-            h->addWidget(CaptionOf(EdEduc, Label(QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных организациях, оказывающих услугу по обучению работодателей и работников вопросам охраны труда"), educ, true)), 1);
+            h->addWidget(
+                CaptionOf(
+                    EdEduc,
+                    Label(
+                        QStringLiteral(
+                            "Количество обученных по вопросам охраны труда, в том числе в аккредитованных организациях, оказывающих услугу по обучению работодателей и работников вопросам охраны труда"),
+                        educ, true)),
+                1);
             h->addWidget(EdEduc);
             h->addWidget(UnitOf(EdEduc, Unit(QStringLiteral("чел."), educ)));
             v->addWidget(educ);
@@ -709,7 +718,10 @@ void TFrmGn::buildSportPage(QList<QWidget*>& order)
     QWidget* p = PageContent(TabSheet8);
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(8, 8, 8, 8);
-    QLabel* head = Label(QStringLiteral("о реализации работодателями мероприятий, направленных на развитие физической культуры и спорта в трудовых коллективах"), p, true);
+    QLabel* head = Label(
+        QStringLiteral(
+            "о реализации работодателями мероприятий, направленных на развитие физической культуры и спорта в трудовых коллективах"),
+        p, true);
     QFont f = head->font();
     f.setBold(true);
     head->setFont(f);
@@ -718,7 +730,8 @@ void TFrmGn::buildSportPage(QList<QWidget*>& order)
     QFrame* panel = Panel(p);
     auto* pv = new QVBoxLayout(panel);
     pv->setSpacing(6);
-    CBFizMer = CheckBox(QStringLiteral("CBFizMer"), QStringLiteral("Включены мероприятия, направленные на развитие физ. культуры и спорта"), panel);
+    CBFizMer = CheckBox(QStringLiteral("CBFizMer"),
+                        QStringLiteral("Включены мероприятия, направленные на развитие физ. культуры и спорта"), panel);
     pv->addWidget(CBFizMer);
     auto sub = [&](QCheckBox*& box, const char* name, const QString& caption, bool wrap) {
         box = CheckBox(QLatin1String(name), caption, panel);
@@ -731,18 +744,30 @@ void TFrmGn::buildSportPage(QList<QWidget*>& order)
             h->addWidget(box, 1);
         pv->addLayout(h);
     };
-    sub(CBFizMer_kompensacia, "CBFizMer_kompensacia", QStringLiteral("компенсация работникам оплаты занятий спортом в клубах и секциях"), false);
-    sub(CBFizMer_GTO, "CBFizMer_GTO", QStringLiteral("организация и проведение физкульт. и спорт меропр, в том числе ГТО, вкл. оплату труда методистов и тренеров, привлекаемых к выполнению указанных мероприятий"), true);
-    sub(CBFizMer_ozdorovlenie, "CBFizMer_ozdorovlenie", QStringLiteral("организация и проведение физкультурно-оздоровительных мероприятий"), false);
-    sub(CBFizMer_inventar, "CBFizMer_inventar", QStringLiteral("приобретение, содержание и обновление спортивного инвентаря"), false);
-    sub(CBFizMer_ploshadka, "CBFizMer_ploshadka", QStringLiteral("устройство новых и (или) реконструкция имеющихся помещений и площадок для занятий спортом"), false);
-    sub(CBFizMer_club, "CBFizMer_club", QStringLiteral("создание и развитие физкультурно-спортивных клубов, организованных в целях массового привлечения граждан к занятиям физической культурой и спортом по месту работы"), true);
+    sub(CBFizMer_kompensacia, "CBFizMer_kompensacia",
+        QStringLiteral("компенсация работникам оплаты занятий спортом в клубах и секциях"), false);
+    sub(CBFizMer_GTO, "CBFizMer_GTO",
+        QStringLiteral(
+            "организация и проведение физкульт. и спорт меропр, в том числе ГТО, вкл. оплату труда методистов и тренеров, привлекаемых к выполнению указанных мероприятий"),
+        true);
+    sub(CBFizMer_ozdorovlenie, "CBFizMer_ozdorovlenie",
+        QStringLiteral("организация и проведение физкультурно-оздоровительных мероприятий"), false);
+    sub(CBFizMer_inventar, "CBFizMer_inventar",
+        QStringLiteral("приобретение, содержание и обновление спортивного инвентаря"), false);
+    sub(CBFizMer_ploshadka, "CBFizMer_ploshadka",
+        QStringLiteral("устройство новых и (или) реконструкция имеющихся помещений и площадок для занятий спортом"),
+        false);
+    sub(CBFizMer_club, "CBFizMer_club",
+        QStringLiteral(
+            "создание и развитие физкультурно-спортивных клубов, организованных в целях массового привлечения граждан к занятиям физической культурой и спортом по месту работы"),
+        true);
     pv->addSpacing(6);
-    CBFizMer_bisnes = CheckBox(QStringLiteral("CBFizMer_bisnes"), QStringLiteral("Предприятие относится к среднему или крупному бизнесу"), panel);
+    CBFizMer_bisnes = CheckBox(QStringLiteral("CBFizMer_bisnes"),
+                               QStringLiteral("Предприятие относится к среднему или крупному бизнесу"), panel);
     pv->addWidget(CBFizMer_bisnes);
     v->addWidget(panel);
     v->addStretch(1);
 
-    order << CBFizMer_ozdorovlenie << CBFizMer_ploshadka << CBFizMer_bisnes << CBFizMer
-          << CBFizMer_inventar << CBFizMer_club << CBFizMer_kompensacia << CBFizMer_GTO;
+    order << CBFizMer_ozdorovlenie << CBFizMer_ploshadka << CBFizMer_bisnes << CBFizMer << CBFizMer_inventar
+          << CBFizMer_club << CBFizMer_kompensacia << CBFizMer_GTO;
 }

@@ -1,7 +1,7 @@
-#include "TFrmKontakt.h"
+#include "Kontakt/TFrmKontakt.h"
 
-#include "Buttons.h"
-#include "KeyFilters.h"
+#include "widgets/Buttons.h"
+#include "widgets/KeyFilters.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,16 +10,15 @@
 #include <QPushButton>
 
 TFrmKontakt::TFrmKontakt(StringGrid& grid, GridRow target, QWidget* parent)
-    : ListRowDialog(grid, target, "FrmKontakt", QStringLiteral("Контактная информация"), "BtnOK", parent),
-      input_(this)
+    : ListRowDialog(grid, target, "FrmKontakt", QStringLiteral("Контактная информация"), "BtnOK", parent), input_(this)
 {
     auto* g = new QGridLayout(this);
     Label1 = new QLabel(QStringLiteral("Тип контакта"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     ComBTypeK = new QComboBox(this);
     ComBTypeK->setObjectName(QStringLiteral("ComBTypeK"));
-    ComBTypeK->addItems({QStringLiteral("Телефон"), QStringLiteral("Факс"),
-                         QStringLiteral("Электронная почта"), QStringLiteral("Сайт")});
+    ComBTypeK->addItems({QStringLiteral("Телефон"), QStringLiteral("Факс"), QStringLiteral("Электронная почта"),
+                         QStringLiteral("Сайт")});
     ComBTypeK->setCurrentIndex(0);
     ComBTypeK->setMinimumWidth(281);
     LblKontkt = new QLabel(QStringLiteral("Контактные данные"), this);

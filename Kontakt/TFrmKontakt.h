@@ -2,8 +2,8 @@
 // One contact of the enterprise: its type and data. Writes its row straight into the
 // contact grid of the main window and closes; "Закрыть" writes nothing.
 
-#include "InputFilter.h"
-#include "ListRowDialog.h"
+#include "widgets/InputFilter.h"
+#include "widgets/ListRowDialog.h"
 
 class QComboBox;
 class QLabel;

@@ -1,10 +1,10 @@
-#include "TFrmSotr.h"
+#include "Sotr/TFrmSotr.h"
 
-#include "Buttons.h"
-#include "Clock.h"
-#include "DatePicker.h"
-#include "UserDialogs.h"
-#include "WindowMessages.h"
+#include "dialogs/UserDialogs.h"
+#include "profile/WindowMessages.h"
+#include "widgets/Buttons.h"
+#include "widgets/Clock.h"
+#include "widgets/DatePicker.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

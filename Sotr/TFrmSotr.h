@@ -2,8 +2,8 @@
 // One employee of the labour-protection service. Writes its row straight into the
 // staff grid of the main window and closes; "Закрыть" writes nothing.
 
-#include "DateText.h"
-#include "ListRowDialog.h"
+#include "profile/DateText.h"
+#include "widgets/ListRowDialog.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -10,14 +10,14 @@
 // caller that decides by it.
 struct Error {
     enum Code {
-        Ok,          // no error: what a result without one reports
-        Failed,      // any other reason; the message tells it
-        CannotOpen,  // the system's reason is in the message
-        TooShort,    // shorter than any record it could hold, or the read failed
-        NotProfile,  // no profile signature
-        BadVersion,  // a version that is not read
-        NotANumber,  // a text that had to be a whole number
-        TooManyRows, // a list longer than its place
+        Ok,           // no error: what a result without one reports
+        Failed,       // any other reason; the message tells it
+        CannotOpen,   // the system's reason is in the message
+        TooShort,     // shorter than any record it could hold, or the read failed
+        NotProfile,   // no profile signature
+        BadVersion,   // a version that is not read
+        NotANumber,   // a text that had to be a whole number
+        TooManyRows,  // a list longer than its place
     };
     QString message;
     Code code = Failed;

@@ -22,8 +22,8 @@ std::wstring FileVersionOf(const std::wstring& path)
     };
     void* found = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(buffer.data(), L"\\VarFileInfo\\Translation", &found, &length)
-        || found == nullptr || length < sizeof(Translation))
+    if (!VerQueryValueW(buffer.data(), L"\\VarFileInfo\\Translation", &found, &length) || found == nullptr ||
+        length < sizeof(Translation))
         return {};
     const auto* translation = static_cast<const Translation*>(found);
 

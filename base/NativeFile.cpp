@@ -1,6 +1,6 @@
-#include "NativeFile.h"
+#include "base/NativeFile.h"
 
-#include "SystemError.h"
+#include "base/SystemError.h"
 
 #include <QFile>
 #include <algorithm>

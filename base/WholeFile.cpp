@@ -1,7 +1,7 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
-#include "NativeFile.h"
-#include "SystemError.h"
+#include "base/NativeFile.h"
+#include "base/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,11 +45,11 @@ QString TempName(const QString& fileName, int slot)
 #ifndef _WIN32
 
 struct StagedFile::Impl {
-    QString path;          // as given, for messages
-    int dir = -1;          // the folder, opened once: the checks and the rename see the same one
-    QByteArray name, temp; // within it
-    int fd = -1;           // the temporary, locked while it is ours
-    mode_t mode = 0;       // an existing file's permissions, kept
+    QString path;           // as given, for messages
+    int dir = -1;           // the folder, opened once: the checks and the rename see the same one
+    QByteArray name, temp;  // within it
+    int fd = -1;            // the temporary, locked while it is ours
+    mode_t mode = 0;        // an existing file's permissions, kept
     bool replaces = false;
 
     ~Impl()
@@ -200,10 +200,7 @@ Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
 
 namespace {
 
-std::wstring Wide(const QString& s)
-{
-    return s.toStdWString();
-}
+std::wstring Wide(const QString& s) { return s.toStdWString(); }
 
 }  // namespace
 
@@ -234,8 +231,9 @@ struct StagedFile::Impl {
             return failed(kNotRegular);
         if (a & FILE_ATTRIBUTE_READONLY)
             return failed(WindowsErrorText(ERROR_ACCESS_DENIED) + u'.');
-        const HANDLE probe = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE probe = CreateFileW(p.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (probe == INVALID_HANDLE_VALUE)
             return failedLast();
         const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
@@ -279,10 +277,7 @@ struct StagedFile::Impl {
         return true;
     }
 
-    std::optional<Error> flush() const
-    {
-        return FlushFileBuffers(h) ? std::nullopt : std::optional(failedLast());
-    }
+    std::optional<Error> flush() const { return FlushFileBuffers(h) ? std::nullopt : std::optional(failedLast()); }
 
     std::optional<Error> putInPlace()
     {

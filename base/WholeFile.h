@@ -1,7 +1,7 @@
 #pragma once
 // Writing a whole file at once, so that a failure leaves the file that was there.
 
-#include "Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // Any text as a formula: parsed, moved, and computed against the cells, names and
 // sheets of the formula table; and looked up as a name.
-#include "xlsx/Formula.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Any bytes as a profile file: the reader, both record → window conversions, the
 // way back, and what pftool derives from a record.
-#include "BaseName.h"
-#include "DateText.h"
-#include "Inn.h"
-#include "ProfileFile.h"
-#include "Profile.h"
-#include "RecordFields.h"
-#include "Upgrade.h"
-#include "Win1251.h"
-#include "UsersLocale.h"
+#include "profile/BaseName.h"
+#include "profile/DateText.h"
+#include "profile/Inn.h"
+#include "profile/Profile.h"
+#include "profile/ProfileFile.h"
+#include "profile/RecordFields.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
+#include "tests/UsersLocale.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // base workbook (the shipped template or a LibreOffice one) and that part's new
 // text; the choice 255 takes the rest of the input as the whole package. The
 // formulas are computed before printing, as the report does.
-#include "Report.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
-#include "xlsx/Workbook.h"
-#include "UsersLocale.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Workbook.h"
+#include "tests/UsersLocale.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "OkvCheck.h"
+#include "okv_kds/OkvCheck.h"
 
 #include <QHash>
 #include <QSet>
@@ -45,7 +45,10 @@ QList<QStringList> ReadTsv(QByteArrayView tsv, int columns, const QString& name,
         QStringList fields = line.split(u'\t');
         if (fields.size() != columns) {
             errors << QStringLiteral("%1, строка %2: полей %3 вместо %4")
-                          .arg(name).arg(i + 1).arg(fields.size()).arg(columns);
+                          .arg(name)
+                          .arg(i + 1)
+                          .arg(fields.size())
+                          .arg(columns);
             continue;
         }
         rows << fields;
@@ -64,7 +67,7 @@ qint32 ReadId(const QString& text, const QString& where, QStringList& errors)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 OkvSourceTables ReadOkvSource(QByteArrayView codesTsv, QByteArrayView sectionsTsv)
 {
@@ -134,7 +137,10 @@ QStringList CheckOkvTables(std::span<const OkvCodeRow> codes, std::span<const Ok
         if (sectionCount.value(r.razdelId) != 1)
             errors << QStringLiteral("код \"%1\": RAZDEL_ID %2 не раздел").arg(code).arg(r.razdelId);
         if (r.razdelId < previousSection)
-            errors << QStringLiteral("код \"%1\": раздел %2 после раздела %3").arg(code).arg(r.razdelId).arg(previousSection);
+            errors << QStringLiteral("код \"%1\": раздел %2 после раздела %3")
+                          .arg(code)
+                          .arg(r.razdelId)
+                          .arg(previousSection);
         previousSection = r.razdelId;
         const int cls = r.code.left(2).toInt();
         if (cls < previousClass)

@@ -2,7 +2,7 @@
 // Reading the classifier's source tables and checking what the picker relies on.
 // The build runs the check on the data it embeds; the tests run it on the result.
 
-#include "OkvRows.h"
+#include "okv_kds/OkvRows.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,24 +1,15 @@
-#include "OkvCodeModel.h"
+#include "okv_kds/OkvCodeModel.h"
 
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvWordSearch.h"
 
 #include <QBrush>
 #include <QColor>
 
-OkvCodeModel::OkvCodeModel(const OkvCodeTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table)
-{
-}
+OkvCodeModel::OkvCodeModel(const OkvCodeTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {}
 
-int OkvCodeModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : table_.rowCount();
-}
+int OkvCodeModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : table_.rowCount(); }
 
-int OkvCodeModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
+int OkvCodeModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant OkvCodeModel::data(const QModelIndex& index, int role) const
 {
@@ -26,8 +17,7 @@ QVariant OkvCodeModel::data(const QModelIndex& index, int role) const
         return {};
     const OkvCodeRow& r = table_.row(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return (index.column() == 0 ? r.code : r.description).toString();
+    case Qt::DisplayRole: return (index.column() == 0 ? r.code : r.description).toString();
     case Qt::ToolTipRole:
         // Long names do not fit the column; the full text is one hover away.
         return index.column() == 1 ? QVariant(r.description.toString()) : QVariant();
@@ -35,8 +25,7 @@ QVariant OkvCodeModel::data(const QModelIndex& index, int role) const
         if (highlight_ && highlight_->matches(index.row()))
             return QBrush(QColor(255, 244, 196));
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -2,7 +2,7 @@
 // The code table as the picker's grid shows it: "Код ОКВЭД" and "DESCRIPTION",
 // rows in stored order, read-only; rows found by the word search are tinted.
 
-#include "OkvData.h"
+#include "okv_kds/OkvData.h"
 
 #include <QAbstractTableModel>
 

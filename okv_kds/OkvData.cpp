@@ -1,4 +1,4 @@
-#include "OkvData.h"
+#include "okv_kds/OkvData.h"
 
 #include <algorithm>
 
@@ -21,8 +21,7 @@ const OkvSectionRow* FindOkvSection(qint32 id)
 
 OkvCodeTable::OkvCodeTable(QObject* parent)
     : QObject(parent), rows_(OkvCodeRows()), section_(FindOkvSection(rows_.front().razdelId))
-{
-}
+{}
 
 bool OkvCodeTable::locate(QStringView code)
 {

@@ -2,7 +2,7 @@
 // The activity classifier ОКВЭД2 built into the program: the code table with its
 // current row, and the section table linked to it.
 
-#include "OkvRows.h"
+#include "okv_kds/OkvRows.h"
 
 #include <QObject>
 #include <span>

@@ -1,4 +1,4 @@
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvWordSearch.h"
 
 QString OkvFoldText(QStringView text)
 {
@@ -22,7 +22,7 @@ QString Stem(QString word)
     return word;
 }
 
-} // namespace
+}  // namespace
 
 OkvWordSearch::OkvWordSearch(std::span<const OkvCodeRow> rows) : rows_(rows) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // Finding an activity by the words of its name, for a user who does not know the code.
 
-#include "OkvRows.h"
+#include "okv_kds/OkvRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ public:
 
 private:
     std::span<const OkvCodeRow> rows_;
-    std::vector<QString> folded_; // filled at the first query: opening stays cheap
+    std::vector<QString> folded_;  // filled at the first query: opening stays cheap
     QStringList words_;
     std::vector<bool> match_;
     int count_ = 0;

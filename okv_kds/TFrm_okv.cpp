@@ -1,12 +1,12 @@
-#include "TFrm_okv.h"
+#include "okv_kds/TFrm_okv.h"
 
-#include "Accessible.h"
-#include "Buttons.h"
-#include "KeyFilters.h"
-#include "OkvCodeModel.h"
-#include "UserDialogs.h"
-#include "WindowFont.h"
+#include "dialogs/UserDialogs.h"
+#include "okv_kds/OkvCodeModel.h"
 #include "ui_TFrm_okv.h"
+#include "widgets/Accessible.h"
+#include "widgets/Buttons.h"
+#include "widgets/KeyFilters.h"
+#include "widgets/WindowFont.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -15,12 +15,8 @@
 #include <QPointer>
 
 TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* parent)
-    : QDialog(parent),
-      ui(std::make_unique<Ui::TFrm_okv>()),
-      dialogs_(dialogs),
-      okvedText_(okvedText),
-      ds_kdes2(new OkvCodeModel(cldtset_kdes2, this)),
-      wordSearch_(OkvCodeRows())
+    : QDialog(parent), ui(std::make_unique<Ui::TFrm_okv>()), dialogs_(dialogs), okvedText_(okvedText),
+      ds_kdes2(new OkvCodeModel(cldtset_kdes2, this)), wordSearch_(OkvCodeRows())
 {
     setFont(WindowFont());
 
@@ -41,11 +37,10 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    cldtset_kdes2.setCurrentRow(current.row());
-            });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            cldtset_kdes2.setCurrentRow(current.row());
+    });
     connect(grid, &QTableView::clicked, this, &TFrm_okv::dbgrd1CellClick);
     // Enter in the grid takes its row before the default button accepts; a double
     // click is a click and an accept.
@@ -63,7 +58,11 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     QPalette quiet = ui->lbl_word_found->palette();
     quiet.setColor(QPalette::WindowText, quiet.color(QPalette::PlaceholderText));
     ui->lbl_word_found->setPalette(quiet);
-    ui->DBText1->setFont([&] { QFont b = font(); b.setBold(true); return b; }());
+    ui->DBText1->setFont([&] {
+        QFont b = font();
+        b.setBold(true);
+        return b;
+    }());
 
     ui->dbnav1_first->setText(QStringLiteral("|◄"));
     ui->dbnav1_prior->setText(QStringLiteral("◄"));
@@ -74,15 +73,16 @@ TFrm_okv::TFrm_okv(UserDialogs& dialogs, const QString& okvedText, QWidget* pare
     connect(ui->dbnav1_next, &QPushButton::clicked, &cldtset_kdes2, &OkvCodeTable::next);
     connect(ui->dbnav1_last, &QPushButton::clicked, &cldtset_kdes2, &OkvCodeTable::last);
     // Enter presses the focused button; elsewhere it is "Принять", the default.
-    for (QPushButton* b : {ui->dbnav1_first, ui->dbnav1_prior, ui->dbnav1_next, ui->dbnav1_last,
-                           ui->bitbtn_Ok, ui->bitbtn_close})
+    for (QPushButton* b :
+         {ui->dbnav1_first, ui->dbnav1_prior, ui->dbnav1_next, ui->dbnav1_last, ui->bitbtn_Ok, ui->bitbtn_close})
         PressOnEnter(b);
 
     connect(&cldtset_kdes2, &OkvCodeTable::currentChanged, this, &TFrm_okv::currentRowChanged);
     connect(ui->edt_eh_locate, &QLineEdit::textChanged, this, &TFrm_okv::edt_eh_locateChange);
     // Pasted digits go in one by one, as typed, so that the full stops come in.
-    input_.attach(ui->edt_eh_locate, [this](const QString& t, QChar k) { return edt_eh_locateKeyPress(t, k); },
-                  InputFilter::Feed::AsTyped);
+    input_.attach(
+        ui->edt_eh_locate, [this](const QString& t, QChar k) { return edt_eh_locateKeyPress(t, k); },
+        InputFilter::Feed::AsTyped);
 
     connect(ui->bitbtn_Ok, &QPushButton::clicked, this, &TFrm_okv::bitbtn_OkClick);
     connect(ui->bitbtn_close, &QPushButton::clicked, this, &TFrm_okv::bitbtn_closeClick);
@@ -138,10 +138,7 @@ void TFrm_okv::FormShow()
 
 // Backspace and the digits pass; every other character, the full stop included,
 // is discarded.
-QChar TFrm_okv::edt_eh_locateKeyPress(const QString& text, QChar key)
-{
-    return DigitKey(text, key);
-}
+QChar TFrm_okv::edt_eh_locateKeyPress(const QString& text, QChar key) { return DigitKey(text, key); }
 
 // Search as the user types. Every change made here is itself a change and runs
 // the whole rule at once on the new text, before this run goes on.
@@ -170,15 +167,9 @@ void TFrm_okv::edt_eh_locateChange()
     cldtset_kdes2.locate(box->text());
 }
 
-void TFrm_okv::dbgrd1CellClick()
-{
-    ui->edt_eh_locate->setText(cldtset_kdes2.current().code.toString());
-}
+void TFrm_okv::dbgrd1CellClick() { ui->edt_eh_locate->setText(cldtset_kdes2.current().code.toString()); }
 
-void TFrm_okv::dbgrd1Exit()
-{
-    ui->edt_eh_locate->setText(cldtset_kdes2.current().code.toString());
-}
+void TFrm_okv::dbgrd1Exit() { ui->edt_eh_locate->setText(cldtset_kdes2.current().code.toString()); }
 
 void TFrm_okv::bitbtn_OkClick()
 {
@@ -193,10 +184,7 @@ void TFrm_okv::bitbtn_OkClick()
     accept();
 }
 
-void TFrm_okv::bitbtn_closeClick()
-{
-    reject();
-}
+void TFrm_okv::bitbtn_closeClick() { reject(); }
 
 void TFrm_okv::currentRowChanged(int row)
 {

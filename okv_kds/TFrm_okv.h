@@ -10,9 +10,9 @@
 // focus back with Qt::ActiveWindowFocusReason: entering the field for that reason
 // must not open the picker again.
 
-#include "InputFilter.h"
-#include "OkvData.h"
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvData.h"
+#include "okv_kds/OkvWordSearch.h"
+#include "widgets/InputFilter.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "BaseName.h"
+#include "profile/BaseName.h"
 
-#include "Districts.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
 
 QString FileNamePart(const QString& name)
 {
@@ -37,9 +37,7 @@ QString ProfileBaseName(const TProfileRec& rec, int room, bool* cut)
     };
     // File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name: a long
     // enterprise name is cut so that "<base>.pdf" can still be written.
-    auto fits = [room](const QString& base) {
-        return base.size() + room <= 255 && base.toUtf8().size() + room <= 255;
-    };
+    auto fits = [room](const QString& base) { return base.size() + room <= 255 && base.toUtf8().size() + room <= 255; };
     QString base = compose(name);
     if (cut)
         *cut = !fits(base);

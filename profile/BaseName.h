@@ -1,5 +1,5 @@
 #pragma once
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 

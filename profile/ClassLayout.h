@@ -35,6 +35,5 @@ inline QString CountEditName(int cls, int column, int row)
     const WorkClass& c = kWorkClasses[cls];
     return QStringLiteral("EdN%1%2%3%4")
         .arg(c.group)
-        .arg(QLatin1String(kCountRowLetters[row]), QLatin1String(c.code),
-             QLatin1String(kCountColumnCodes[column]));
+        .arg(QLatin1String(kCountRowLetters[row]), QLatin1String(c.code), QLatin1String(kCountColumnCodes[column]));
 }

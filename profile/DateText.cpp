@@ -1,6 +1,6 @@
-#include "DateText.h"
+#include "profile/DateText.h"
 
-#include "Win1251.h"
+#include "profile/Win1251.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ private:
 
     QString format_;
     std::array<Field, 3> fields_{};
-    std::array<QString, 4> literals_;  // before, between and after the fields
-    QString separators_;               // every character of the literals between fields
+    std::array<QString, 4> literals_;    // before, between and after the fields
+    QString separators_;                 // every character of the literals between fields
     std::array<int, 2> separatorRun_{};  // the longest run read between two fields
 };

@@ -1,6 +1,6 @@
-#include "Fields.h"
+#include "profile/Fields.h"
 
-#include "Win1251.h"
+#include "profile/Win1251.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,7 +35,8 @@ const std::vector<const FieldDef*>& RequiredFields()
         for (const FieldDef& f : kFields)
             if (f.requiredRank > 0)
                 v.push_back(&f);
-        std::sort(v.begin(), v.end(), [](const FieldDef* a, const FieldDef* b) { return a->requiredRank < b->requiredRank; });
+        std::sort(v.begin(), v.end(),
+                  [](const FieldDef* a, const FieldDef* b) { return a->requiredRank < b->requiredRank; });
         return v;
     }();
     return order;

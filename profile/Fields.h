@@ -12,8 +12,8 @@
 // by the user is the same with kind Number and flags kCount; its report cell and
 // summary column, where it has them, are named in its row too.
 
-#include "Profile.h"
-#include "ProfileRec.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 #include <QStringView>
@@ -49,17 +49,17 @@ enum Flag : unsigned {
 }  // namespace field
 
 struct FieldDef {
-    const char* member = nullptr;    // record member, also its name for readers: "Opf"
-    std::ptrdiff_t offset = 0;       // in TProfileRec
-    int size = 0;                    // bytes in the record
-    std::ptrdiff_t oldOffset = -1;   // in TProfileRecOld; −1 where that layout has it not (or it is not read)
-    const char* control = nullptr;   // objectName of the window's control; nullptr for none
+    const char* member = nullptr;   // record member, also its name for readers: "Opf"
+    std::ptrdiff_t offset = 0;      // in TProfileRec
+    int size = 0;                   // bytes in the record
+    std::ptrdiff_t oldOffset = -1;  // in TProfileRecOld; −1 where that layout has it not (or it is not read)
+    const char* control = nullptr;  // objectName of the window's control; nullptr for none
     FieldKind kind = FieldKind::Stored;
     QString Profile::*text = nullptr;  // Text, Number, Date
     int Profile::*item = nullptr;      // Choice, District
     unsigned flags = 0;                // field::Flag
-    const char* reportCell = nullptr;      // a plain report cell ("D8")
-    int summaryColumn = 0;                 // place among the summary's columns; 0 for none
+    const char* reportCell = nullptr;  // a plain report cell ("D8")
+    int summaryColumn = 0;             // place among the summary's columns; 0 for none
     const char* summaryHeader = nullptr;
     int summaryWidth = 0;
     SummaryKind summaryKind = SummaryKind::None;
@@ -72,7 +72,7 @@ struct FieldDef {
     constexpr bool currentOnly() const { return oldOffset < 0; }
 };
 
-#define ORGLIST_IN_BOTH(m)                                                                    \
+#define ORGLIST_IN_BOTH(m)                                                                 \
     .member = #m, .offset = offsetof(TProfileRec, m), .size = int(sizeof(TProfileRec::m)), \
     .oldOffset = std::ptrdiff_t(offsetof(TProfileRecOld, m))
 #define ORGLIST_CURRENT_ONLY(m) .member = #m, .offset = offsetof(TProfileRec, m), .size = int(sizeof(TProfileRec::m))
@@ -97,9 +97,9 @@ inline constexpr FieldDef kFields[] = {
      .flags = field::KeepWhole, .requiredRank = 4,
      .requiredMessage = "Не заполнена должность руководителя! Сохранение невозможно!",
      .requiredLabel = "должность руководителя"},
-    {ORGLIST_IN_BOTH(Np), .control = "Ed_np", .kind = FieldKind::Text, .text = &Profile::np,
-     .flags = field::KeepWhole, .requiredRank = 6,
-     .requiredMessage = "Не заполнен населенный пункт! Сохранение невозможно!", .requiredLabel = "населенный пункт"},
+    {ORGLIST_IN_BOTH(Np), .control = "Ed_np", .kind = FieldKind::Text, .text = &Profile::np, .flags = field::KeepWhole,
+     .requiredRank = 6, .requiredMessage = "Не заполнен населенный пункт! Сохранение невозможно!",
+     .requiredLabel = "населенный пункт"},
     {ORGLIST_IN_BOTH(Adr), .control = "Ed_adr", .kind = FieldKind::Text, .text = &Profile::adr,
      .flags = field::KeepWhole, .requiredRank = 7, .requiredMessage = "Не заполнен адрес! Сохранение невозможно!",
      .requiredLabel = "адрес"},
@@ -107,9 +107,8 @@ inline constexpr FieldDef kFields[] = {
     {ORGLIST_CURRENT_ONLY(IspTlf), .control = "Ed_isp_tlf", .kind = FieldKind::Text, .text = &Profile::ispTlf},
     {ORGLIST_IN_BOTH(KontRows), .control = "StrGridKont", .kind = FieldKind::Rows},
     {ORGLIST_CURRENT_ONLY(KontCount)},
-    {ORGLIST_IN_BOTH(Sot), .control = "RGrpSot", .kind = FieldKind::Choice, .item = &Profile::sot,
-     .reportCell = "D18", .summaryColumn = 14, .summaryHeader = "Служба ОТ", .summaryWidth = 10,
-     .summaryKind = SummaryKind::YesNo},
+    {ORGLIST_IN_BOTH(Sot), .control = "RGrpSot", .kind = FieldKind::Choice, .item = &Profile::sot, .reportCell = "D18",
+     .summaryColumn = 14, .summaryHeader = "Служба ОТ", .summaryWidth = 10, .summaryKind = SummaryKind::YesNo},
     {ORGLIST_IN_BOTH(SotrRows), .control = "StrGridSOT", .kind = FieldKind::Rows, .summaryColumn = 15,
      .summaryHeader = "Работников службы ОТ", .summaryWidth = 10, .summaryKind = SummaryKind::Int},
     {ORGLIST_CURRENT_ONLY(SotrCount)},
@@ -124,41 +123,39 @@ inline constexpr FieldDef kFields[] = {
      .summaryKind = SummaryKind::Text},
     {ORGLIST_IN_BOTH(Fio), .control = "Ed_fio", .kind = FieldKind::Text, .text = &Profile::fio,
      .flags = field::KeepWhole, .requiredRank = 5,
-     .requiredMessage = "Не заполнена ФИО руководителя! Сохранение невозможно!",
-     .requiredLabel = "ФИО руководителя"},
+     .requiredMessage = "Не заполнена ФИО руководителя! Сохранение невозможно!", .requiredLabel = "ФИО руководителя"},
     // A year is shown, not summed; its range is checked apart.
     {ORGLIST_IN_BOTH(Year), .control = "EdYear", .kind = FieldKind::Number, .text = &Profile::year,
      .flags = field::Digits | field::KeepWhole, .summaryColumn = 7, .summaryHeader = "Год", .summaryWidth = 6,
      .summaryKind = SummaryKind::Text},
     {ORGLIST_IN_BOTH(Period), .control = "RGrpPeriod", .kind = FieldKind::Choice, .item = &Profile::period,
      .summaryColumn = 8, .summaryHeader = "Период", .summaryWidth = 12, .summaryKind = SummaryKind::Text},
-    {ORGLIST_IN_BOTH(Srsp), .control = "Edsrsp", .kind = FieldKind::Number, .text = &Profile::srsp,
-     .flags = kCount, .reportCell = "D8", .summaryColumn = 9, .summaryHeader = "Среднесписочная численность",
-     .summaryWidth = 12, .summaryKind = SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Den1), .control = "Ed1den", .kind = FieldKind::Number, .text = &Profile::den1,
-     .flags = kCount, .reportCell = "D9", .summaryColumn = 10, .summaryHeader = "Пострадавших",
-     .summaryWidth = 12, .summaryKind = SummaryKind::Int},
+    {ORGLIST_IN_BOTH(Srsp), .control = "Edsrsp", .kind = FieldKind::Number, .text = &Profile::srsp, .flags = kCount,
+     .reportCell = "D8", .summaryColumn = 9, .summaryHeader = "Среднесписочная численность", .summaryWidth = 12,
+     .summaryKind = SummaryKind::Int},
+    {ORGLIST_IN_BOTH(Den1), .control = "Ed1den", .kind = FieldKind::Number, .text = &Profile::den1, .flags = kCount,
+     .reportCell = "D9", .summaryColumn = 10, .summaryHeader = "Пострадавших", .summaryWidth = 12,
+     .summaryKind = SummaryKind::Int},
     {ORGLIST_IN_BOTH(Den1Dead), .control = "Ed1den_Dead", .kind = FieldKind::Number, .text = &Profile::den1Dead,
-     .flags = kCount, .reportCell = "D10", .summaryColumn = 11, .summaryHeader = "Из них погибших",
-     .summaryWidth = 12, .summaryKind = SummaryKind::Int},
-    {ORGLIST_IN_BOTH(Dney), .control = "Eddney", .kind = FieldKind::Number, .text = &Profile::dney,
-     .flags = kCount, .reportCell = "D11", .summaryColumn = 12, .summaryHeader = "Человеко-дней нетрудоспособности",
-     .summaryWidth = 14, .summaryKind = SummaryKind::Int},
+     .flags = kCount, .reportCell = "D10", .summaryColumn = 11, .summaryHeader = "Из них погибших", .summaryWidth = 12,
+     .summaryKind = SummaryKind::Int},
+    {ORGLIST_IN_BOTH(Dney), .control = "Eddney", .kind = FieldKind::Number, .text = &Profile::dney, .flags = kCount,
+     .reportCell = "D11", .summaryColumn = 12, .summaryHeader = "Человеко-дней нетрудоспособности", .summaryWidth = 14,
+     .summaryKind = SummaryKind::Int},
     // Money has a filter and a leave rule of its own (the decimal comma).
     {ORGLIST_IN_BOTH(Sredstv), .control = "EdSredstv", .kind = FieldKind::Text, .text = &Profile::sredstv,
      .reportCell = "D12", .summaryColumn = 13, .summaryHeader = "Израсходовано, тыс. руб", .summaryWidth = 14,
      .summaryKind = SummaryKind::Money},
-    {ORGLIST_IN_BOTH(Dog), .control = "RGRpDog", .kind = FieldKind::Choice, .item = &Profile::dog,
-     .reportCell = "D14", .summaryColumn = 16, .summaryHeader = "Коллективный договор", .summaryWidth = 10,
+    {ORGLIST_IN_BOTH(Dog), .control = "RGRpDog", .kind = FieldKind::Choice, .item = &Profile::dog, .reportCell = "D14",
+     .summaryColumn = 16, .summaryHeader = "Коллективный договор", .summaryWidth = 10,
      .summaryKind = SummaryKind::YesNo},
     {ORGLIST_CURRENT_ONLY(LongKolD), .control = "CBLongKolD", .kind = FieldKind::Flag, .summaryColumn = 17,
      .summaryHeader = "Договор продлен", .summaryWidth = 10, .summaryKind = SummaryKind::YesNo},
     // The older layout has room for it but its readers never took it.
     {ORGLIST_CURRENT_ONLY(Dur), .control = "DTDUR", .kind = FieldKind::Date, .text = &Profile::dur},
-    {ORGLIST_IN_BOTH(Ulutshenie), .control = "RGrpUlutshenie", .kind = FieldKind::Choice,
-     .item = &Profile::ulutshenie, .reportCell = "D15", .summaryColumn = 18,
-     .summaryHeader = "Мероприятия по улучшению условий труда", .summaryWidth = 10,
-     .summaryKind = SummaryKind::YesNo},
+    {ORGLIST_IN_BOTH(Ulutshenie), .control = "RGrpUlutshenie", .kind = FieldKind::Choice, .item = &Profile::ulutshenie,
+     .reportCell = "D15", .summaryColumn = 18, .summaryHeader = "Мероприятия по улучшению условий труда",
+     .summaryWidth = 10, .summaryKind = SummaryKind::YesNo},
     {ORGLIST_IN_BOTH(AttRuk), .control = "RGrpAttRuk", .kind = FieldKind::Choice, .item = &Profile::attRuk,
      .reportCell = "D16", .summaryColumn = 19, .summaryHeader = "Руководство аттестовано", .summaryWidth = 10,
      .summaryKind = SummaryKind::YesNo},
@@ -173,18 +170,22 @@ inline constexpr FieldDef kFields[] = {
      .summaryKind = SummaryKind::YesNo},
     {ORGLIST_IN_BOTH(NPrikaza), .control = "EdNPrikaza", .kind = FieldKind::Text, .text = &Profile::nPrikaza},
     {ORGLIST_IN_BOTH(DPrikaza), .control = "DTPrikaza", .kind = FieldKind::Date, .text = &Profile::dPrikaza},
-    {ORGLIST_IN_BOTH(Expertiza), .control = "RGrpExpertiza", .kind = FieldKind::Choice,
-     .item = &Profile::expertiza, .reportCell = "D22", .summaryColumn = 23, .summaryHeader = "Экспертиза СОУТ",
-     .summaryWidth = 10, .summaryKind = SummaryKind::YesNo},
+    {ORGLIST_IN_BOTH(Expertiza), .control = "RGrpExpertiza", .kind = FieldKind::Choice, .item = &Profile::expertiza,
+     .reportCell = "D22", .summaryColumn = 23, .summaryHeader = "Экспертиза СОУТ", .summaryWidth = 10,
+     .summaryKind = SummaryKind::YesNo},
     {ORGLIST_IN_BOTH(NZaklExp), .control = "EdNZaklExp", .kind = FieldKind::Text, .text = &Profile::nZaklExp},
     {ORGLIST_IN_BOTH(DZaklExp), .control = "DTZaklExp", .kind = FieldKind::Date, .text = &Profile::dZaklExp},
     // Its 70 edits have no control name of their own here; the flags are theirs.
-    {.member = "Classes", .offset = offsetof(TProfileRec, Classes), .size = int(sizeof(TProfileRec::Classes)),
-     .oldOffset = std::ptrdiff_t(offsetof(TProfileRecOld, Counts)), .kind = FieldKind::Counts, .flags = kCount,
+    {.member = "Classes",
+     .offset = offsetof(TProfileRec, Classes),
+     .size = int(sizeof(TProfileRec::Classes)),
+     .oldOffset = std::ptrdiff_t(offsetof(TProfileRecOld, Counts)),
+     .kind = FieldKind::Counts,
+     .flags = kCount,
      .summaryColumn = 24},
-    {ORGLIST_IN_BOTH(Educ), .control = "EdEduc", .kind = FieldKind::Number, .text = &Profile::educ,
-     .flags = kCount, .reportCell = "D75", .summaryColumn = 25, .summaryHeader = "Обучено по ОТ",
-     .summaryWidth = 10, .summaryKind = SummaryKind::Int},
+    {ORGLIST_IN_BOTH(Educ), .control = "EdEduc", .kind = FieldKind::Number, .text = &Profile::educ, .flags = kCount,
+     .reportCell = "D75", .summaryColumn = 25, .summaryHeader = "Обучено по ОТ", .summaryWidth = 10,
+     .summaryKind = SummaryKind::Int},
     {ORGLIST_CURRENT_ONLY(FizMer), .control = "CBFizMer", .kind = FieldKind::FlagSet, .summaryColumn = 26},
 };
 
@@ -202,7 +203,7 @@ const FieldDef* FindField(const char* member);
 const std::vector<const FieldDef*>& RequiredFields();
 
 // Plain values of a row, straight from the record's bytes.
-QString FieldText(const TProfileRec& rec, const FieldDef& f);             // Text, Date
+QString FieldText(const TProfileRec& rec, const FieldDef& f);              // Text, Date
 void SetFieldText(TProfileRec& rec, const FieldDef& f, QStringView text);  // cut to the field's width
-int64_t FieldNumber(const TProfileRec& rec, const FieldDef& f);           // 1-byte unsigned, 4-byte signed
+int64_t FieldNumber(const TProfileRec& rec, const FieldDef& f);            // 1-byte unsigned, 4-byte signed
 void SetFieldNumber(TProfileRec& rec, const FieldDef& f, int64_t value);

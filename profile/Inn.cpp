@@ -1,4 +1,4 @@
-#include "Inn.h"
+#include "profile/Inn.h"
 
 #include <array>
 
@@ -31,8 +31,7 @@ bool CheckInn(const QString& text)
             return false;
     if (n == 10)
         return CheckDigit(text, kW10, 9) == Digit(text, 9);
-    return CheckDigit(text, kW11, 10) == Digit(text, 10) &&
-           CheckDigit(text, kW12.data(), 11) == Digit(text, 11);
+    return CheckDigit(text, kW11, 10) == Digit(text, 10) && CheckDigit(text, kW12.data(), 11) == Digit(text, 11);
 }
 
 QString StripSpaces(const QString& text)

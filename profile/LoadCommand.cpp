@@ -1,4 +1,4 @@
-#include "LoadCommand.h"
+#include "profile/LoadCommand.h"
 
 #include <QDir>
 #include <QFileInfo>

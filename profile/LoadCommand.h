@@ -2,8 +2,8 @@
 // "Загрузить" up to the point where the window takes over: choosing the file,
 // reading it and accepting it. Nothing here touches the window.
 
-#include "ProfileFile.h"
-#include "UserDialogs.h"
+#include "dialogs/UserDialogs.h"
+#include "profile/ProfileFile.h"
 
 #include <optional>
 

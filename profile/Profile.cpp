@@ -1,10 +1,10 @@
-#include "Profile.h"
+#include "profile/Profile.h"
 
-#include "Districts.h"
-#include "Fields.h"
-#include "RecordFields.h"
-#include "Upgrade.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/RecordFields.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
 
 #include <cstring>
 
@@ -98,8 +98,7 @@ std::optional<Error> FormToRecord(const Profile& f, TProfileRec& rec)
     if (f.contacts.size() > kMaxKontRows)
         return TooManyRows("KontRows", f.contacts.size(), kMaxKontRows, "контактов");
     if (f.staff.size() > kMaxSotrRows)
-        return TooManyRows("SotrRows", f.staff.size(), kMaxSotrRows,
-                           "работников службы охраны труда");
+        return TooManyRows("SotrRows", f.staff.size(), kMaxSotrRows, "работников службы охраны труда");
 
     rec.Version = kProfileVersion;
     SetText(rec.Signature, QStringLiteral("ОРГЛИСТ"));

@@ -4,9 +4,9 @@
 // takes one before saving and applies one after loading. Members are named after the
 // record's fields they fill; Fields.h pairs each with its record field and control.
 
-#include "ClassLayout.h"
-#include "Error.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "profile/ClassLayout.h"
+#include "profile/ProfileRec.h"
 
 #include <QDate>
 #include <QList>
@@ -37,8 +37,8 @@ struct Profile {
     int expertiza = 0;
 
     // Whole-number edits keep their text; the conversion reads it.
-    QString year, srsp = QStringLiteral("0"), den1 = QStringLiteral("0"),
-                  den1Dead = QStringLiteral("0"), dney = QStringLiteral("0");
+    QString year, srsp = QStringLiteral("0"), den1 = QStringLiteral("0"), den1Dead = QStringLiteral("0"),
+                  dney = QStringLiteral("0");
     QString sredstv = QStringLiteral("0,0");
     QString nPrikaza, nZaklExp;
     QString educ = QStringLiteral("0");
@@ -71,9 +71,8 @@ struct Profile {
 
 // The six sub-measure boxes in the order the window visits them, flags 1 to 6.
 inline constexpr std::array<bool Profile::*, 6> kFizMerSubBoxes{
-    &Profile::fizMerKompensacia, &Profile::fizMerGto,
-    &Profile::fizMerOzdorovlenie, &Profile::fizMerInventar,
-    &Profile::fizMerPloshadka, &Profile::fizMerClub,
+    &Profile::fizMerKompensacia, &Profile::fizMerGto,       &Profile::fizMerOzdorovlenie,
+    &Profile::fizMerInventar,    &Profile::fizMerPloshadka, &Profile::fizMerClub,
 };
 
 // What the user is told of a text that had to be a whole number.

@@ -1,7 +1,7 @@
-#include "ProfileFile.h"
+#include "profile/ProfileFile.h"
 
-#include "Win1251.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "profile/Win1251.h"
 
 #include <QDir>
 #include <algorithm>
@@ -46,7 +46,8 @@ ProfileReadResult ReadProfileFile(const NativePath& path)
     RegularFile f;
     if (const auto why = f.open(path)) {
         r.systemReason = *why;
-        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": %2.").arg(ShownPath(path), *why), Error::CannotOpen};
+        r.error = Error{QStringLiteral("Не удается открыть файл \"%1\": %2.").arg(ShownPath(path), *why),
+                        Error::CannotOpen};
         return r;
     }
     // Never more than one record: the file may be of any size.
@@ -62,10 +63,7 @@ ProfileReadResult ReadProfileFile(const NativePath& path)
     return r;
 }
 
-QByteArray ProfileBytes(const TProfileRec& rec)
-{
-    return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
+QByteArray ProfileBytes(const TProfileRec& rec) { return QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec); }
 
 ProfileReadResult ReadProfileFile(const QString& path) { return ReadProfileFile(NativePathOf(path)); }
 

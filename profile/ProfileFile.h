@@ -1,9 +1,9 @@
 #pragma once
 // Reading and writing profile files (.pf).
 
-#include "Error.h"
-#include "NativeFile.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "base/NativeFile.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 #include <optional>

@@ -4,11 +4,11 @@
 // The visitor gets: text(name, QString), number(name, int64), bytes(name, list of
 // numbers), rows(name, rows of cells), classes(name, per class ClassNo/Total/InPeriod).
 
-#include "Fields.h"
-#include "Profile.h"
-#include "ProfileRec.h"
-#include "Upgrade.h"
-#include "Win1251.h"
+#include "profile/Fields.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
 
 #include <QList>
 #include <QStringList>
@@ -72,16 +72,12 @@ void VisitRecord(const Rec& rec, V&& v)
             continue;
         switch (d->kind) {
         case FieldKind::Text:
-        case FieldKind::Date:
-            v.text(d->member, FieldText(r, *d));
-            break;
+        case FieldKind::Date: v.text(d->member, FieldText(r, *d)); break;
         case FieldKind::Number:
         case FieldKind::Choice:
         case FieldKind::District:
         case FieldKind::Flag:
-        case FieldKind::Stored:
-            v.number(d->member, FieldNumber(r, *d));
-            break;
+        case FieldKind::Stored: v.number(d->member, FieldNumber(r, *d)); break;
         case FieldKind::FlagSet: {
             QList<int64_t> flags;
             for (uint8_t f : r.FizMer)
@@ -95,9 +91,7 @@ void VisitRecord(const Rec& rec, V&& v)
             else
                 v.rows(d->member, ListRows(r.SotrRows, SotrRowsInUse(r)));
             break;
-        case FieldKind::Counts:
-            v.classes(d->member, RecordClasses(r));
-            break;
+        case FieldKind::Counts: v.classes(d->member, RecordClasses(r)); break;
         }
     }
 }

@@ -1,12 +1,12 @@
-#include "SaveCommand.h"
+#include "profile/SaveCommand.h"
 
-#include "BaseName.h"
-#include "Fields.h"
-#include "Inn.h"
-#include "WindowMessages.h"
-#include "ProfileFile.h"
-#include "Rules.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "profile/BaseName.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/ProfileFile.h"
+#include "profile/Rules.h"
+#include "profile/WindowMessages.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // "Сохранить": the checks on the window's fields, the report, the profile file.
 
-#include "Error.h"
-#include "Profile.h"
-#include "ProfileRec.h"
-#include "UserDialogs.h"
+#include "base/Error.h"
+#include "dialogs/UserDialogs.h"
+#include "profile/Profile.h"
+#include "profile/ProfileRec.h"
 
 #include <QDate>
 #include <QString>
@@ -23,14 +23,14 @@ public:
 };
 
 struct SaveResult {
-    bool innValid = false;      // the INN shown black when valid, red when not
-    bool showStaffPage = false; // the page "Служба ОТ" becomes active
+    bool innValid = false;       // the INN shown black when valid, red when not
+    bool showStaffPage = false;  // the page "Служба ОТ" becomes active
     bool saved = false;
-    QString fileName;           // base name + ".pf", in the current directory
-    QString reportFileName;     // base name + ".pdf" when the report was written with it
+    QString fileName;        // base name + ".pf", in the current directory
+    QString reportFileName;  // base name + ".pdf" when the report was written with it
 };
 
 // Runs the whole command on a snapshot of the window. `rec` is the program's one
 // record: filled here, written to the file. Files go to the current directory.
-SaveResult RunSaveCommand(const Profile& form, TProfileRec& rec, UserDialogs& dialogs,
-                          const QDate& today, ReportHooks* report);
+SaveResult RunSaveCommand(const Profile& form, TProfileRec& rec, UserDialogs& dialogs, const QDate& today,
+                          ReportHooks* report);

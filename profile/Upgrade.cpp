@@ -1,6 +1,6 @@
-#include "Upgrade.h"
+#include "profile/Upgrade.h"
 
-#include "Fields.h"
+#include "profile/Fields.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 // The older layout as a current-layout record, for readers that treat both alike
 // (pftool): the fields they share are copied; list rows in use (first cell not

@@ -1,4 +1,4 @@
-#include "Win1251.h"
+#include "profile/Win1251.h"
 
 #include <QChar>
 #include <array>
@@ -11,7 +11,7 @@ struct Win1251Pair {
     uint8_t byte;
 };
 
-#include "Win1251Table.inc"
+#include "profile/generated/Win1251Table.inc"
 
 constexpr std::array<uint8_t, 0x10000> BuildByteOf()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Windows-1251 both ways, byte for byte as Windows converts.
 
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,6 +46,5 @@ QByteArrayView SignatureBytes();
 template <int N>
 bool HasSignature(const ShortString<N>& field)
 {
-    return field.len == SignatureBytes().size() &&
-           QByteArrayView(field.text, field.len) == SignatureBytes();
+    return field.len == SignatureBytes().size() && QByteArrayView(field.text, field.len) == SignatureBytes();
 }

@@ -4,7 +4,7 @@
 // messages stand in the field list beside their fields; the file's own faults in
 // ProfileFile.h.
 
-#include "ProfileRec.h"
+#include "profile/ProfileRec.h"
 
 #include <QString>
 
@@ -16,22 +16,25 @@ inline const QString kMsgInnWillFail = QStringLiteral("Проверьте пра
 inline const QString kMsgOkvedEmpty = QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!");
 
 // More dead than injured, on leaving the injured count.
-inline const QString kMsgDeadAboveInjured =
-    QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!");
+inline const QString kMsgDeadAboveInjured = QStringLiteral(
+    "Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!");
 
 // The service and its staff. The window's page and the save word the first apart.
-inline const QString kMsgStaffNoneOnPage = QStringLiteral("При наличии служы охраны труда необходимо указать сотрудников!");
+inline const QString kMsgStaffNoneOnPage = QStringLiteral(
+    "При наличии служы охраны труда необходимо указать сотрудников!");
 inline const QString kMsgStaffNone = QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!");
-inline const QString kMsgStaffOnlyOne =
-    QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!");
+inline const QString kMsgStaffOnlyOne = QStringLiteral(
+    "Наличие службы охраны труда предполагает не менее двух сотрудников!");
 inline const QString kMsgStaffOnlyOneGoOn = QStringLiteral("\n\rПродолжить сохранение ОРГЛИСТ?");
-inline const QString kMsgStaffWithoutService = QStringLiteral("Работников службы ОТ: %1 Действительно отсутствует служба ОТ?");
+inline const QString kMsgStaffWithoutService = QStringLiteral(
+    "Работников службы ОТ: %1 Действительно отсутствует служба ОТ?");
 inline const QString kMsgStaffServiceCancelled = QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!");
 inline const QString kMsgStaffListCancelled = QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!");
 
 // Workplaces of a class assessed in the period above the total; %1 the class.
-inline const QString kMsgInPeriodAboveTotal = QStringLiteral("Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
-                                                             " В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!");
+inline const QString kMsgInPeriodAboveTotal = QStringLiteral(
+    "Количество рабочих мест, оценённых с классом условий труда %1 \n\r"
+    " В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!");
 
 // The year and the period, asked about; the answer No cancels.
 inline QString YearQuestion(const QString& year, int thisYear)
@@ -42,7 +45,8 @@ inline QString YearQuestion(const QString& year, int thisYear)
 inline QString PeriodQuestion(bool firstHalf)
 {
     return QStringLiteral("установлен период отчета: ") +
-           (firstHalf ? QStringLiteral("1 полугодие") : QStringLiteral("годовой")) + u'\r' + QStringLiteral("Вы уверены ?");
+           (firstHalf ? QStringLiteral("1 полугодие") : QStringLiteral("годовой")) + u'\r' +
+           QStringLiteral("Вы уверены ?");
 }
 inline const QString kMsgSaveCancelled = QStringLiteral("Сохранение отменено!");
 
@@ -51,7 +55,8 @@ inline const QString kMsgSaved = QStringLiteral("Сохранен файл: \n\r
 
 // The report button; %1 the PDF's path.
 inline const QString kMsgReportMissing = QStringLiteral("Файл отчёта не найден:\n%1");
-inline const QString kMsgReportNoViewer = QStringLiteral("Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.");
+inline const QString kMsgReportNoViewer = QStringLiteral(
+    "Не удалось открыть отчёт:\n%1\nНет программы для просмотра PDF.");
 
 // "не более N …": the noun after a number, as Russian puts it in the genitive
 // (21 работника, 11 контактов).

@@ -1,9 +1,9 @@
-#include "Report.h"
+#include "report/Report.h"
 
-#include "DateText.h"
-#include "Fields.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "profile/DateText.h"
+#include "profile/Fields.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Formula.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,8 +42,8 @@ QString ReportTemplatePath(const QString& programFolder)
     if (QFileInfo(beside).isFile())
         return beside;
     // An installed program: <prefix>/bin/orglist and <prefix>/share/orglist/Template_rep/.
-    const QString installed =
-        QDir::cleanPath(dir.filePath(QStringLiteral("../share/orglist/Template_rep/Template_rep.xltx")));
+    const QString installed = QDir::cleanPath(
+        dir.filePath(QStringLiteral("../share/orglist/Template_rep/Template_rep.xltx")));
     return QFileInfo(installed).isFile() ? installed : beside;
 }
 
@@ -112,8 +112,9 @@ Result<std::vector<ReportCell>> ReportCells(const Profile& f, const QDate& today
     auto text = [&](int row, int col, const QString& t) { out.push_back({row, col, t}); };
 
     text(2, 1, f.opf + QLatin1Char(' ') + f.name);
-    text(4, 1, QStringLiteral("за ") + f.year + QStringLiteral("год ") +
-                   (f.period == 1 ? QStringLiteral("годовой") : QStringLiteral("1 полугодие")));
+    text(4, 1,
+         QStringLiteral("за ") + f.year + QStringLiteral("год ") +
+             (f.period == 1 ? QStringLiteral("годовой") : QStringLiteral("1 полугодие")));
     // The plain cells: a number or text as the edit holds it, an answer as "да"/"нет".
     for (const FieldDef& d : kFields) {
         if (!d.reportCell)
@@ -180,16 +181,15 @@ QString ReportCellName(int row, int col)
         for (int cls = 1; cls <= 4; ++cls)
             for (const char16_t* column : columns)
                 for (const char16_t* what : rows)
-                    m[{row++, 4}] = QStringLiteral("КЛ%1_%2_%3").arg(cls).arg(QString::fromUtf16(column),
-                                                                         QString::fromUtf16(what));
+                    m[{row++, 4}] =
+                        QStringLiteral("КЛ%1_%2_%3").arg(cls).arg(QString::fromUtf16(column), QString::fromUtf16(what));
         return m;
     }();
     auto it = names.find({row, col});
     return it == names.end() ? QString() : it->second;
 }
 
-std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now,
-                                QStringList* warnings)
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now, QStringList* warnings)
 {
     auto cells = ReportCells(form, now.date());
     if (!cells.ok())

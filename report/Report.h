@@ -2,10 +2,10 @@
 // The printable report: the template beside the program, filled from the window's
 // fields and printed to PDF.
 
-#include "Profile.h"
-#include "UserDialogs.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Workbook.h"
+#include "dialogs/UserDialogs.h"
+#include "profile/Profile.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDate>
 #include <QDateTime>

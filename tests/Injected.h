@@ -47,11 +47,10 @@ inline InjectedRun RunWithInjectedFault(const QString& test, const QString& inje
         e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                       QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                       QStringLiteral("inject=") + inject, QStringLiteral("--"),
-                                       QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--gtest_filter=") + test});
+    p.start(QStringLiteral("strace"),
+            {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+             QStringLiteral("-e"), QStringLiteral("inject=") + inject, QStringLiteral("--"),
+             QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + test});
     InjectedRun r;
     if (!p.waitForFinished(240000))
         return r;

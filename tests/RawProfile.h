@@ -43,14 +43,12 @@ struct RawProfile {
 
 // Offsets of the current layout that the tests use.
 namespace Cur {
-constexpr int RnCode = 24, Opf = 28, Name = 79, Okved = 330, Inn = 339, Doljn = 352, Fio = 553,
-              Np = 654, Adr = 855, KontRows = 1056, KontCount = 3280, Sot = 3284, SotrRows = 3285,
-              SotrCount = 13892, Year = 13896, Period = 13900, Srsp = 13904, Den1 = 13908,
-              Den1Dead = 13912, Dney = 13916, Sredstv = 13920, Dog = 13931, Dur = 13932,
-              Ulutshenie = 13974, AttRuk = 13975, Komissia = 13976, KabOT = 13977, Ocenka = 13978,
-              NPrikaza = 13979, DPrikaza = 13990, Expertiza = 14001, NZaklExp = 14002,
-              DZaklExp = 14013, Classes = 14024, Educ = 14332, LongKolD = 14336, FizMer = 14452,
-              IspFio = 14460, IspTlf = 14511;
+constexpr int RnCode = 24, Opf = 28, Name = 79, Okved = 330, Inn = 339, Doljn = 352, Fio = 553, Np = 654, Adr = 855,
+              KontRows = 1056, KontCount = 3280, Sot = 3284, SotrRows = 3285, SotrCount = 13892, Year = 13896,
+              Period = 13900, Srsp = 13904, Den1 = 13908, Den1Dead = 13912, Dney = 13916, Sredstv = 13920, Dog = 13931,
+              Dur = 13932, Ulutshenie = 13974, AttRuk = 13975, Komissia = 13976, KabOT = 13977, Ocenka = 13978,
+              NPrikaza = 13979, DPrikaza = 13990, Expertiza = 14001, NZaklExp = 14002, DZaklExp = 14013,
+              Classes = 14024, Educ = 14332, LongKolD = 14336, FizMer = 14452, IspFio = 14460, IspTlf = 14511;
 constexpr int kontCell(int row, int col) { return KontRows + (row * 2 + col) * 101; }
 constexpr int sotrCell(int row, int col) { return SotrRows + (row * 5 + col) * 101; }
 constexpr int classNo(int b) { return Classes + 44 * b; }
@@ -60,11 +58,10 @@ constexpr int inPeriod(int b, int r) { return Classes + 44 * b + 24 + 4 * r; }
 
 // Offsets of the older 14400-byte layout.
 namespace Old {
-constexpr int RnCode = 24, Opf = 28, Name = 79, Okved = 330, Inn = 339, Doljn = 352, Fio = 553,
-              Np = 654, Adr = 855, KontRows = 1056, Sot = 3278, SotrRows = 3279, Year = 13884,
-              Period = 13888, Srsp = 13892, Den1 = 13896, Den1Dead = 13900, Dney = 13904,
-              Sredstv = 13908, Dog = 13919, Dur = 13920, Ulutshenie = 13951, AttRuk = 13952,
-              Komissia = 13953, KabOT = 13954, Ocenka = 13955, NPrikaza = 13956, DPrikaza = 13967,
+constexpr int RnCode = 24, Opf = 28, Name = 79, Okved = 330, Inn = 339, Doljn = 352, Fio = 553, Np = 654, Adr = 855,
+              KontRows = 1056, Sot = 3278, SotrRows = 3279, Year = 13884, Period = 13888, Srsp = 13892, Den1 = 13896,
+              Den1Dead = 13900, Dney = 13904, Sredstv = 13908, Dog = 13919, Dur = 13920, Ulutshenie = 13951,
+              AttRuk = 13952, Komissia = 13953, KabOT = 13954, Ocenka = 13955, NPrikaza = 13956, DPrikaza = 13967,
               Expertiza = 13978, NZaklExp = 13979, DZaklExp = 13990, Counts = 14004, Educ = 14284;
 constexpr int kontCell(int row, int col) { return KontRows + (row * 2 + col) * 101; }
 constexpr int sotrCell(int row, int col) { return SotrRows + (row * 5 + col) * 101; }

@@ -3,7 +3,7 @@
 // SampleForm a complete one as a user would enter it, RequiredForm just what the
 // save asks for, FilledForm every kind of field off its default.
 
-#include "Profile.h"
+#include "profile/Profile.h"
 
 #include <QLocale>
 
@@ -42,11 +42,11 @@ inline Profile SampleForm()
     f.educ = QStringLiteral("38");
     f.dur = QStringLiteral("01.02.2019");
     f.staff = {{QStringLiteral("Сидоров С. С."), QStringLiteral("Инженер по ОТ"), QStringLiteral("1"),
-                     QStringLiteral("01.01.2018"), QStringLiteral("8 (4852) 11-11-11")}};
+                QStringLiteral("01.01.2018"), QStringLiteral("8 (4852) 11-11-11")}};
     f.contacts = {{QStringLiteral("Приёмная"), QStringLiteral("8 (4852) 00-00-00")}};
     // Workplaces, workers, women, under 18, disabled per class; the period a part of the total.
     const int totals[7][5] = {{10, 20, 8, 0, 1}, {40, 90, 30, 1, 2}, {2, 5, 1, 0, 0}, {3, 6, 2, 0, 0},
-                              {0, 0, 0, 0, 0},   {5, 9, 0, 0, 0},   {1, 2, 0, 0, 0}};
+                              {0, 0, 0, 0, 0},   {5, 9, 0, 0, 0},    {1, 2, 0, 0, 0}};
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int r = 0; r < kCountRows; ++r) {
             f.count(cls, ColTotal, r) = QString::number(totals[cls][r]);

@@ -1,7 +1,7 @@
 #pragma once
 // UserDialogs for tests: records every text in order and plays back answers.
 
-#include "UserDialogs.h"
+#include "dialogs/UserDialogs.h"
 
 #include <QList>
 #include <QStringList>

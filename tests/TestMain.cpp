@@ -1,6 +1,6 @@
 // The main of every test executable: an application object as the programs have
 // (QApplication for widget tests), in the users' locale.
-#include "UsersLocale.h"
+#include "tests/UsersLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Accessible.h"
+#include "widgets/Accessible.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "Buttons.h"
+#include "widgets/Buttons.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -8,8 +8,8 @@ namespace {
 
 bool IsPlainEnter(const QKeyEvent* ke)
 {
-    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-           && !(ke->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
+    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+           !(ke->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
 }
 
 class EnterOnButton : public QObject {
@@ -55,7 +55,4 @@ void EnterPresses(QWidget* field, QAbstractButton* button)
     field->installEventFilter(new EnterInField(field, button));
 }
 
-void PressOnEnter(QAbstractButton* button)
-{
-    button->installEventFilter(new EnterOnButton(button));
-}
+void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new EnterOnButton(button)); }

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "widgets/Clock.h"
 
 namespace {
 std::optional<QDateTime>& Fixed()
@@ -8,12 +8,6 @@ std::optional<QDateTime>& Fixed()
 }
 }  // namespace
 
-QDateTime Clock::now()
-{
-    return Fixed() ? *Fixed() : QDateTime::currentDateTime();
-}
+QDateTime Clock::now() { return Fixed() ? *Fixed() : QDateTime::currentDateTime(); }
 
-void Clock::set(std::optional<QDateTime> fixed)
-{
-    Fixed() = std::move(fixed);
-}
+void Clock::set(std::optional<QDateTime> fixed) { Fixed() = std::move(fixed); }

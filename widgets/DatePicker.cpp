@@ -1,6 +1,6 @@
-#include "DatePicker.h"
+#include "widgets/DatePicker.h"
 
-#include "Wheel.h"
+#include "widgets/Wheel.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,8 +19,8 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 {
     // After the line edit has placed its cursor, and only for a plain click: a drag
     // or a double click selects as they always do.
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
         setSelectedSection(currentSection());
     return QDateEdit::eventFilter(watched, event);
 }

@@ -4,7 +4,7 @@
 // selects the day, month or year under the pointer, as Windows' date field does, so
 // that digits typed next replace it.
 
-#include "DateText.h"
+#include "profile/DateText.h"
 
 #include <QDateEdit>
 

@@ -1,6 +1,6 @@
-#include "InputFilter.h"
+#include "widgets/InputFilter.h"
 
-#include "KeyFilters.h"
+#include "widgets/KeyFilters.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -71,8 +71,7 @@ void InputFilter::attach(QComboBox* box, Filter filter)
     watch(box, Field{std::move(filter)});
 }
 
-QString InputFilter::Accepted(const QString& text, int cursor, const QString& input,
-                              const Filter& filter)
+QString InputFilter::Accepted(const QString& text, int cursor, const QString& input, const Filter& filter)
 {
     QString accepted;
     for (QChar c : input) {
@@ -107,11 +106,8 @@ bool InputFilter::passesAsIs(const QLineEdit* edit, const Field& field, const QS
 bool InputFilter::lineEditEvent(QLineEdit* edit, const Field& field, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return keyPress(edit, field, static_cast<QKeyEvent*>(event));
-    case QEvent::ContextMenu:
-        showContextMenu(edit, field, static_cast<QContextMenuEvent*>(event));
-        return true;
+    case QEvent::KeyPress: return keyPress(edit, field, static_cast<QKeyEvent*>(event));
+    case QEvent::ContextMenu: showContextMenu(edit, field, static_cast<QContextMenuEvent*>(event)); return true;
     case QEvent::MouseButtonRelease: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::MiddleButton)
@@ -130,11 +126,8 @@ bool InputFilter::lineEditEvent(QLineEdit* edit, const Field& field, QEvent* eve
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        event->ignore();
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: event->ignore(); return true;
+    default: return false;
     }
 }
 
@@ -188,8 +181,7 @@ bool InputFilter::listEvent(const Filter& filter, QEvent* event)
         const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
         return !commit.isEmpty() && Accepted(QString(), 0, commit, filter) != commit;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

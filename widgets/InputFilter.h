@@ -36,8 +36,7 @@ public:
 
     // What a field shows after `input` arrives at `cursor` of `text`, one character
     // at a time; control characters of pasted text are dropped.
-    static QString Accepted(const QString& text, int cursor, const QString& input,
-                            const Filter& filter);
+    static QString Accepted(const QString& text, int cursor, const QString& input, const Filter& filter);
 
     // The paste entry of an edit's standard context menu.
     static QAction* PasteAction(QMenu* menu);

@@ -1,18 +1,12 @@
-#include "KeyFilters.h"
+#include "widgets/KeyFilters.h"
 
 namespace {
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-}
+}  // namespace
 
-QChar DigitKey(const QString&, QChar key)
-{
-    return key == QChar(kBackspace) || IsDigit(key) ? key : QChar();
-}
+QChar DigitKey(const QString&, QChar key) { return key == QChar(kBackspace) || IsDigit(key) ? key : QChar(); }
 
-QChar InnKey(const QString&, QChar key)
-{
-    return IsDigit(key) ? key : QChar();
-}
+QChar InnKey(const QString&, QChar key) { return IsDigit(key) ? key : QChar(); }
 
 QChar MoneyKey(const QString& text, QChar key)
 {
@@ -29,12 +23,6 @@ QChar NameKey(const QString&, QChar key)
     return refused.contains(key) ? QChar() : key;
 }
 
-QChar GovernedKey(bool open, QChar key)
-{
-    return open ? key : QChar();
-}
+QChar GovernedKey(bool open, QChar key) { return open ? key : QChar(); }
 
-QChar ListOnlyKey(QChar key)
-{
-    return key == QChar(kEnter) || key == QChar(kTab) ? key : QChar();
-}
+QChar ListOnlyKey(QChar key) { return key == QChar(kEnter) || key == QChar(kTab) ? key : QChar(); }

@@ -1,4 +1,4 @@
-#include "LeaveRules.h"
+#include "widgets/LeaveRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +17,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow())
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
             ++count;
         return false;
     }

@@ -1,10 +1,10 @@
-#include "ListRowDialog.h"
+#include "widgets/ListRowDialog.h"
 
-#include "Accessible.h"
-#include "Buttons.h"
-#include "StringGrid.h"
-#include "Wheel.h"
-#include "WindowFont.h"
+#include "widgets/Accessible.h"
+#include "widgets/Buttons.h"
+#include "widgets/StringGrid.h"
+#include "widgets/Wheel.h"
+#include "widgets/WindowFont.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "QtUserDialogs.h"
+#include "widgets/QtUserDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -32,8 +32,7 @@ void QtUserDialogs::message(const QString& text)
 
 bool QtUserDialogs::question(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, Title(), Shown(text), QMessageBox::Yes | QMessageBox::No,
-                    parent_);
+    QMessageBox box(QMessageBox::Question, Title(), Shown(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     return box.exec() == QMessageBox::Yes;
@@ -45,13 +44,10 @@ void QtUserDialogs::error(const QString& text)
     box.exec();
 }
 
-std::optional<QString> QtUserDialogs::chooseFileToOpen(const QString& title,
-                                                       const QString& typeName,
-                                                       const QString& pattern,
-                                                       const QString& folder)
+std::optional<QString> QtUserDialogs::chooseFileToOpen(const QString& title, const QString& typeName,
+                                                       const QString& pattern, const QString& folder)
 {
-    const QString filter = typeName.isEmpty() ? pattern
-                                              : QStringLiteral("%1 (%2)").arg(typeName, pattern);
+    const QString filter = typeName.isEmpty() ? pattern : QStringLiteral("%1 (%2)").arg(typeName, pattern);
     QFileDialog dialog(parent_, title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

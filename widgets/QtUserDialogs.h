@@ -1,7 +1,7 @@
 #pragma once
 // The window's dialogs as Qt message boxes and the Qt file dialog.
 
-#include "UserDialogs.h"
+#include "dialogs/UserDialogs.h"
 
 class QWidget;
 
@@ -12,8 +12,8 @@ public:
     void message(const QString& text) override;
     bool question(const QString& text) override;
     void error(const QString& text) override;
-    std::optional<QString> chooseFileToOpen(const QString& title, const QString& typeName,
-                                            const QString& pattern, const QString& folder) override;
+    std::optional<QString> chooseFileToOpen(const QString& title, const QString& typeName, const QString& pattern,
+                                            const QString& folder) override;
 
 private:
     QWidget* parent_;

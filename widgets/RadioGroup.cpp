@@ -1,12 +1,12 @@
-#include "RadioGroup.h"
+#include "widgets/RadioGroup.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QRadioButton>
 
-RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStringList& items,
-                       int columns, QWidget* parent)
+RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStringList& items, int columns,
+                       QWidget* parent)
     : QGroupBox(parent), group_(new QButtonGroup(this))
 {
     setObjectName(name);
@@ -38,10 +38,7 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
     updateTabStops();
 }
 
-int RadioGroup::itemIndex() const
-{
-    return group_->checkedId();
-}
+int RadioGroup::itemIndex() const { return group_->checkedId(); }
 
 void RadioGroup::setItemIndex(int index)
 {

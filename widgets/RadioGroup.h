@@ -14,8 +14,8 @@ class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
     // columns: 1 puts the items one under another, otherwise side by side.
-    RadioGroup(const QString& name, const QString& caption, const QStringList& items,
-               int columns, QWidget* parent = nullptr);
+    RadioGroup(const QString& name, const QString& caption, const QStringList& items, int columns,
+               QWidget* parent = nullptr);
 
     int itemIndex() const;
     void setItemIndex(int index);

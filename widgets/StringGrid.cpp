@@ -1,10 +1,9 @@
-#include "StringGrid.h"
+#include "widgets/StringGrid.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 
-StringGrid::StringGrid(const QString& name, const QList<int>& columnWidths, int rowHeight,
-                       QWidget* parent)
+StringGrid::StringGrid(const QString& name, const QList<int>& columnWidths, int rowHeight, QWidget* parent)
     : QTableWidget(1, int(columnWidths.size()), parent), rowHeight_(rowHeight)
 {
     setObjectName(name);
@@ -82,15 +81,9 @@ void StringGrid::setRows(int count)
     setSelectedRow(qMin(keep, rowCount() - 1));
 }
 
-int StringGrid::selectedRow() const
-{
-    return qMax(0, currentRow());
-}
+int StringGrid::selectedRow() const { return qMax(0, currentRow()); }
 
-void StringGrid::setSelectedRow(int row)
-{
-    setCurrentCell(qBound(0, row, rowCount() - 1), qMax(0, currentColumn()));
-}
+void StringGrid::setSelectedRow(int row) { setCurrentCell(qBound(0, row, rowCount() - 1), qMax(0, currentColumn())); }
 
 QList<QStringList> StringGrid::listRows() const
 {
@@ -148,8 +141,7 @@ bool StringGrid::viewportEvent(QEvent* event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QTableWidget::viewportEvent(event);
 }

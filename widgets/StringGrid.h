@@ -9,8 +9,7 @@
 class StringGrid : public QTableWidget {
     Q_OBJECT
 public:
-    StringGrid(const QString& name, const QList<int>& columnWidths, int rowHeight,
-               QWidget* parent = nullptr);
+    StringGrid(const QString& name, const QList<int>& columnWidths, int rowHeight, QWidget* parent = nullptr);
 
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);

@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "widgets/Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +11,8 @@
 void InstallRussianTranslations()
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const QStringList folders{
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    const QStringList folders{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
     for (const QString& folder : folders) {
         auto t = std::make_unique<QTranslator>(QCoreApplication::instance());
         if (t->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {

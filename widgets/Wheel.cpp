@@ -1,4 +1,4 @@
-#include "Wheel.h"
+#include "widgets/Wheel.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

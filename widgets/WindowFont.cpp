@@ -1,4 +1,4 @@
-#include "WindowFont.h"
+#include "widgets/WindowFont.h"
 
 #include <QApplication>
 #include <QScreen>

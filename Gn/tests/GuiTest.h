@@ -1,14 +1,14 @@
 #pragma once
 // The real main window, shown offscreen and active, with scripted dialogs.
 
-#include "ClassLayout.h"
-#include "Clock.h"
-#include "ModalDialogs.h"
-#include "RadioGroup.h"
-#include "ScriptedDialogs.h"
-#include "StringGrid.h"
-#include "TFrmGn.h"
-#include "Translations.h"
+#include "Gn/TFrmGn.h"
+#include "profile/ClassLayout.h"
+#include "tests/ModalDialogs.h"
+#include "tests/ScriptedDialogs.h"
+#include "widgets/Clock.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,8 +58,8 @@ inline QLineEdit* FindCountEdit(const QWidget& window, int cls, int column, int 
 inline std::array<QCheckBox*, 6> FindFizMerSubBoxes(const QWidget& window)
 {
     std::array<QCheckBox*, 6> boxes{};
-    const char* names[] = {"CBFizMer_kompensacia", "CBFizMer_GTO", "CBFizMer_ozdorovlenie",
-                           "CBFizMer_inventar", "CBFizMer_ploshadka", "CBFizMer_club"};
+    const char* names[] = {"CBFizMer_kompensacia", "CBFizMer_GTO",       "CBFizMer_ozdorovlenie",
+                           "CBFizMer_inventar",    "CBFizMer_ploshadka", "CBFizMer_club"};
     for (size_t i = 0; i < boxes.size(); ++i)
         boxes[i] = Find<QCheckBox>(window, names[i]);
     return boxes;

@@ -2,16 +2,16 @@
 // The real window with a whole profile entered through its controls, working in a
 // folder of its own; the base of the save and load tests.
 
-#include "GuiTest.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
+#include "Gn/tests/GuiTest.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPaths.h"
 
-#include "RawProfile.h"
-#include "ProfileFile.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "TFrm_okv.h"
-#include "Win1251.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
+#include "profile/ProfileFile.h"
+#include "profile/Win1251.h"
+#include "tests/RawProfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Saves a picture of every page of the main window and of both list dialogs:
 //   gn_screens <folder>            pages and dialogs of a window made here
 //   gn_screens <folder> --screen   the whole screen, e.g. with the program running
-#include "ScriptedDialogs.h"
-#include "StringGrid.h"
-#include "TFrmGn.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "TFrm_okv.h"
-#include "Translations.h"
-#include "UsersLocale.h"
+#include "Gn/TFrmGn.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
+#include "tests/ScriptedDialogs.h"
+#include "tests/UsersLocale.h"
+#include "widgets/StringGrid.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,8 +61,7 @@ int main(int argc, char* argv[])
     }
     Find<StringGrid>(w, "StrGridSOT")->setRows(2);
     const QStringList sotr{QStringLiteral("Специалист по охране труда"), QStringLiteral("Иванов И. И."),
-                           QStringLiteral("123-45"), QStringLiteral("03.06.2014"),
-                           QStringLiteral("Учебный центр")};
+                           QStringLiteral("123-45"), QStringLiteral("03.06.2014"), QStringLiteral("Учебный центр")};
     for (int c = 0; c < 5; ++c)
         Find<StringGrid>(w, "StrGridSOT")->setCell(c, 1, sotr[c]);
     for (int i = 0; i < Find<QTabWidget>(w, "PCtrl")->count(); ++i) {

@@ -1,10 +1,10 @@
 // What a screen reader finds: Qt's accessibility tree of every page and dialog.
-#include "GuiTest.h"
+#include "Gn/tests/GuiTest.h"
 
-#include "StringGrid.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
-#include "TFrm_okv.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
+#include "okv_kds/TFrm_okv.h"
+#include "widgets/StringGrid.h"
 
 #include <QAccessible>
 #include <QSet>
@@ -25,10 +25,8 @@ bool Interactive(QAccessible::Role role)
     case QAccessible::List:
     case QAccessible::Tree:
     case QAccessible::PageTab:
-    case QAccessible::Slider:
-        return true;
-    default:
-        return false;
+    case QAccessible::Slider: return true;
+    default: return false;
     }
 }
 
@@ -49,7 +47,10 @@ void Walk(QAccessibleInterface* node, QList<Found>& out, QSet<QAccessibleInterfa
         return;
     if (Interactive(node->role())) {
         const QString objectName = node->object() ? node->object()->objectName() : QString();
-        out.append({QStringLiteral("%1 (роль %2, «%3»)").arg(objectName).arg(int(node->role())).arg(node->text(QAccessible::Value)),
+        out.append({QStringLiteral("%1 (роль %2, «%3»)")
+                        .arg(objectName)
+                        .arg(int(node->role()))
+                        .arg(node->text(QAccessible::Value)),
                     node->text(QAccessible::Name), node->text(QAccessible::Description), node->object()});
     }
     for (int i = 0; i < node->childCount(); ++i)
@@ -99,25 +100,36 @@ TEST_F(Accessible, NamesFromCaptionsDescriptionsFromHints)
         QString name;
         QStringList description;  // parts the description holds
     } cases[] = {
-        {Edit("Ed_inn"), QStringLiteral("ИНН"), {QStringLiteral("Обязательное поле."), QStringLiteral("впишите СВОЙ ИНН!")}},
-        {Edit("Ed_name"), QStringLiteral("Название"),
-         {QStringLiteral("Обязательное поле."), QStringLiteral("Только название предприятия. Без организционно-правовой формы Например: Северная")}},
+        {Edit("Ed_inn"),
+         QStringLiteral("ИНН"),
+         {QStringLiteral("Обязательное поле."), QStringLiteral("впишите СВОЙ ИНН!")}},
+        {Edit("Ed_name"),
+         QStringLiteral("Название"),
+         {QStringLiteral("Обязательное поле."),
+          QStringLiteral("Только название предприятия. Без организционно-правовой формы Например: Северная")}},
         {Edit("Ed_opf"), QStringLiteral("Организационно-правовая форма"), {QStringLiteral("ООО или ГБУЗ")}},
         {Edit("Ed_isp_tlf"), QStringLiteral("телефон"), {}},
         {Combo("CombRn"), QStringLiteral("Район"), {QStringLiteral("Обязательное поле.")}},
         {Grid("StrGridKont"), QStringLiteral("Контактная информация"), {QStringLiteral("Обязательное поле.")}},
         {Grid("StrGridSOT"), QStringLiteral("Работники службы охраны труда"), {}},
-        {Edit("EdSredstv"), QStringLiteral("Израсходовано средств на мероприятия по охране труда"),
+        {Edit("EdSredstv"),
+         QStringLiteral("Израсходовано средств на мероприятия по охране труда"),
          {QStringLiteral("Значение в ТЫСЯЧАХ РУБЛЕЙ!"), QStringLiteral("В единицах: тыс. руб.")}},
-        {Edit("Edsrsp"), QStringLiteral("Среднесписочная численность работающих"), {QStringLiteral("В единицах: чел.")}},
+        {Edit("Edsrsp"),
+         QStringLiteral("Среднесписочная численность работающих"),
+         {QStringLiteral("В единицах: чел.")}},
         {DateEdit("DTDUR"), QStringLiteral("Дата уведомительной регистрации (дата )"), {}},
         {Box("CBLongKolD"), QStringLiteral("Коллективный договор продлен"), {}},
-        {Radio("RGrpOcenka")->item(1), QStringLiteral("Да"), {QStringLiteral("Завершена специальная оценка условий труда")}},
-        {CountEdit(2, ColInPeriod, 2), QStringLiteral("из них: женщин"),
+        {Radio("RGrpOcenka")->item(1),
+         QStringLiteral("Да"),
+         {QStringLiteral("Завершена специальная оценка условий труда")}},
+        {CountEdit(2, ColInPeriod, 2),
+         QStringLiteral("из них: женщин"),
          {QStringLiteral("Класс условий труда 3.1, в отчетном периоде."), QStringLiteral("В единицах: чел.")}},
-        {Edit("EdEduc"), QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных "
-                                   "организациях, оказывающих услугу по обучению работодателей и работников вопросам "
-                                   "охраны труда"),
+        {Edit("EdEduc"),
+         QStringLiteral("Количество обученных по вопросам охраны труда, в том числе в аккредитованных "
+                        "организациях, оказывающих услугу по обучению работодателей и работников вопросам "
+                        "охраны труда"),
          {}},
         {Box("CBFizMer_GTO"), Box("CBFizMer_GTO")->accessibleName(), {}},
         {Button("BitBtn4"), QStringLiteral("Назад"), {}},
@@ -128,7 +140,8 @@ TEST_F(Accessible, NamesFromCaptionsDescriptionsFromHints)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.control);
         ASSERT_NE(a, nullptr) << c.control->objectName().toStdString();
         // On Linux a list box is named by its shown item, its caption is a relation.
-        const QString name = qobject_cast<QComboBox*>(c.control) ? c.control->accessibleName() : a->text(QAccessible::Name);
+        const QString name = qobject_cast<QComboBox*>(c.control) ? c.control->accessibleName()
+                                                                 : a->text(QAccessible::Name);
         EXPECT_EQ(name, c.name) << c.control->objectName().toStdString();
         for (const QString& part : c.description)
             EXPECT_TRUE(a->text(QAccessible::Description).contains(part))

@@ -3,18 +3,18 @@
 // screen is whatever the run has (ctest also runs this suite on screens of 1366×768
 // and 1280×720 at 100 to 200 %).
 
-#include "ProfileWindowTest.h"
+#include "Gn/tests/ProfileWindowTest.h"
 
 #include <QAbstractSpinBox>
 #include <QDesktopServices>
-#include <QHeaderView>
-#include <QToolButton>
-#include <QTreeView>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -28,8 +28,8 @@ QPoint CentreIn(QWidget* window, QWidget* control, QPoint at = {-1, -1})
 // under the pointer, then up to its parents while nobody takes it.
 void Wheel(QWidget* control, int steps)
 {
-    QWheelEvent e(QPointF(control->rect().center()), QPointF(control->mapToGlobal(control->rect().center())),
-                  QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent e(QPointF(control->rect().center()), QPointF(control->mapToGlobal(control->rect().center())), QPoint(),
+                  QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(control, &e);
 }
 
@@ -124,11 +124,18 @@ TEST_F(Clerk, AClickAfterALeaveWarningStillActs)
     };
     const Case cases[] = {
         {"staff", [this] { Click(Radio("RGrpSot")->item(1)); }, "BitBtn5", 2},
-        {"inn", [this] { Put(Edit("Ed_inn")); TypeText(Edit("Ed_inn"), QStringLiteral("123")); }, "BitBtn5", 1},
-        {"injured", [this] {
+        {"inn",
+         [this] {
+             Put(Edit("Ed_inn"));
+             TypeText(Edit("Ed_inn"), QStringLiteral("123"));
+         },
+         "BitBtn5", 1},
+        {"injured",
+         [this] {
              Put(Edit("Ed1den_Dead"));
              Edit("Ed1den_Dead")->setText(QStringLiteral("2"));
-         }, "BitBtn4", 1},
+         },
+         "BitBtn4", 1},
         {"okved", [this] { Put(Edit("Ed_okved")); }, "BitBtn5", 1},
     };
     for (const Case& c : cases) {
@@ -167,11 +174,13 @@ TEST_F(Clerk, ADateTakesTypingAfterOneClick)
     QLineEdit* line = date->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     // Where the text shows its first and its fourth character (the day and the month).
-    for (const auto& [pos, typed, expected] : {std::tuple{1, "07", QDate(2024, 3, 7)}, std::tuple{4, "11", QDate(2024, 11, 7)}}) {
+    for (const auto& [pos, typed, expected] :
+         {std::tuple{1, "07", QDate(2024, 3, 7)}, std::tuple{4, "11", QDate(2024, 11, 7)}}) {
         line->setCursorPosition(pos);
         const QPoint at = line->mapTo(w.get(), line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
         QTest::mouseClick(Win(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(date->hasFocus()) << (w->childAt(at) ? w->childAt(at)->objectName().toStdString() : "none") << " " << at.x() << "," << at.y() << " " << w->width() << "x" << w->height();
+        ASSERT_TRUE(date->hasFocus()) << (w->childAt(at) ? w->childAt(at)->objectName().toStdString() : "none") << " "
+                                      << at.x() << "," << at.y() << " " << w->width() << "x" << w->height();
         for (const char* d = typed; *d; ++d)
             Key(Qt::Key(Qt::Key_0 + (*d - '0')), {}, QString(QLatin1Char(*d)));
         EXPECT_EQ(date->date(), expected);
@@ -259,7 +268,8 @@ TEST_F(Clerk, EveryPageFitsTheScreen)
         for (const char* b : {"BitBtn4", "BitBtn5", "BtnLoadPr", "BtnSavePr", "BtnOpenReport", "BtnClose"}) {
             QWidget* button = Button(b);
             EXPECT_TRUE(button->isVisible()) << b << " " << where;
-            EXPECT_TRUE(w->rect().contains(QRect(button->mapTo(w.get(), QPoint()), button->size()))) << b << " " << where;
+            EXPECT_TRUE(w->rect().contains(QRect(button->mapTo(w.get(), QPoint()), button->size())))
+                << b << " " << where;
             EXPECT_GE(button->width(), button->sizeHint().width()) << b << " " << where;
         }
         WhenDialogOpens([](QDialog* d) { d->reject(); });  // the picker, as Tab passes the code
@@ -422,7 +432,9 @@ TEST_F(Clerk, TheFileDialogShowsItsColumnsWhole)
             if (header->isSectionHidden(c))
                 continue;
             const QString text = details->model()->index(0, c, details->rootIndex()).data().toString();
-            EXPECT_GE(header->sectionSize(c), details->sizeHintForIndex(details->model()->index(0, c, details->rootIndex())).width()) << text.toStdString();
+            EXPECT_GE(header->sectionSize(c),
+                      details->sizeHintForIndex(details->model()->index(0, c, details->rootIndex())).width())
+                << text.toStdString();
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
         }
         looked = true;

@@ -1,11 +1,11 @@
 // What the save and the load do when the disk, the folder, the template or the file
 // itself lets them down: the user is told, and no good file is lost or left half-made.
-#include "ProfileWindowTest.h"
-#include "Injected.h"
-#include "TestPaths.h"
+#include "Gn/tests/ProfileWindowTest.h"
+#include "tests/Injected.h"
+#include "tests/TestPaths.h"
 
-#include "Report.h"
-#include "xlsx/Package.h"
+#include "report/Report.h"
+#include "report/xlsx/Package.h"
 
 #include <QFileInfo>
 
@@ -35,8 +35,7 @@ bool IsRoot() { return geteuid() == 0; }
 // them, and they go with the test process however it ends.
 bool PrivateMounts()
 {
-    static const bool ok =
-        unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    static const bool ok = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     return ok;
 }
 
@@ -124,8 +123,7 @@ const char* kNoMount = "needs root to mount a small tmpfs of its own";
 
 QStringList Entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList Sorted(QStringList l)
@@ -186,7 +184,8 @@ protected:
             return false;
 #endif
         const QFile::Permissions was = QFile::permissions(path);
-        QFile::setPermissions(path, was & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+        QFile::setPermissions(path,
+                              was & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
         undo.push_back([path, was] { QFile::setPermissions(path, was); });
         if (!IsRoot())
             return true;
@@ -256,8 +255,9 @@ TEST_F(SaveFaults, ReadOnlyProfileIsKept)
 TEST_F(SaveFaults, UnwritableFolderKeepsBothFiles)
 {
     if (!DenyWrite(out))
-        GTEST_SKIP() << "this file system cannot make a folder immutable (chattr +i), and root writes past the mode bits; "
-                        "on Windows only an access list closes a folder";
+        GTEST_SKIP()
+            << "this file system cannot make a folder immutable (chattr +i), and root writes past the mode bits; "
+               "on Windows only an access list closes a folder";
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf});
     EXPECT_EQ(FileBytes(kPdf), pdf);
@@ -288,7 +288,8 @@ TEST_F(SaveFaults, FullDiskKeepsBothFilesAndLeavesNoTemporaryFile)
     }
     Click(Button("BtnSavePr"));
     ExpectRefused({kPdf, kPf, QStringLiteral("filler")});
-    EXPECT_TRUE(dialogs.shown[0].text.endsWith(QStringLiteral(": на диске нет места."))) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.endsWith(QStringLiteral(": на диске нет места.")))
+        << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(FileBytes(kPdf), pdf);
 
     // Room made again: the next save goes through.
@@ -353,8 +354,9 @@ TEST_F(SaveFaults, AFailedFlushIsNoSave)
 {
     if (!CanInjectFaults())
         GTEST_SKIP() << "no strace";
-    const InjectedRun r = RunWithInjectedFault(QStringLiteral("SaveFaults.ChildSaveUnderAFault"),
-                                               QStringLiteral("fdatasync:error=EDQUOT:when=3+"));  // after the set-up's save
+    const InjectedRun r = RunWithInjectedFault(
+        QStringLiteral("SaveFaults.ChildSaveUnderAFault"),
+        QStringLiteral("fdatasync:error=EDQUOT:when=3+"));  // after the set-up's save
     EXPECT_TRUE(r.output.contains(QStringLiteral(": превышена квота на диске.]"))) << r.output.toStdString();
     EXPECT_FALSE(r.output.contains(QStringLiteral("Сохранен файл")));
     EXPECT_TRUE(r.output.contains(QStringLiteral("[both files as they were]")));
@@ -432,8 +434,8 @@ TEST_F(SaveFaults, BrokenTemplateStopsTheSaveBeforeAnyFile)
         {"garbage", QByteArray("\x89\x00\xFF garbage", 11).repeated(50), notExcel, false},
         {"empty file", QByteArray(), notExcel, false},
         {"zip that is no workbook", notABookZip, notExcel + QStringLiteral("нет части [Content_Types].xml"), true},
-        {"workbook part cut off", spoiledZip, QStringLiteral("«Template_rep.xltx»: Ошибка XML в части «xl/workbook.xml»"),
-         false},
+        {"workbook part cut off", spoiledZip,
+         QStringLiteral("«Template_rep.xltx»: Ошибка XML в части «xl/workbook.xml»"), false},
         {"template cut in half", ShippedTemplate().left(ShippedTemplate().size() / 2), notExcel, false},
     };
     for (const auto& c : cases) {
@@ -463,7 +465,8 @@ TEST_F(SaveFaults, UnreadableTemplateStopsTheSave)
     ASSERT_TRUE(QFile::setPermissions(path, {}));
     // An ordinary user must reach the file to be refused by it.
     const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
-    for (const QString& d : {dir.path(), dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("prog/Template_rep"))})
+    for (const QString& d :
+         {dir.path(), dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("prog/Template_rep"))})
         ASSERT_TRUE(QFile::setPermissions(d, open));
     {
         AsOrdinaryUser user;
@@ -472,7 +475,8 @@ TEST_F(SaveFaults, UnreadableTemplateStopsTheSave)
     }
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(dialogs.shown[0].kind, Shown::Error);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Не удалось открыть файл «") + path + QStringLiteral("»: ")))
+    EXPECT_TRUE(
+        dialogs.shown[0].text.startsWith(QStringLiteral("Не удалось открыть файл «") + path + QStringLiteral("»: ")))
         << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(FileBytes(kPf), pf);
     EXPECT_EQ(FileBytes(kPdf), pdf);
@@ -504,7 +508,10 @@ struct WindowState {
 
 WindowState StateOf(const TFrmGn& w)
 {
-    WindowState s{w.snapshot(), {}, TFrmGn::IsFlagged(Find<QLineEdit>(w, "Ed_inn")), Find<QTabWidget>(w, "PCtrl")->currentIndex()};
+    WindowState s{w.snapshot(),
+                  {},
+                  TFrmGn::IsFlagged(Find<QLineEdit>(w, "Ed_inn")),
+                  Find<QTabWidget>(w, "PCtrl")->currentIndex()};
     for (const QWidget* c : w.findChildren<QWidget*>())
         if (!c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")))
             s.enabled[c->objectName()] = c->isEnabled();
@@ -773,8 +780,8 @@ TEST_F(LoadFaults, CountsOutOfRangeTakeNoRowsFromOutsideTheLists)
 TEST_F(LoadFaults, OddChoiceBytesLoadAsTheLastItemAndSaveSound)
 {
     RawProfile p = GoodProfile();
-    const int radios[] = {Cur::Sot,    Cur::Period,   Cur::Dog,   Cur::Ulutshenie, Cur::AttRuk,
-                          Cur::Komissia, Cur::KabOT, Cur::Ocenka, Cur::Expertiza};
+    const int radios[] = {Cur::Sot,      Cur::Period, Cur::Dog,    Cur::Ulutshenie, Cur::AttRuk,
+                          Cur::Komissia, Cur::KabOT,  Cur::Ocenka, Cur::Expertiza};
     for (int i = 0; i < int(std::size(radios)); ++i)
         p.u8(radios[i], uint8_t(i % 2 ? 255 : 2));
     p.i32(Cur::RnCode, 99);
@@ -784,15 +791,19 @@ TEST_F(LoadFaults, OddChoiceBytesLoadAsTheLastItemAndSaveSound)
     p.i32(Cur::SotrCount, 2);
     p.text(Cur::sotrCell(0, 0), "a");
     p.text(Cur::sotrCell(1, 0), "b");
-    for (const auto& [offset, text] : std::initializer_list<std::pair<int, const char*>>{
-             {Cur::Opf, "OOO"}, {Cur::Okved, "01.11.11"}, {Cur::Doljn, "D"}, {Cur::Fio, "F"},
-             {Cur::Np, "N"}, {Cur::Adr, "A"}})
+    for (const auto& [offset, text] : std::initializer_list<std::pair<int, const char*>>{{Cur::Opf, "OOO"},
+                                                                                         {Cur::Okved, "01.11.11"},
+                                                                                         {Cur::Doljn, "D"},
+                                                                                         {Cur::Fio, "F"},
+                                                                                         {Cur::Np, "N"},
+                                                                                         {Cur::Adr, "A"}})
         p.text(offset, text);
     ASSERT_TRUE(Box("CBLongKolD")->isChecked());
     Load(Put(QStringLiteral("odd.pf"), p.bytes));
     ExpectLoadedQuietly();
-    for (RadioGroup* g : {Radio("RGrpSot"), Radio("RGrpPeriod"), Radio("RGRpDog"), Radio("RGrpUlutshenie"), Radio("RGrpAttRuk"), Radio("RGrpKomissia"),
-                          Radio("RGrpKabOT"), Radio("RGrpOcenka"), Radio("RGrpExpertiza")})
+    for (RadioGroup* g :
+         {Radio("RGrpSot"), Radio("RGrpPeriod"), Radio("RGRpDog"), Radio("RGrpUlutshenie"), Radio("RGrpAttRuk"),
+          Radio("RGrpKomissia"), Radio("RGrpKabOT"), Radio("RGrpOcenka"), Radio("RGrpExpertiza")})
         EXPECT_EQ(g->itemIndex(), 1) << g->objectName().toStdString();
     EXPECT_TRUE(DateEdit("DTDUR")->isEnabled());
     EXPECT_EQ(Combo("CombRn")->currentIndex(), -1);

@@ -1,8 +1,8 @@
 // Keys that work the same in the main window and both list dialogs: Enter on a
 // focused button presses it; a list box's choice is never typed.
 
-#include "GuiTest.h"
-#include "TFrmKontakt.h"
+#include "Gn/tests/GuiTest.h"
+#include "Kontakt/TFrmKontakt.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>

@@ -1,8 +1,8 @@
 // The contact and staff lists, their buttons and both dialogs.
 
-#include "GuiTest.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
+#include "Gn/tests/GuiTest.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
 
 #include <QLocale>
 
@@ -60,8 +60,7 @@ TEST_F(Lists, StaffDeletionTakesEveryColumn)
     Grid("StrGridSOT")->setSelectedRow(1);
     Click(Button("BitBtn8"));
     ASSERT_EQ(Grid("StrGridSOT")->rowCount(), 2);
-    EXPECT_EQ(w->snapshot().staff,
-              (QList<QStringList>{{"Специалист", "Сидоров", "2", "03.04.2021", "Центр"}}));
+    EXPECT_EQ(w->snapshot().staff, (QList<QStringList>{{"Специалист", "Сидоров", "2", "03.04.2021", "Центр"}}));
 }
 
 TEST_F(Lists, EditRightAfterStartOpensNothing)
@@ -86,8 +85,7 @@ TEST_F(Lists, ContactDialogAddsAtTheEndAndKeepsTheSelection)
         QTest::mouseClick(Find<QPushButton>(*k, "BtnOK"), Qt::LeftButton);
     });
     Click(Button("BitBtn1"));
-    EXPECT_EQ(w->snapshot().contacts,
-              (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
+    EXPECT_EQ(w->snapshot().contacts, (QList<QStringList>{{"Факс", "111"}, {"Телефон", ""}}));
     EXPECT_EQ(Grid("StrGridKont")->selectedRow(), 1);
 
     // "Редактировать" now opens row 1, not the new row.
@@ -190,8 +188,7 @@ TEST_F(Lists, StaffDialogAddsAndEditsRows)
     Click(Button("BitBtn7"));
     EXPECT_EQ(w->snapshot().staff,
               (QList<QStringList>{{"Инженер", "Петров П. П.", "№ 5",
-                                   QLocale().toString(QDate(2020, 2, 1), QLocale::ShortFormat),
-                                   "УЦ «Охрана»"}}));
+                                   QLocale().toString(QDate(2020, 2, 1), QLocale::ShortFormat), "УЦ «Охрана»"}}));
 
     // "Закрыть" after changes leaves the row as it was.
     const QList<QStringList> before = w->snapshot().staff;
@@ -271,9 +268,8 @@ TEST_F(Lists, RowsBeyondWhatTheProfileHoldsAreRefused)
         ShowPage(Page("TabSheet2"));
         Click(Button("BtnAddSotr"));
     }));
-    EXPECT_EQ(dialogs.texts(),
-              (QStringList{"В профиль можно внести не более 11 контактов.",
-                           "В профиль можно внести не более 21 работника службы охраны труда."}));
+    EXPECT_EQ(dialogs.texts(), (QStringList{"В профиль можно внести не более 11 контактов.",
+                                            "В профиль можно внести не более 21 работника службы охраны труда."}));
     EXPECT_EQ(Grid("StrGridKont")->rowCount(), 12);
     EXPECT_EQ(Grid("StrGridSOT")->rowCount(), 22);
 }

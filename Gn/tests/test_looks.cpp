@@ -1,9 +1,9 @@
 // How the windows read: one font for all, units beside their fields, labels and
 // grid headers in full, buttons apart.
 
-#include "GuiTest.h"
-#include "TFrmKontakt.h"
-#include "TFrmSotr.h"
+#include "Gn/tests/GuiTest.h"
+#include "Kontakt/TFrmKontakt.h"
+#include "Sotr/TFrmSotr.h"
 
 #include <QFrame>
 
@@ -12,10 +12,7 @@ namespace {
 using Looks = GuiTest;
 
 // The geometry of a widget in the coordinates of its window.
-QRect InWindow(const QWidget* c)
-{
-    return QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size());
-}
+QRect InWindow(const QWidget* c) { return QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size()); }
 
 TEST_F(Looks, DialogsAndThePickerShareTheWindowFont)
 {
@@ -43,7 +40,8 @@ TEST_F(Looks, UnitsStandBesideTheirFields)
 {
     Open();
     static const QStringList units{"чел.", "мест", "дней", "тыс. руб"};
-    QList<QLineEdit*> fields{Edit("Edsrsp"), Edit("Ed1den"), Edit("Ed1den_Dead"), Edit("Eddney"), Edit("EdSredstv"), Edit("EdEduc")};
+    QList<QLineEdit*> fields{Edit("Edsrsp"), Edit("Ed1den"),    Edit("Ed1den_Dead"),
+                             Edit("Eddney"), Edit("EdSredstv"), Edit("EdEduc")};
     for (int cls = 0; cls < kClassCount; ++cls)
         for (int column : {ColTotal, ColInPeriod})
             for (int row = 0; row < kCountRows; ++row)
@@ -109,8 +107,7 @@ TEST_F(Looks, DialogButtonsStandApart)
     const auto measure = [&](QDialog* d) {
         QApplication::processEvents();
         QList<QPushButton*> buttons = d->findChildren<QPushButton*>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
         ASSERT_EQ(buttons.size(), 2);
         gaps << buttons[1]->geometry().left() - buttons[0]->geometry().right() - 1;
         d->reject();

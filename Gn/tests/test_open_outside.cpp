@@ -1,9 +1,9 @@
 // A profile opened from outside the window: the command line, a file dropped on it.
 // Each way must do exactly what "Загрузить" does after its dialog.
-#include "ProfileWindowTest.h"
-#include "TestPaths.h"
+#include "Gn/tests/ProfileWindowTest.h"
+#include "tests/TestPaths.h"
 
-#include "Version.h"
+#include "profile/generated/Version.h"
 
 #include <QMimeData>
 #include <QProcess>
@@ -66,12 +66,8 @@ protected:
             if (!dialogs.shown.isEmpty())
                 dialogs.shown.removeFirst();  // the dialog itself
             break;
-        case Way::CommandLine:
-            w->LoadProfile(file);
-            break;
-        case Way::DropOnWindow:
-            EXPECT_TRUE(Drag(w.get(), std::unique_ptr<QMimeData>(FilesMime({file})).get()));
-            break;
+        case Way::CommandLine: w->LoadProfile(file); break;
+        case Way::DropOnWindow: EXPECT_TRUE(Drag(w.get(), std::unique_ptr<QMimeData>(FilesMime({file})).get())); break;
         case Way::DropOnField: {
             ShowPage(Page("TabSheet1"));
             std::unique_ptr<QMimeData> mime(FilesMime({file}));
@@ -162,7 +158,8 @@ TEST(CommandLine, HelpAndVersionWithoutDisplay)
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(c.out)) << c.args.join(u' ').toStdString();
     }
     // Unknown options and a second file are told on stderr with status 2.
-    for (const QStringList& args : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("a.pf"), QStringLiteral("b.pf")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("a.pf"), QStringLiteral("b.pf")}}) {
         QProcess p;
         QProcessEnvironment offscreen = env;
         offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -170,6 +167,7 @@ TEST(CommandLine, HelpAndVersionWithoutDisplay)
         p.start(BinaryPath(QStringLiteral("orglist")), args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 2);
-        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("orglist: "))) << args.join(u' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("orglist: ")))
+            << args.join(u' ').toStdString();
     }
 }

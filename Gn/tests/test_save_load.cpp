@@ -1,5 +1,5 @@
 // "Сохранить" and "Загрузить" on the real window, driven as a user would.
-#include "ProfileWindowTest.h"
+#include "Gn/tests/ProfileWindowTest.h"
 
 namespace {
 
@@ -71,8 +71,10 @@ TEST_F(SaveLoad, RejectedFilesLeaveTheWindowAsItWas)
         QString file;
         Shown expected;
     } cases[] = {
-        {put(QStringLiteral("short.pf"), QByteArray(100, 'x')), {Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}},
-        {put(QStringLiteral("text.pf"), QByteArray("text\n").repeated(4000)), {Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}},
+        {put(QStringLiteral("short.pf"), QByteArray(100, 'x')),
+         {Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}},
+        {put(QStringLiteral("text.pf"), QByteArray("text\n").repeated(4000)),
+         {Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}},
         {put(QStringLiteral("v4.pf"), v4.bytes), {Shown::Message, QStringLiteral("Неверная версия файла!")}},
     };
     for (const Case& c : cases) {
@@ -156,7 +158,8 @@ TEST_F(SaveLoad, LoadRulesOnTheWindow)
     p.text(Cur::Inn, "1234567895");
     p.text(Cur::Fio, ToWin1251(QStringLiteral("Петров")));
     load(p, QStringLiteral("inn.pf"));
-    EXPECT_EQ(dialogs.texts().mid(1), QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
+    EXPECT_EQ(dialogs.texts().mid(1),
+              QStringList{QStringLiteral("Проверьте правильность ИНН! Сохранение будет невозможно!")});
     EXPECT_TRUE(TFrmGn::IsFlagged(Edit("Ed_inn")));
     EXPECT_EQ(Edit("Ed_fio")->text(), QStringLiteral("Петров"));
 
@@ -211,7 +214,8 @@ TEST_F(SaveLoad, ChecksOnTheWindowAndTheMissingTemplate)
     ShowPage(Page("TabSheet1"));  // leaving the page has its own warning
     dialogs.clear();
     Button("BtnSavePr")->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")});
     EXPECT_EQ(Tabs()->currentWidget(), Page("TabSheet2"));
     EXPECT_FALSE(TFrmGn::IsFlagged(Edit("Ed_inn")));
 
@@ -270,7 +274,8 @@ TEST_F(SaveLoad, ActivityCodeField)
     dialogs.clear();
     Edit("Ed_okved")->setFocus(Qt::ActiveWindowFocusReason);
     Focus(Edit("Ed_doljn"));
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Не заполнен КДЭС (бывший ОКВЭД)! Сохранение будет невозможно!")});
 
     // "01.11.1" in the field: the picker opens on that row.
     Edit("Ed_okved")->setText(QStringLiteral("01.11.1"));
@@ -302,7 +307,8 @@ TEST_F(SaveLoad, LoadedTextsLongerThanTheirTypingLimitStayWhole)
     // Saved back whole (the year question answered Yes).
     dialogs.clear();
     Click(Button("BtnSavePr"));
-    ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: "))) << dialogs.texts().join(u'|').toStdString();
+    ASSERT_TRUE(dialogs.texts().last().startsWith(QStringLiteral("Сохранен файл: ")))
+        << dialogs.texts().join(u'|').toStdString();
     RawProfile again;
     again.bytes = FileBytes(QStringLiteral("4_Ромашка_20190_1 полугодие .pf"));
     ASSERT_EQ(again.bytes.size(), 14532);

@@ -1,13 +1,13 @@
 // The main window: start-up, navigation and the field rules, driven by real key
 // events and focus changes.
 
-#include "Fields.h"
-#include "GuiTest.h"
+#include "Gn/tests/GuiTest.h"
+#include "profile/Fields.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QContextMenuEvent>
 #include <QMenu>
 
 namespace {
@@ -43,9 +43,8 @@ TEST_F(Window, StartsOnTheFirstPageWithEveryControlInPlace)
     Open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("КЛЕВЕР. ОРГЛИСТ. версия 4.1.0.1"));
     EXPECT_EQ(Tabs()->currentIndex(), 0);
-    const QStringList captions{"Предприятие", "Служба ОТ", "Состояние ОТ", "класс 1, 2",
-                               "класс 3.1, 3.2", "класс 3.3, 3.4", "класс 4, обучение",
-                               "физ. культура"};
+    const QStringList captions{"Предприятие",    "Служба ОТ",      "Состояние ОТ",      "класс 1, 2",
+                               "класс 3.1, 3.2", "класс 3.3, 3.4", "класс 4, обучение", "физ. культура"};
     ASSERT_EQ(Tabs()->count(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(Tabs()->tabText(i), captions[i]);
@@ -115,11 +114,11 @@ TEST_F(Window, TabFollowsTheOrderOfThePageAndThenTheButtons)
 {
     Open();
     Focus(Edit("Ed_opf"));
-    const QList<QWidget*> expected{Edit("Ed_inn"),    Edit("Ed_name"),     Edit("Ed_okved"),    Edit("Ed_doljn"),
-                                   Edit("Ed_fio"),    Combo("CombRn"),      Edit("Ed_np"),       Edit("Ed_adr"),
-                                   Button("BitBtn1"),   Button("BitBtn2"),     Button("BitBtn3"),     Grid("StrGridKont"),
-                                   Edit("Ed_isp_fio"), Edit("Ed_isp_tlf"), Button("BitBtn5"),     Button("BitBtn4"),
-                                   Button("BtnSavePr"), Button("BtnLoadPr"),   Button("BtnClose")};
+    const QList<QWidget*> expected{Edit("Ed_inn"),      Edit("Ed_name"),     Edit("Ed_okved"),  Edit("Ed_doljn"),
+                                   Edit("Ed_fio"),      Combo("CombRn"),     Edit("Ed_np"),     Edit("Ed_adr"),
+                                   Button("BitBtn1"),   Button("BitBtn2"),   Button("BitBtn3"), Grid("StrGridKont"),
+                                   Edit("Ed_isp_fio"),  Edit("Ed_isp_tlf"),  Button("BitBtn5"), Button("BitBtn4"),
+                                   Button("BtnSavePr"), Button("BtnLoadPr"), Button("BtnClose")};
     for (QWidget* next : expected) {
         const bool picker = next == Edit("Ed_okved");  // tabbing in opens the activity-code picker
         if (picker)
@@ -149,17 +148,31 @@ TEST_F(Window, TabOrderOfTheOtherPages)
     Click(Radio("RGrpUlutshenie")->item(1));
     const auto n = [this](int cls, int column, int row) { return CountEdit(cls, column, row); };
     const QList<QList<QWidget*>> pages{
-        {Edit("EdYear"), Radio("RGrpPeriod")->item(1), Edit("Edsrsp"), Edit("Ed1den"), Edit("Ed1den_Dead"), Edit("Eddney"),
-         Edit("EdSredstv"), Box("CBLongKolD"), Radio("RGrpUlutshenie")->item(1), Radio("RGrpAttRuk")->item(0),
-         Radio("RGrpKomissia")->item(0), Radio("RGrpKabOT")->item(0), Radio("RGrpOcenka")->item(0), DateEdit("DTPrikaza"),
-         Radio("RGrpExpertiza")->item(0), Edit("EdNZaklExp"), DateEdit("DTZaklExp"), DateEdit("DTDUR"), Radio("RGRpDog")->item(0),
+        {Edit("EdYear"),
+         Radio("RGrpPeriod")->item(1),
+         Edit("Edsrsp"),
+         Edit("Ed1den"),
+         Edit("Ed1den_Dead"),
+         Edit("Eddney"),
+         Edit("EdSredstv"),
+         Box("CBLongKolD"),
+         Radio("RGrpUlutshenie")->item(1),
+         Radio("RGrpAttRuk")->item(0),
+         Radio("RGrpKomissia")->item(0),
+         Radio("RGrpKabOT")->item(0),
+         Radio("RGrpOcenka")->item(0),
+         DateEdit("DTPrikaza"),
+         Radio("RGrpExpertiza")->item(0),
+         Edit("EdNZaklExp"),
+         DateEdit("DTZaklExp"),
+         DateEdit("DTDUR"),
+         Radio("RGRpDog")->item(0),
          Button("BitBtn5")},
-        {n(0, 0, 0), n(0, 0, 1), n(0, 0, 2), n(0, 0, 3), n(0, 0, 4),
-         n(1, 0, 0), n(1, 0, 1), n(1, 0, 2), n(1, 0, 3), n(1, 0, 4),
-         n(0, 1, 0), n(0, 1, 1), n(0, 1, 2), n(0, 1, 3), n(0, 1, 4),
-         n(1, 1, 0), n(1, 1, 1), n(1, 1, 2), n(1, 1, 3), n(1, 1, 4), Button("BitBtn5")},
-        {n(6, 0, 0), n(6, 0, 1), n(6, 0, 2), n(6, 0, 3), n(6, 0, 4),
-         n(6, 1, 0), n(6, 1, 1), n(6, 1, 2), n(6, 1, 3), n(6, 1, 4), Edit("EdEduc"), Button("BitBtn5")},
+        {n(0, 0, 0), n(0, 0, 1), n(0, 0, 2), n(0, 0, 3), n(0, 0, 4), n(1, 0, 0), n(1, 0, 1),
+         n(1, 0, 2), n(1, 0, 3), n(1, 0, 4), n(0, 1, 0), n(0, 1, 1), n(0, 1, 2), n(0, 1, 3),
+         n(0, 1, 4), n(1, 1, 0), n(1, 1, 1), n(1, 1, 2), n(1, 1, 3), n(1, 1, 4), Button("BitBtn5")},
+        {n(6, 0, 0), n(6, 0, 1), n(6, 0, 2), n(6, 0, 3), n(6, 0, 4), n(6, 1, 0), n(6, 1, 1), n(6, 1, 2), n(6, 1, 3),
+         n(6, 1, 4), Edit("EdEduc"), Button("BitBtn5")},
         {Box("CBFizMer_ozdorovlenie"), Box("CBFizMer_ploshadka"), Box("CBFizMer_bisnes"), Box("CBFizMer"),
          Box("CBFizMer_inventar"), Box("CBFizMer_club"), Box("CBFizMer_kompensacia"), Box("CBFizMer_GTO"),
          Button("BitBtn5")},
@@ -168,7 +181,10 @@ TEST_F(Window, TabOrderOfTheOtherPages)
         Focus(order.front());
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            EXPECT_EQ(QApplication::focusWidget(), order[i]) << order[i]->objectName().toStdString() << " got " << QApplication::focusWidget()->objectName().toStdString() << " " << QApplication::focusWidget()->metaObject()->className();
+            EXPECT_EQ(QApplication::focusWidget(), order[i])
+                << order[i]->objectName().toStdString() << " got "
+                << QApplication::focusWidget()->objectName().toStdString() << " "
+                << QApplication::focusWidget()->metaObject()->className();
         }
     }
     dialogs.clear();
@@ -221,8 +237,7 @@ TEST_F(Window, FieldsTakeOnlyWhatTheirFiltersAllow)
             else
                 TypeText(e, QString(ch));
         }
-        EXPECT_EQ(e->text(), c.expected) << e->objectName().toStdString() << " typed "
-                                         << c.typed.toStdString();
+        EXPECT_EQ(e->text(), c.expected) << e->objectName().toStdString() << " typed " << c.typed.toStdString();
     }
     // The 70 count edits share the digit filter.
     QLineEdit* count = CountEdit(3, ColInPeriod, 1);
@@ -311,8 +326,7 @@ TEST_F(Window, EveryFlaggedEditFollowsItsFlags)
 TEST_F(Window, NumberFieldsLeftEmptyBecomeZero)
 {
     Open();
-    for (QLineEdit* e : {Edit("Edsrsp"), Edit("Eddney"), Edit("EdEduc"), CountEdit(0, 0, 0),
-                         CountEdit(6, 1, 4)}) {
+    for (QLineEdit* e : {Edit("Edsrsp"), Edit("Eddney"), Edit("EdEduc"), CountEdit(0, 0, 0), CountEdit(6, 1, 4)}) {
         Focus(e);
         e->clear();
         Focus(Edit("Ed_isp_fio"));
@@ -382,8 +396,8 @@ TEST_F(Window, MoneyIsCompletedOnLeave)
 TEST_F(Window, InjuryCountsAreComparedWhenEitherIsLeft)
 {
     Open();
-    const QString warning =
-        QStringLiteral("Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!");
+    const QString warning = QStringLiteral(
+        "Значение не верно!\n\r Всего пострадавших меньше чем со смертельным исходом!");
     Edit("Ed1den")->setText(QStringLiteral("2"));
     Edit("Ed1den_Dead")->setText(QStringLiteral("3"));
     for (QLineEdit* left : {Edit("Ed1den"), Edit("Ed1den_Dead")}) {

@@ -1,4 +1,4 @@
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Injected.h"
-#include "ReadOnly.h"
+#include "tests/Injected.h"
+#include "tests/ReadOnly.h"
 
 #include <functional>
 #ifndef _WIN32
@@ -71,7 +71,8 @@ TEST(WholeFile, WritesOrLeavesThePreviousFileAsItWas)
         const auto err = WriteWholeFile(path, c.produce);
         EXPECT_EQ(bool(err), c.fails);
         if (err) {  // the file and the reason are named
-            EXPECT_TRUE(err->message.startsWith(QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(path))))
+            EXPECT_TRUE(err->message.startsWith(
+                QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(path))))
                 << err->message.toStdString();
         }
         EXPECT_EQ(ReadAll(path), c.after);

@@ -1,8 +1,8 @@
 // Prints any workbook as it is, for comparing with another program's print:
 //   corpus_render BOOK.xlsx OUT.pdf
 // Exit 0 printed, 1 refused (the reason on stderr), 2 usage.
-#include "pdf/PdfRender.h"
-#include "xlsx/Workbook.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include <string>
 
 struct ProcessMemory {
-    long rssKb = 0;      // VmRSS
-    long heapKb = 0;     // handed out by malloc and not yet freed
+    long rssKb = 0;   // VmRSS
+    long heapKb = 0;  // handed out by malloc and not yet freed
 
     static ProcessMemory now()
     {
@@ -30,7 +30,8 @@ struct ProcessMemory {
     std::string row(const ProcessMemory& base) const
     {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "%8ld %+7ld %8ld %+7ld", rssKb, rssKb - base.rssKb, heapKb, heapKb - base.heapKb);
+        std::snprintf(buf, sizeof buf, "%8ld %+7ld %8ld %+7ld", rssKb, rssKb - base.rssKb, heapKb,
+                      heapKb - base.heapKb);
         return buf;
     }
     static constexpr const char* kHeader = "  RSS KB  growth  heap KB  growth";

@@ -3,12 +3,12 @@
 // PDF. Prints the process's memory after 1, 10, 100 and 1,000 saves, with the
 // growth since the tenth (the first ones fill the font caches).
 //   save_memory PROGRAM_FOLDER WORK_FOLDER [SAVES]
-#include "ProcessMemory.h"
-#include "ProfileFile.h"
-#include "SampleForm.h"
-#include "ScriptedDialogs.h"
-#include "TFrmGn.h"
-#include "Translations.h"
+#include "Gn/TFrmGn.h"
+#include "bench/memory/ProcessMemory.h"
+#include "profile/ProfileFile.h"
+#include "tests/SampleForm.h"
+#include "tests/ScriptedDialogs.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     }
     load->click();
     if (window.snapshot().name != SampleForm().name) {
-        std::fprintf(stderr, "не загрузился «%s»: %s\n", qUtf8Printable(input), qUtf8Printable(dialogs.texts().join(u'|')));
+        std::fprintf(stderr, "не загрузился «%s»: %s\n", qUtf8Printable(input),
+                     qUtf8Printable(dialogs.texts().join(u'|')));
         return 1;
     }
 

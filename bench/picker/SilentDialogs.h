@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "dialogs/UserDialogs.h"
 
 // The picker's benchmarks: every message goes nowhere, every question is
 // answered "Да", no file is chosen.

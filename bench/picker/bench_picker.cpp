@@ -1,9 +1,9 @@
 // Opening the activity-code picker and the work done per key in its search boxes.
 
-#include "OkvData.h"
-#include "OkvWordSearch.h"
-#include "TFrm_okv.h"
-#include "SilentDialogs.h"
+#include "bench/picker/SilentDialogs.h"
+#include "okv_kds/OkvData.h"
+#include "okv_kds/OkvWordSearch.h"
+#include "okv_kds/TFrm_okv.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ void KeyInCodeBox(benchmark::State& state)
             QTest::keyClick(box, c.toLatin1());
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(box, Qt::Key_Backspace);
-        QApplication::processEvents(); // the grid repaints
+        QApplication::processEvents();  // the grid repaints
     }
     state.SetItemsProcessed(state.iterations() * 10);
 }
@@ -73,7 +73,7 @@ void WordQuery(benchmark::State& state)
 }
 BENCHMARK(WordQuery)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

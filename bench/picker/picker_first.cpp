@@ -3,10 +3,10 @@
 // the main window, which has painted (and so read the system's fonts) already.
 // Prints "first <ms>".
 
-#include "TFrmGn.h"
-#include "TFrm_okv.h"
-#include "SilentDialogs.h"
-#include "UsersLocale.h"
+#include "Gn/TFrmGn.h"
+#include "bench/picker/SilentDialogs.h"
+#include "okv_kds/TFrm_okv.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // Opens the picker as the main window does, over a stand-in window holding FIELD,
 // types CODE-KEYS into the code box and WORDS into the word box, and saves it.
 
-#include "TFrm_okv.h"
-#include "UserDialogs.h"
-#include "UsersLocale.h"
+#include "dialogs/UserDialogs.h"
+#include "okv_kds/TFrm_okv.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -32,7 +32,7 @@ void Type(QWidget* w, const QString& text)
                             QString(c), Qt::NoModifier);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,7 +60,8 @@ int main(int argc, char** argv)
             return;
         if (auto* box = picker->findChild<QLineEdit*>(QStringLiteral("edt_eh_locate")); box && !args.value(3).isEmpty())
             Type(box, args.value(3));
-        if (auto* words = picker->findChild<QLineEdit*>(QStringLiteral("edt_word")); words && !args.value(4).isEmpty()) {
+        if (auto* words = picker->findChild<QLineEdit*>(QStringLiteral("edt_word"));
+            words && !args.value(4).isEmpty()) {
             words->setFocus();
             Type(words, args.value(4));
         }

@@ -2,8 +2,8 @@
 // own locale parser, and Windows-1251 both ways. pftool check reads every stored date
 // of every profile on many threads.
 
-#include "DateText.h"
-#include "Win1251.h"
+#include "profile/DateText.h"
+#include "profile/Win1251.h"
 
 #include <QCoreApplication>
 #include <QLocale>

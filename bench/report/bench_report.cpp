@@ -1,10 +1,10 @@
 // In-process cost of the report: the filled workbook read and printed to PDF, and
 // the whole export from the template.
-#include "BookBuilder.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "xlsx/Formula.h"
-#include "pdf/PdfRender.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/xlsx/Formula.h"
+#include "tests/SampleForm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,9 +61,9 @@ BENCHMARK(BM_SaveFilledWorkbook)->Unit(benchmark::kMillisecond);
 // refused while the pages are planned. Peak memory of the whole process is shown.
 void BM_FarCornerRefused(benchmark::State& state)
 {
-    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"),
-                                    "<sheetFormatPr defaultRowHeight=\"409\"/><sheetData><row r=\"1048576\">"
-                                    "<c r=\"XFD1048576\"><v>1</v></c></row></sheetData>"}}));
+    auto wb = OpenParts(
+        BookParts({{QStringLiteral("Лист1"), "<sheetFormatPr defaultRowHeight=\"409\"/><sheetData><row r=\"1048576\">"
+                                             "<c r=\"XFD1048576\"><v>1</v></c></row></sheetData>"}}));
     for (auto _ : state)
         benchmark::DoNotOptimize(pdf::RenderPdf(*wb).ok());
     rusage usage{};
@@ -77,10 +77,16 @@ BENCHMARK(BM_FarCornerRefused)->Unit(benchmark::kMillisecond);
 void BM_Recalculate10kFormulas(benchmark::State& state)
 {
     QByteArray rows;
-    const char* const formulas[] = {
-        "A{r}*2+B{r}", "SUM(A{r}:B{r})", "IF(A{r}&gt;500,\"да\",\"нет\")", "VLOOKUP(C{r},$C$1:$D$1000,2,FALSE)",
-        "COUNTIF($A$1:$A$1000,\"&gt;\"&amp;A{r})", "ROUND(A{r}/3,2)", "TEXT(A{r},\"# ##0,00\")",
-        "INDEX($B$1:$B$1000,MATCH(A{r},$A$1:$A$1000,0))", "SUMIFS($B$1:$B$1000,$D$1:$D$1000,D{r})", "E{r}+J{r}*F{r}"};
+    const char* const formulas[] = {"A{r}*2+B{r}",
+                                    "SUM(A{r}:B{r})",
+                                    "IF(A{r}&gt;500,\"да\",\"нет\")",
+                                    "VLOOKUP(C{r},$C$1:$D$1000,2,FALSE)",
+                                    "COUNTIF($A$1:$A$1000,\"&gt;\"&amp;A{r})",
+                                    "ROUND(A{r}/3,2)",
+                                    "TEXT(A{r},\"# ##0,00\")",
+                                    "INDEX($B$1:$B$1000,MATCH(A{r},$A$1:$A$1000,0))",
+                                    "SUMIFS($B$1:$B$1000,$D$1:$D$1000,D{r})",
+                                    "E{r}+J{r}*F{r}"};
     for (int r = 1; r <= 1000; ++r) {
         QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
         const QByteArray n = QByteArray::number(r);

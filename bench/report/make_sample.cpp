@@ -1,8 +1,8 @@
 // Writes the sample profile as a .pf file and the filled template as .xlsx, the
 // inputs of the report bench.
-#include "ProfileFile.h"
-#include "Report.h"
-#include "SampleForm.h"
+#include "profile/ProfileFile.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -28,7 +28,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(wb.error().message));
         return 1;
     }
-    if (auto e = FillReport(**wb, SampleForm(), QDate::currentDate()); e || (e = (*wb)->save(QString::fromLocal8Bit(argv[3])))) {
+    if (auto e = FillReport(**wb, SampleForm(), QDate::currentDate());
+        e || (e = (*wb)->save(QString::fromLocal8Bit(argv[3])))) {
         std::fprintf(stderr, "%s\n", qPrintable(e->message));
         return 1;
     }

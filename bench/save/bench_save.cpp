@@ -4,10 +4,10 @@
 // program runs once its window shows), then CLICKS more.
 // Prints "first <ms>" and "click <median ms>".
 
-#include "ScriptedDialogs.h"
-#include "Report.h"
-#include "TFrmGn.h"
-#include "UsersLocale.h"
+#include "Gn/TFrmGn.h"
+#include "report/Report.h"
+#include "tests/ScriptedDialogs.h"
+#include "tests/UsersLocale.h"
 
 #include <QApplication>
 #include <QDir>

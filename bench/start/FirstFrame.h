@@ -35,8 +35,8 @@ protected:
             // After this pass of painting, which ends with the flush to the screen.
             QTimer::singleShot(0, [] {
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::printf("frame %lld\n", static_cast<long long>(
-                                                 std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+                std::printf("frame %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
                 std::fflush(stdout);
                 if (qEnvironmentVariableIsSet("ORGLIST_FRAME_ONLY"))
                     QApplication::exit(0);

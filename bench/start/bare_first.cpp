@@ -1,6 +1,6 @@
 // bare_first: the floor for window_first, a bare Qt window (bare_first WIDTH HEIGHT).
-#include "FirstFrame.h"
-#include "UsersLocale.h"
+#include "bench/start/FirstFrame.h"
+#include "tests/UsersLocale.h"
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
 // window_first: the program's start as a user meets it, up to the main window's first
 // frame (see FirstFrame.h); the same steps as orglist's own main.
-#include "FirstFrame.h"
-#include "Report.h"
-#include "TFrmGn.h"
-#include "Translations.h"
-#include "UsersLocale.h"
+#include "Gn/TFrmGn.h"
+#include "bench/start/FirstFrame.h"
+#include "report/Report.h"
+#include "tests/UsersLocale.h"
+#include "widgets/Translations.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
 // Writes N profiles into a folder: what an authority receives from its districts.
 // With --mixed, every 10th file is of the older layout and every 25th is damaged.
-#include "Districts.h"
-#include "ProfileFile.h"
-#include "Profile.h"
-#include "Upgrade.h"
+#include "profile/Districts.h"
+#include "profile/Profile.h"
+#include "profile/ProfileFile.h"
+#include "profile/Upgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,8 +38,8 @@ Profile RandomForm(std::mt19937& rng, int i)
     if (f.sot)
         for (int k = 0; k < 2 + pick(3); ++k)
             f.staff << QStringList{QStringLiteral("Инженер по ОТ"), QStringLiteral("Сидоров С. С."),
-                                        QString::number(pick(1000)), QStringLiteral("01.02.2018"),
-                                        QStringLiteral("Учебный центр")};
+                                   QString::number(pick(1000)), QStringLiteral("01.02.2018"),
+                                   QStringLiteral("Учебный центр")};
     f.year = QString::number(2018 + pick(3));
     f.period = pick(2);
     f.srsp = QString::number(10 + pick(2000));
@@ -48,8 +48,7 @@ Profile RandomForm(std::mt19937& rng, int i)
     f.den1Dead = QString::number(injured ? pick(injured + 1) : 0);
     f.dney = QString::number(injured * pick(40));
     f.sredstv = QStringLiteral("%1,%2").arg(pick(5000)).arg(pick(10));
-    for (int* r : {&f.dog, &f.ulutshenie, &f.attRuk, &f.komissia, &f.kabOT, &f.ocenka,
-                   &f.expertiza})
+    for (int* r : {&f.dog, &f.ulutshenie, &f.attRuk, &f.komissia, &f.kabOT, &f.ocenka, &f.expertiza})
         *r = pick(2);
     const QString date = QLocale().toString(QDate(2019, 1 + pick(12), 1 + pick(28)), QLocale::ShortFormat);
     f.dur = f.dPrikaza = f.dZaklExp = date;
@@ -91,7 +90,8 @@ int main(int argc, char** argv)
         if (mixed && i % 25 == 7) {  // damaged: cut short, or not a profile at all
             QFile f(path);
             f.open(QIODevice::WriteOnly);
-            f.write(i % 2 ? QByteArray(reinterpret_cast<const char*>(&rec), 9000) : QByteArray("damaged").repeated(3000));
+            f.write(i % 2 ? QByteArray(reinterpret_cast<const char*>(&rec), 9000)
+                          : QByteArray("damaged").repeated(3000));
             continue;
         }
         if (mixed && i % 10 == 3) {  // the older layout

@@ -2,9 +2,9 @@
 // so that the program carries them itself and loads them without reading any file.
 //   okv_gen codes.tsv sections.tsv OkvTables.cpp
 
-#include "Error.h"
-#include "OkvCheck.h"
-#include "WholeFile.h"
+#include "base/Error.h"
+#include "base/WholeFile.h"
+#include "okv_kds/OkvCheck.h"
 
 #include <QFile>
 #include <cstdio>
@@ -41,7 +41,7 @@ QByteArray Literal(QStringView text)
     return out + '"';
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,12 +64,12 @@ int main(int argc, char** argv)
 
     QByteArray out;
     out += "// Generated from okv_kds/data/codes.tsv and sections.tsv by okv_gen. Do not edit.\n"
-           "#include \"OkvData.h\"\n\n"
+           "#include \"okv_kds/OkvData.h\"\n\n"
            "namespace {\n\n"
            "constexpr OkvCodeRow kCodes[] = {\n";
     for (const OkvCodeRow& r : t.codes)
-        out += "    {" + QByteArray::number(r.id) + ", " + QByteArray::number(r.razdelId) + ", "
-               + Literal(r.code) + ", " + Literal(r.description) + "},\n";
+        out += "    {" + QByteArray::number(r.id) + ", " + QByteArray::number(r.razdelId) + ", " + Literal(r.code) +
+               ", " + Literal(r.description) + "},\n";
     out += "};\n\nconstexpr OkvSectionRow kSections[] = {\n";
     for (const OkvSectionRow& s : t.sections)
         out += "    {" + QByteArray::number(s.id) + ", " + Literal(s.code) + ", " + Literal(s.description) + "},\n";

@@ -1,11 +1,11 @@
-#include "OkvCheck.h"
-#include "TestPaths.h"
-#include "OkvData.h"
+#include "okv_kds/OkvCheck.h"
+#include "okv_kds/OkvData.h"
+#include "tests/TestPaths.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +26,7 @@ int RowOf(QStringView code)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OkvTables, BuiltInTablesKeepEveryRule)
 {
@@ -83,9 +83,9 @@ TEST(OkvTables, KnownCode)
         const char16_t* code;
         bool known;
     } cases[] = {
-        {u"01", true}, {u"01.1", true}, {u"01.11.11", true}, {u"99.00", true},
-        {u"", false}, {u"011", false}, {u"01.", false}, {u"01.11.", false}, {u"01.10", false},
-        {u" 01", false}, {u"01.11.11 ", false}, {u"0l", false}, {u"РАЗДЕЛ A", false},
+        {u"01", true},         {u"01.1", true}, {u"01.11.11", true},  {u"99.00", true},  {u"", false},
+        {u"011", false},       {u"01.", false}, {u"01.11.", false},   {u"01.10", false}, {u" 01", false},
+        {u"01.11.11 ", false}, {u"0l", false},  {u"РАЗДЕЛ A", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsKnownOkvCode(c.code), c.known) << QString::fromUtf16(c.code).toStdString();
@@ -98,11 +98,20 @@ TEST(OkvCodeForm, Cases)
         bool ok;
         const char16_t* parent;
     } cases[] = {
-        {u"01", true, u""},           {u"01.1", true, u"01"},     {u"01.11", true, u"01.1"},
-        {u"01.11.1", true, u"01.11"}, {u"01.11.11", true, u"01.11.1"},
-        {u"0", false, u""},           {u"011", false, u""},       {u"01.", false, u""},
-        {u"01.11.", false, u""},      {u"01.11.111", false, u""}, {u"0a", false, u""},
-        {u"01-1", false, u""},        {u"01.1.1", false, u""},    {u"", false, u""},
+        {u"01", true, u""},
+        {u"01.1", true, u"01"},
+        {u"01.11", true, u"01.1"},
+        {u"01.11.1", true, u"01.11"},
+        {u"01.11.11", true, u"01.11.1"},
+        {u"0", false, u""},
+        {u"011", false, u""},
+        {u"01.", false, u""},
+        {u"01.11.", false, u""},
+        {u"01.11.111", false, u""},
+        {u"0a", false, u""},
+        {u"01-1", false, u""},
+        {u"01.1.1", false, u""},
+        {u"", false, u""},
     };
     for (const auto& c : cases) {
         const QString code = QString::fromUtf16(c.code);
@@ -135,7 +144,7 @@ TEST(OkvCheck, FindsEachBrokenRule)
     const struct {
         const char* name;
         QByteArray from, to;
-        const char16_t* message; // a part of the expected message
+        const char16_t* message;  // a part of the expected message
     } faults[] = {
         {"duplicate code", "5\t1\t01.11.11", "5\t1\t01.11.1", u"повторяется"},
         {"three characters", "2\t1\t01.1\t", "2\t1\t011\t", u"неверная форма"},

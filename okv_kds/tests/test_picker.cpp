@@ -1,6 +1,6 @@
-#include "ScriptedDialogs.h"
-#include "TFrm_okv.h"
-#include "Translations.h"
+#include "okv_kds/TFrm_okv.h"
+#include "tests/ScriptedDialogs.h"
+#include "widgets/Translations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -83,7 +83,7 @@ struct Picker {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TFrm_okv, Window)
 {
@@ -113,8 +113,8 @@ TEST(TFrm_okv, Window)
             f = f->nextInFocusChain();
         order << f->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"dbgrd1", "bitbtn_Ok", "dbnav1_first", "dbnav1_prior", "dbnav1_next",
-                                  "dbnav1_last", "bitbtn_close", "edt_eh_locate", "edt_word"}));
+    EXPECT_EQ(order, (QStringList{"dbgrd1", "bitbtn_Ok", "dbnav1_first", "dbnav1_prior", "dbnav1_next", "dbnav1_last",
+                                  "bitbtn_close", "edt_eh_locate", "edt_word"}));
 }
 
 TEST(TFrm_okv, TypingInTheSearchBox)
@@ -128,10 +128,12 @@ TEST(TFrm_okv, TypingInTheSearchBox)
          {"0", "01", "01.1", "01.11", "01.11.1", "01.11.11", "01.11.11"},
          {"01", "01", "01.1", "01.11", "01.11.1", "01.11.11", "01.11.11"}},
         {"0110", {"0", "01", "01.1", "01.10"}, {"01", "01", "01.1", "01.1"}},
-        {"01111\b\b\b", {"0", "01", "01.1", "01.11", "01.11.1", "01.11", "01.1", "01"},
+        {"01111\b\b\b",
+         {"0", "01", "01.1", "01.11", "01.11.1", "01.11", "01.1", "01"},
          {"01", "01", "01.1", "01.11", "01.11.1", "01.11", "01.1", "01"}},
         {"\b", {""}, {"01"}},
-        {"0.1a,Б 2-", {"0", "0", "01", "01", "01", "01", "01", "01.2", "01.2"},
+        {"0.1a,Б 2-",
+         {"0", "0", "01", "01", "01", "01", "01", "01.2", "01.2"},
          {"01", "01", "01", "01", "01", "01", "01", "01.2", "01.2"}},
         {"99000", {"9", "99", "99.0", "99.00", "99.00.0"}, {"01", "99", "99.0", "99.00", "99.00"}},
     };
@@ -254,12 +256,9 @@ TEST(TFrm_okv, EnterPressesTheFocusedButton)
         bool open;
         bool accepted;
     } cases[] = {
-        {"dbnav1_next", "01.11.1", true, false},
-        {"dbnav1_prior", "01.1", true, false},
-        {"dbnav1_first", "01", true, false},
-        {"dbnav1_last", "99.00", true, false},
-        {"bitbtn_close", "01.11", false, false},
-        {"bitbtn_Ok", "01.11", false, true},
+        {"dbnav1_next", "01.11.1", true, false}, {"dbnav1_prior", "01.1", true, false},
+        {"dbnav1_first", "01", true, false},     {"dbnav1_last", "99.00", true, false},
+        {"bitbtn_close", "01.11", false, false}, {"bitbtn_Ok", "01.11", false, true},
         {nullptr, "01.11", false, true},
     };
     for (const auto& c : cases) {
@@ -312,9 +311,9 @@ TEST(TFrm_okv, Accepting)
 {
     const struct {
         const char* name;
-        const char* keys;     // typed into the search box
-        const char* row;      // then a grid row clicked, if any
-        const char* accepted; // null: the message, picker stays open
+        const char* keys;      // typed into the search box
+        const char* row;       // then a grid row clicked, if any
+        const char* accepted;  // null: the message, picker stays open
     } cases[] = {
         {"subgroup kind typed", "0111111", nullptr, "01.11.11"},
         {"class typed", "01", nullptr, nullptr},
@@ -378,7 +377,7 @@ TEST(TFrm_okv, OpensOnTheCodeOfTheField)
         {"99.00", "99.00", "99.00", "РАЗДЕЛ U"},
         {"47.11", "47.11", "47.11", "РАЗДЕЛ G"},
         {"", "", "01", "РАЗДЕЛ A"},
-        {"12.34.5", "", "01", "РАЗДЕЛ A"}, // from a loaded profile, not in the classifier
+        {"12.34.5", "", "01", "РАЗДЕЛ A"},  // from a loaded profile, not in the classifier
         {"01.11.1 ", "", "01", "РАЗДЕЛ A"},
     };
     for (const auto& c : cases) {
@@ -406,7 +405,7 @@ TEST(TFrm_okv, SectionFollowsTheCurrentRow)
 
 TEST(TFrm_okv, GridAndSearchBox)
 {
-    {   // Arrow keys move the row; leaving the grid copies it into the box.
+    {  // Arrow keys move the row; leaving the grid copies it into the box.
         Picker p;
         p.type("0111");
         p.grid()->setFocus();
@@ -418,7 +417,7 @@ TEST(TFrm_okv, GridAndSearchBox)
         EXPECT_EQ(p.box()->text(), QStringLiteral("01.11.11"));
         EXPECT_EQ(p.current(), QStringLiteral("01.11.11"));
     }
-    {   // Pressing "Принять" straight from the grid: leave rule first.
+    {  // Pressing "Принять" straight from the grid: leave rule first.
         Picker p;
         p.type("01");
         p.grid()->setFocus();
@@ -427,7 +426,7 @@ TEST(TFrm_okv, GridAndSearchBox)
         EXPECT_EQ(p.accepted, QStringList{"01.1"});
         EXPECT_TRUE(p.dialogs.shown.isEmpty());
     }
-    {   // Enter in the grid accepts the row it stands on.
+    {  // Enter in the grid accepts the row it stands on.
         Picker p;
         p.type("01");
         p.grid()->setFocus();
@@ -436,14 +435,14 @@ TEST(TFrm_okv, GridAndSearchBox)
         QTest::keyClick(p.grid(), Qt::Key_Return);
         EXPECT_EQ(p.accepted, QStringList{"01.11"});
     }
-    {   // A double click is a choice.
+    {  // A double click is a choice.
         Picker p;
         p.clickRow(QStringLiteral("01.2"));
         const QModelIndex index = p.grid()->currentIndex();
         QTest::mouseDClick(p.grid()->viewport(), Qt::LeftButton, {}, p.grid()->visualRect(index).center());
         EXPECT_EQ(p.accepted, QStringList{"01.2"});
     }
-    {   // Enter in the search box accepts as "Принять" does.
+    {  // Enter in the search box accepts as "Принять" does.
         Picker p;
         p.type("01");
         QTest::keyClick(p.box(), Qt::Key_Return);
@@ -501,12 +500,12 @@ TEST(TFrm_okv, WordSearch)
     EXPECT_EQ(p.current(), QStringLiteral("01.49.31"));
     QTest::keyClick(word, Qt::Key_Down);
     QTest::keyClick(word, Qt::Key_Down);
-    EXPECT_EQ(p.current(), QStringLiteral("01.49.3")); // round to the first
+    EXPECT_EQ(p.current(), QStringLiteral("01.49.3"));  // round to the first
     QTest::keyClick(word, Qt::Key_Up);
     EXPECT_EQ(p.current(), QStringLiteral("01.49.32"));
     QTest::mouseClick(p.get<QToolButton>("btn_word_prior"), Qt::LeftButton);
     EXPECT_EQ(p.current(), QStringLiteral("01.49.31"));
-    EXPECT_TRUE(p.accepted.isEmpty()); // Enter in the word box never accepts
+    EXPECT_TRUE(p.accepted.isEmpty());  // Enter in the word box never accepts
     EXPECT_TRUE(p.dialogs.shown.isEmpty());
 
     // Nothing found: the row and the code stay.
@@ -533,10 +532,8 @@ TEST(TFrm_okv, ExecuteWritesTheAcceptedCodeIntoTheField)
         const char* button;
         const char* after;
     } cases[] = {
-        {"", "011111", "bitbtn_Ok", "01.11.11"},
-        {"01.11.1", "", "bitbtn_Ok", "01.11.1"},
-        {"01.11.1", "1", "bitbtn_close", "01.11.1"},
-        {"", "0111", "bitbtn_close", ""},
+        {"", "011111", "bitbtn_Ok", "01.11.11"},     {"01.11.1", "", "bitbtn_Ok", "01.11.1"},
+        {"01.11.1", "1", "bitbtn_close", "01.11.1"}, {"", "0111", "bitbtn_close", ""},
         {"12.34.5", "", "bitbtn_close", "12.34.5"},
     };
     for (const auto& c : cases) {
@@ -569,7 +566,7 @@ TEST(TFrm_okv, ExecuteWritesTheAcceptedCodeIntoTheField)
         EXPECT_EQ(Ed_okved.text(), QString::fromUtf8(c.after)) << c.field << " " << c.keys;
         EXPECT_EQ(changes.size(), Ed_okved.text() == QString::fromUtf8(c.field) ? 0 : 1);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_TRUE(main.findChildren<TFrm_okv*>().isEmpty()); // not kept after closing
+        EXPECT_TRUE(main.findChildren<TFrm_okv*>().isEmpty());  // not kept after closing
     }
 }
 
@@ -595,7 +592,7 @@ struct OpenOnEnter : QObject {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TFrm_okv, TabbingIntoTheFieldTypingAndAccepting)
 {
@@ -620,7 +617,7 @@ TEST(TFrm_okv, TabbingIntoTheFieldTypingAndAccepting)
         section = picker->findChild<QLabel*>(QStringLiteral("DBText1"))->text();
         QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("bitbtn_Ok")), Qt::LeftButton);
     });
-    QTest::keyClick(&Ed_name, Qt::Key_Tab); // returns when the picker has closed
+    QTest::keyClick(&Ed_name, Qt::Key_Tab);  // returns when the picker has closed
     // The main window becomes active again and gives the field its focus back.
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));

@@ -1,5 +1,5 @@
-#include "OkvData.h"
-#include "OkvWordSearch.h"
+#include "okv_kds/OkvData.h"
+#include "okv_kds/OkvWordSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ QStringList FoundCodes(const OkvWordSearch& s)
     return codes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OkvWordSearch, FoldsCaseAndYo)
 {
@@ -26,16 +26,16 @@ TEST(OkvWordSearch, QueriesAndTheirRows)
 {
     const struct {
         const char16_t* query;
-        QStringList codes; // every matching row, in stored order
+        QStringList codes;  // every matching row, in stored order
     } cases[] = {
         {u"пшениц", {"01.11.11"}},
         {u"ПШЕНИЦЫ", {"01.11.11"}},
-        {u"  Пшеница  ", {"01.11.11"}},             // other ending
+        {u"  Пшеница  ", {"01.11.11"}},  // other ending
         {u"ячмень", {"01.11.12"}},
-        {u"шёлкопряд", {"01.49.3", "01.49.31", "01.49.32"}}, // "ё" typed, "е" stored
+        {u"шёлкопряд", {"01.49.3", "01.49.31", "01.49.32"}},  // "ё" typed, "е" stored
         {u"выращивание пшеницы", {"01.11.11"}},
-        {u"пшеницы выращивание", {"01.11.11"}},     // any order
-        {u"пшеницы лесоводство", {}},               // every word must be there
+        {u"пшеницы выращивание", {"01.11.11"}},  // any order
+        {u"пшеницы лесоводство", {}},            // every word must be there
         {u"", {}},
         {u"   ", {}},
         {u"zzz", {}},
@@ -57,8 +57,8 @@ TEST(OkvWordSearch, FindGoesRoundBothWays)
     const int a = t.currentRow();
     EXPECT_EQ(s.find(0, +1), a);
     EXPECT_EQ(s.find(a + 1, +1), a + 1);
-    EXPECT_EQ(s.find(a + 3, +1), a);     // past the last match: round to the first
-    EXPECT_EQ(s.find(a - 1, -1), a + 2); // before the first going back: round to the last
+    EXPECT_EQ(s.find(a + 3, +1), a);      // past the last match: round to the first
+    EXPECT_EQ(s.find(a - 1, -1), a + 2);  // before the first going back: round to the last
     EXPECT_EQ(s.find(-1, -1), a + 2);
     s.setQuery(u"zzz");
     EXPECT_EQ(s.find(0, +1), -1);

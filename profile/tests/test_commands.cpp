@@ -1,11 +1,11 @@
 // The save and load commands on snapshots of the window, with scripted dialogs.
-#include "LoadCommand.h"
-#include "RawProfile.h"
-#include "SampleForm.h"
-#include "SaveCommand.h"
-#include "ScriptedDialogs.h"
-#include "TestFiles.h"
-#include "Win1251.h"
+#include "profile/LoadCommand.h"
+#include "profile/SaveCommand.h"
+#include "profile/Win1251.h"
+#include "tests/RawProfile.h"
+#include "tests/SampleForm.h"
+#include "tests/ScriptedDialogs.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,8 +64,10 @@ TEST_F(Commands, SavesBothFilesUnderTheBaseName)
     EXPECT_EQ(r.fileName, QStringLiteral("4_Ромашка_2019_Годовой.pf"));
     EXPECT_EQ(r.reportFileName, QStringLiteral("4_Ромашка_2019_Годовой.pdf"));
     EXPECT_EQ(report.calls, (QStringList{QStringLiteral("open"), QStringLiteral("export Ромашка")}));
-    EXPECT_EQ(d.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
-    EXPECT_EQ(files(), (QStringList{QStringLiteral("4_Ромашка_2019_Годовой.pdf"), QStringLiteral("4_Ромашка_2019_Годовой.pf")}));
+    EXPECT_EQ(d.shown,
+              (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
+    EXPECT_EQ(files(),
+              (QStringList{QStringLiteral("4_Ромашка_2019_Годовой.pdf"), QStringLiteral("4_Ромашка_2019_Годовой.pf")}));
     QFile f(r.fileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.size(), 14532);
@@ -96,13 +98,16 @@ TEST_F(Commands, StopsOfTheChecks)
         {"okved", [](Profile& f) { f.okved.clear(); }, "Не заполнен ОКВЭД! Сохранение невозможно!"},
         {"name", [](Profile& f) { f.name.clear(); }, "Не заполнено название предприятия! Сохранение невозможно!"},
         {"doljn", [](Profile& f) { f.doljn.clear(); }, "Не заполнена должность руководителя! Сохранение невозможно!"},
-        {"fio", [](Profile& f) { f.fio = QStringLiteral(" "); }, "Не заполнена ФИО руководителя! Сохранение невозможно!"},
+        {"fio", [](Profile& f) { f.fio = QStringLiteral(" "); },
+         "Не заполнена ФИО руководителя! Сохранение невозможно!"},
         {"np", [](Profile& f) { f.np.clear(); }, "Не заполнен населенный пункт! Сохранение невозможно!"},
         {"adr of three spaces", [](Profile& f) { f.adr = QStringLiteral("   "); },
          "Не заполнен адрес! Сохранение невозможно!"},
-        {"class 3.2: 5 in the period, 3 in all", [](Profile& f) {
+        {"class 3.2: 5 in the period, 3 in all",
+         [](Profile& f) {
              f.count(3, ColInPeriod, 0) = QStringLiteral("5");
-             f.count(3, ColTotal, 0) = QStringLiteral("3"); },
+             f.count(3, ColTotal, 0) = QStringLiteral("3");
+         },
          "Количество рабочих мест, оценённых с классом условий труда 3.2 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
         {"class 4", [](Profile& f) { f.count(6, ColInPeriod, 0) = QStringLiteral("1"); },
          "Количество рабочих мест, оценённых с классом условий труда 4 \n\r В ТЧЕТНОМ ПЕРИОДЕ больше чем ВСЕГО\n\rСохранение отменено!"},
@@ -152,21 +157,49 @@ TEST_F(Commands, StaffListAgainstTheService)
         bool saved;
         bool staffPage;
     } cases[] = {
-        {"Нет with two rows, Yes", 0, 2, {true},
-         {{Shown::Question, QStringLiteral("Работников службы ОТ: 2 Действительно отсутствует служба ОТ?")}}, true, false},
-        {"Нет with two rows, No", 0, 2, {false},
+        {"Нет with two rows, Yes",
+         0,
+         2,
+         {true},
+         {{Shown::Question, QStringLiteral("Работников службы ОТ: 2 Действительно отсутствует служба ОТ?")}},
+         true,
+         false},
+        {"Нет with two rows, No",
+         0,
+         2,
+         {false},
          {{Shown::Question, QStringLiteral("Работников службы ОТ: 2 Действительно отсутствует служба ОТ?")},
-          {Shown::Message, QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!")}}, false, false},
-        {"Да with none", 1, 0, {},
-         {{Shown::Message, QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")}}, false, true},
-        {"Да with one, Yes", 1, 1, {true},
+          {Shown::Message, QStringLiteral("Укажите наличие службы ОТ! Сохранение отменено!")}},
+         false,
+         false},
+        {"Да with none",
+         1,
+         0,
+         {},
+         {{Shown::Message, QStringLiteral("При наличии службы охраны труда необходимо указать сотрудников!")}},
+         false,
+         true},
+        {"Да with one, Yes",
+         1,
+         1,
+         {true},
          {{Shown::Message, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!")},
-          {Shown::Question, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")}},
-         true, false},
-        {"Да with one, No", 1, 1, {false},
+          {Shown::Question,
+           QStringLiteral(
+               "Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")}},
+         true,
+         false},
+        {"Да with one, No",
+         1,
+         1,
+         {false},
          {{Shown::Message, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!")},
-          {Shown::Question, QStringLiteral("Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")},
-          {Shown::Message, QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!")}}, false, true},
+          {Shown::Question,
+           QStringLiteral(
+               "Наличие службы охраны труда предполагает не менее двух сотрудников!\n\rПродолжить сохранение ОРГЛИСТ?")},
+          {Shown::Message, QStringLiteral("Укажите сотрудников службы ОТ! Сохранение отменено!")}},
+         false,
+         true},
         {"Да with two", 1, 2, {}, {}, true, false},
         {"Нет with none", 0, 0, {}, {}, true, false},
     };
@@ -202,17 +235,37 @@ TEST_F(Commands, YearAndPeriodQuestions)
         QStringList questions;
         bool saved;
     } cases[] = {
-        {"2018 on a date in 2019, No", QDate(2019, 7, 1), "2018", 1, {false},
-         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")}, false},
-        {"2018 on a date in 2019, Yes", QDate(2019, 7, 1), "2018", 1, {true},
-         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")}, true},
-        {"15 March, half-year", QDate(2019, 3, 15), "2019", 0, {true},
-         {QStringLiteral("установлен период отчета: 1 полугодие\rВы уверены ?")}, true},
+        {"2018 on a date in 2019, No",
+         QDate(2019, 7, 1),
+         "2018",
+         1,
+         {false},
+         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")},
+         false},
+        {"2018 on a date in 2019, Yes",
+         QDate(2019, 7, 1),
+         "2018",
+         1,
+         {true},
+         {QStringLiteral("Год отчета: 2018\rотличается от текущего (2019)!\rВы уверены ?")},
+         true},
+        {"15 March, half-year",
+         QDate(2019, 3, 15),
+         "2019",
+         0,
+         {true},
+         {QStringLiteral("установлен период отчета: 1 полугодие\rВы уверены ?")},
+         true},
         {"15 March, annual", QDate(2019, 3, 15), "2019", 1, {}, {}, true},
         {"15 July, half-year", QDate(2019, 7, 15), "2019", 0, {}, {}, true},
         {"15 July, annual", QDate(2019, 7, 15), "2019", 1, {}, {}, true},
-        {"1 August, annual, No", QDate(2019, 8, 1), "2019", 1, {false},
-         {QStringLiteral("установлен период отчета: годовой\rВы уверены ?")}, false},
+        {"1 August, annual, No",
+         QDate(2019, 8, 1),
+         "2019",
+         1,
+         {false},
+         {QStringLiteral("установлен период отчета: годовой\rВы уверены ?")},
+         false},
         {"1 August, half-year", QDate(2019, 8, 1), "2019", 0, {}, {}, true},
     };
     for (const Case& c : cases) {
@@ -249,8 +302,9 @@ TEST_F(Commands, FailuresThatWriteNothing)
          Shown::Error, "12345678901"},
         {"in-period count that is no number", [](Profile& f) { f.count(0, ColInPeriod, 0) = QStringLiteral("x"); },
          Shown::Error, "«x»"},
-        {"twelve contacts", [](Profile& f) { f.contacts = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); },
-         Shown::Message, "не более 11"},
+        {"twelve contacts",
+         [](Profile& f) { f.contacts = QList<QStringList>(12, QStringList(2, QStringLiteral("a"))); }, Shown::Message,
+         "не более 11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,7 +335,8 @@ TEST_F(Commands, FailuresThatWriteNothing)
     const SaveResult saved = RunSaveCommand(RequiredForm(), rec, quiet, kToday, &failing);
     EXPECT_TRUE(saved.saved);
     EXPECT_TRUE(saved.reportFileName.isEmpty());
-    EXPECT_EQ(quiet.shown, (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
+    EXPECT_EQ(quiet.shown,
+              (QList<Shown>{{Shown::Message, QStringLiteral("Сохранен файл: \n\r4_Ромашка_2019_Годовой.pf")}}));
 }
 
 // A save whose profile file cannot be written replaces neither file: the report of
@@ -307,7 +362,8 @@ TEST_F(Commands, AFailedProfileLeavesTheOldReport)
     };
     EXPECT_EQ(read(QStringLiteral("4_Ромашка_2019_Годовой.pdf")), "old report");
     EXPECT_EQ(read(QStringLiteral("elsewhere")), "not ours");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3)
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              3)
         << "no temporary left";
 }
 
@@ -348,8 +404,12 @@ TEST_F(Commands, LoadChoosesReadsAndRejects)
         bool accepted;
     } cases[] = {
         {std::nullopt, {}, false},
-        {put(QStringLiteral("short.pf"), QByteArray(100, '\0')), {{Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}}, false},
-        {put(QStringLiteral("text.pf"), QByteArray("text ").repeated(4000)), {{Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}}, false},
+        {put(QStringLiteral("short.pf"), QByteArray(100, '\0')),
+         {{Shown::Message, QStringLiteral("Ошибка загрузки ОРГЛИСТ! ")}},
+         false},
+        {put(QStringLiteral("text.pf"), QByteArray("text ").repeated(4000)),
+         {{Shown::Message, QStringLiteral("Файл НЕ ЯВЛЯЕТСЯ ОРГЛИСТ!!")}},
+         false},
         {put(QStringLiteral("v4.pf"), v4.bytes), {{Shown::Message, QStringLiteral("Неверная версия файла!")}}, false},
         {goodFile, {}, true},
     };

@@ -1,4 +1,4 @@
-#include "DateText.h"
+#include "profile/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +89,8 @@ TEST(DateText, TwoDigitYearsFollowTheCurrentYear)
         int year;
     } cases[] = {
         {{2026, 12, 20}, "01.01.76", 1976},  // 2076 would be 50 years ahead
-        {{2026, 12, 20}, "01.01.75", 2075},
-        {{2026, 12, 20}, "31.12.00", 2000},
-        {{2050, 1, 1}, "01.01.99", 2099},
-        {{2050, 1, 1}, "01.01.00", 2000},
-        {{2000, 6, 30}, "01.01.50", 1950},
-        {{2000, 6, 30}, "01.01.49", 2049},
+        {{2026, 12, 20}, "01.01.75", 2075}, {{2026, 12, 20}, "31.12.00", 2000}, {{2050, 1, 1}, "01.01.99", 2099},
+        {{2050, 1, 1}, "01.01.00", 2000},   {{2000, 6, 30}, "01.01.50", 1950},  {{2000, 6, 30}, "01.01.49", 2049},
     };
     for (const auto& c : cases)
         EXPECT_EQ(de.read(QString::fromLatin1(c.text), c.today).year(), c.year) << c.text << " " << c.today.year();

@@ -1,8 +1,8 @@
-#include "BaseName.h"
-#include "ProfileFile.h"
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "Win1251.h"
+#include "profile/BaseName.h"
+#include "profile/ProfileFile.h"
+#include "profile/Win1251.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +19,9 @@
 #include <unistd.h>
 #endif
 
-#include "ReadOnly.h"
+#include "tests/ReadOnly.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ProfileFile, LayoutBySize)
 {
@@ -33,12 +31,9 @@ TEST(ProfileFile, LayoutBySize)
         Error::Code status;
         ProfileLayout layout;
     } cases[] = {
-        {100, Error::TooShort, ProfileLayout::Current},
-        {14399, Error::TooShort, ProfileLayout::Current},
-        {14400, Error::Ok, ProfileLayout::Old},
-        {14450, Error::Ok, ProfileLayout::Old},
-        {14531, Error::Ok, ProfileLayout::Old},
-        {14532, Error::Ok, ProfileLayout::Current},
+        {100, Error::TooShort, ProfileLayout::Current}, {14399, Error::TooShort, ProfileLayout::Current},
+        {14400, Error::Ok, ProfileLayout::Old},         {14450, Error::Ok, ProfileLayout::Old},
+        {14531, Error::Ok, ProfileLayout::Old},         {14532, Error::Ok, ProfileLayout::Current},
         {20000, Error::Ok, ProfileLayout::Current},
     };
     for (const Case& c : cases) {
@@ -93,8 +88,7 @@ TEST(ProfileFile, SignatureAndVersion)
     RawProfile longer;
     longer.u8(0, 3);
     longer.text(1, ToWin1251(QStringLiteral("ОРГЛИСТЫ")));
-    EXPECT_EQ(ReadProfileFile(PutFile(dir.filePath(QStringLiteral("l.pf")), longer.bytes)).code(),
-              Error::NotProfile);
+    EXPECT_EQ(ReadProfileFile(PutFile(dir.filePath(QStringLiteral("l.pf")), longer.bytes)).code(), Error::NotProfile);
 }
 
 TEST(ProfileFile, MissingFileAndDirectory)
@@ -191,8 +185,8 @@ TEST(ProfileFile, NamesThatAreNotUtf8)
         const char* shown;
     } cases[] = {
         {"\xD0\xEE\xEC\xE0\xF8\xEA\xE0.pf", "Ромашка.pf"},  // Windows-1251
-        {"\xD0\xBE\xD0\xBA.pf", "ок.pf"},                        // UTF-8 stays
-        {"\xFF\x80\x98.pf", "я\u0402\u0098.pf"},                // any byte shows as something
+        {"\xD0\xBE\xD0\xBA.pf", "ок.pf"},                   // UTF-8 stays
+        {"\xFF\x80\x98.pf", "я\u0402\u0098.pf"},            // any byte shows as something
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -1,13 +1,13 @@
-#include "Fields.h"
-#include "Upgrade.h"
-#include "Profile.h"
-#include "RawProfile.h"
-#include "SampleForm.h"
-#include "Win1251.h"
+#include "profile/Fields.h"
+#include "profile/Profile.h"
+#include "profile/Upgrade.h"
+#include "profile/Win1251.h"
+#include "tests/RawProfile.h"
+#include "tests/SampleForm.h"
 
 #include <QLocale>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -88,32 +88,40 @@ TEST(FormToRecord, FieldRules)
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.1")); }},
         {"only one of two full stops", [](Profile& f) { f.okved = QStringLiteral("01.."); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Okved), QStringLiteral("01.")); }},
-        {"Dur empty on Нет", [](Profile& f) { f.dog = 0; },
-         [](const TProfileRec& r) { EXPECT_EQ(r.Dur.len, 0); }},
+        {"Dur empty on Нет", [](Profile& f) { f.dog = 0; }, [](const TProfileRec& r) { EXPECT_EQ(r.Dur.len, 0); }},
         {"no flags 0-6 without improvement measures", [](Profile& f) { f.ulutshenie = 0; },
-         [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
+         [](const TProfileRec& r) {
+             EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8));
+         }},
         {"no flags 0-6 without CBFizMer", [](Profile& f) { f.fizMer = false; },
-         [](const TProfileRec& r) { EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8)); }},
+         [](const TProfileRec& r) {
+             EXPECT_EQ(QByteArray((const char*)r.FizMer, 8), QByteArray("\0\0\0\0\0\0\0\1", 8));
+         }},
         {"flag 7 follows its box alone", [](Profile& f) { f.fizMerBisnes = false; },
          [](const TProfileRec& r) { EXPECT_EQ(r.FizMer[7], 0); }},
         {"Губкинский is 13", [](Profile& f) { f.district = 12; },
          [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 13); }},
-        {"no district is 0", [](Profile& f) { f.district = -1; },
-         [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 0); }},
+        {"no district is 0", [](Profile& f) { f.district = -1; }, [](const TProfileRec& r) { EXPECT_EQ(r.RnCode, 0); }},
         {"money cut to 10", [](Profile& f) { f.sredstv = QStringLiteral("12345678,91"); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Sredstv), QStringLiteral("12345678,9")); }},
-        {"contact cell cut to 100", [](Profile& f) { f.contacts = {{QString(120, u'x'), QString()}}; },
+        {"contact cell cut to 100",
+         [](Profile& f) {
+             f.contacts = {{QString(120, u'x'), QString()}};
+         },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.KontRows[0][0]), QString(100, u'x')); }},
         {"phone cut to 20", [](Profile& f) { f.ispTlf = QString(25, u'1'); },
          [](const TProfileRec& r) { EXPECT_EQ(r.IspTlf.len, 20); }},
         {"spaces kept", [](Profile& f) { f.adr = QStringLiteral("  а "); },
          [](const TProfileRec& r) { EXPECT_EQ(GetText(r.Adr), QStringLiteral("  а ")); }},
-        {"3.3 and 3.4 at their own places", [](Profile& f) {
+        {"3.3 and 3.4 at their own places",
+         [](Profile& f) {
              f.count(4, ColInPeriod, 4) = QStringLiteral("33");
-             f.count(5, ColInPeriod, 4) = QStringLiteral("34"); },
+             f.count(5, ColInPeriod, 4) = QStringLiteral("34");
+         },
          [](const TProfileRec& r) {
              EXPECT_EQ(r.Classes[4].InPeriod[4], 33);
-             EXPECT_EQ(r.Classes[5].InPeriod[4], 34); }},
+             EXPECT_EQ(r.Classes[5].InPeriod[4], 34);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,11 +140,20 @@ TEST(FormToRecord, NumberTextsThatAreNoInt32)
         bool ok;
         int32_t value;
     } cases[] = {
-        {"0", true, 0},          {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"+5", true, 5},         {"007", true, 7},                {"", false, 0},
-        {"2147483648", false, 0}, {"99999999999", false, 0},      {"-", false, 0},
-        {" 5", false, 0},        {"5 ", false, 0},                {"1,5", false, 0},
-        {"٣", false, 0},         {"0x10", false, 0},
+        {"0", true, 0},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"+5", true, 5},
+        {"007", true, 7},
+        {"", false, 0},
+        {"2147483648", false, 0},
+        {"99999999999", false, 0},
+        {"-", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"1,5", false, 0},
+        {"٣", false, 0},
+        {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -228,7 +245,8 @@ TEST(RecordToForm, LoadRules)
         // Stored date texts come as they are: the window reads them, a report prints them.
         {"Dur of another format as stored", [](TProfileRec& r) { SetText(r.Dur, QStringLiteral("11/27/2018")); },
          [](const Profile& f) { EXPECT_EQ(f.dur, QStringLiteral("11/27/2018")); }},
-        {"DPrikaza with a two-digit year as stored", [](TProfileRec& r) { SetText(r.DPrikaza, QStringLiteral("12.03.19")); },
+        {"DPrikaza with a two-digit year as stored",
+         [](TProfileRec& r) { SetText(r.DPrikaza, QStringLiteral("12.03.19")); },
          [](const Profile& f) { EXPECT_EQ(f.dPrikaza, QStringLiteral("12.03.19")); }},
         {"Ocenka 0 keeps DTPrikaza", [](TProfileRec& r) { r.Ocenka = 0; },
          [](const Profile& f) { EXPECT_EQ(f.dPrikaza, Profile().dPrikaza); }},
@@ -239,7 +257,8 @@ TEST(RecordToForm, LoadRules)
              EXPECT_FALSE(f.fizMer);
              EXPECT_FALSE(f.fizMerKompensacia);
              EXPECT_FALSE(f.fizMerClub);
-             EXPECT_TRUE(f.fizMerBisnes); }},
+             EXPECT_TRUE(f.fizMerBisnes);
+         }},
         {"KontCount 0 leaves no rows", [](TProfileRec& r) { r.KontCount = 0; },
          [](const Profile& f) { EXPECT_TRUE(f.contacts.isEmpty()); }},
         {"KontCount above 11 is clamped", [](TProfileRec& r) { r.KontCount = 1000; },
@@ -317,8 +336,8 @@ TEST(RecordToForm, OlderLayout)
     EXPECT_EQ(f.doljn, QString());
     EXPECT_EQ(f.adr, QStringLiteral("ул. Мира"));
     EXPECT_EQ(f.contacts, (QList<QStringList>{{QStringLiteral("Тел"), QStringLiteral("1")},
-                                                 {QStringLiteral("Факс"), QString()},
-                                                 {QStringLiteral("Email"), QStringLiteral("x@y")}}));
+                                              {QStringLiteral("Факс"), QString()},
+                                              {QStringLiteral("Email"), QStringLiteral("x@y")}}));
     ASSERT_EQ(f.staff.size(), 1);
     EXPECT_EQ(f.staff[0][0], QStringLiteral("Инженер"));
     EXPECT_EQ(f.sot, 1);

@@ -1,6 +1,6 @@
-#include "ProfileRec.h"
-#include "TestPaths.h"
-#include "Win1251.h"
+#include "profile/ProfileRec.h"
+#include "profile/Win1251.h"
+#include "tests/TestPaths.h"
 
 #include <array>
 
@@ -94,21 +94,21 @@ TEST(Win1251, KnownCharacters)
         {"ОРГЛИСТ", "\xCE\xD0\xC3\xCB\xC8\xD1\xD2"},
         {"Ёё", "\xA8\xB8"},
         {"«»—€", "\xAB\xBB\x97\x88"},
-        {"é", "e"},          // best fit
-        {"Ａ", "A"},         // full-width form
-        {"Ǻ", "?"},          // no best fit for it in Windows' table
-        {"й", "\xE9"},       // in the code page: not decomposed
+        {"é", "e"},     // best fit
+        {"Ａ", "A"},    // full-width form
+        {"Ǻ", "?"},     // no best fit for it in Windows' table
+        {"й", "\xE9"},  // in the code page: not decomposed
         {"中", "?"},
-        {"😀", "?"},         // one character outside the BMP, one "?"
-        {"ә", "?"},          // no look-alike
-        {"½", "?"},          // a fraction is not its first digit
+        {"😀", "?"},  // one character outside the BMP, one "?"
+        {"ә", "?"},  // no look-alike
+        {"½", "?"},  // a fraction is not its first digit
         // Combining marks: composed first where a composed character exists.
-        {"И\u0306", "\xC9"},                // Й
+        {"И\u0306", "\xC9"},               // Й
         {"и\u0306 е\u0308", "\xE9 \xB8"},  // й ё
-        {"e\u0301", "e"},                    // é, then its best fit
-        {"x\u0301", "x?"},                   // nothing to compose with
-        {"\u0306", "?"},                     // a mark alone
-        {"И\u0306\u0301", "\xC9?"},         // Й and the mark left over
+        {"e\u0301", "e"},                  // é, then its best fit
+        {"x\u0301", "x?"},                 // nothing to compose with
+        {"\u0306", "?"},                   // a mark alone
+        {"И\u0306\u0301", "\xC9?"},        // Й and the mark left over
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToWin1251(QString::fromUtf8(c.utf8)), c.cp1251) << c.utf8;

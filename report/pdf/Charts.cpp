@@ -1,13 +1,13 @@
 // Charts drawn as vectors in their frame: title, legend, value axis with automatic
 // bounds and gridlines, categories, and the plots (columns, bars, lines, areas,
 // pies, doughnuts, scatter points) over one another.
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
 #include <QDate>
 #include <QLocale>
 #include <cmath>
-#include <set>
 #include <numbers>
+#include <set>
 
 namespace pdf {
 
@@ -69,7 +69,7 @@ std::vector<LegendEntry> LegendEntries(const Chart& c)
     return entries;
 }
 
-constexpr size_t kMaxPoints = 4000;      // per series, as read
+constexpr size_t kMaxPoints = 4000;       // per series, as read
 constexpr int64_t kMaxRefCells = 100000;  // a reference over more keeps its cached values
 
 // The cells a reference points at, in order, hidden ones left out when the chart says
@@ -168,10 +168,12 @@ void DateSlots(Chart& c)
                     years.insert(MonthOf(v) / 12);
                 }
         // Series share their dates: a unit keeps them apart when it has as many as days do.
-        c.dates = years.size() == days.size() ? Chart::Years : months.size() == days.size() ? Chart::Months : Chart::Days;
+        c.dates = years.size() == days.size()    ? Chart::Years
+                  : months.size() == days.size() ? Chart::Months
+                                                 : Chart::Days;
     }
     const auto unitOf = [&](double serial) -> int64_t {
-        return c.dates == Chart::Days ? int64_t(std::floor(serial))
+        return c.dates == Chart::Days     ? int64_t(std::floor(serial))
                : c.dates == Chart::Months ? MonthOf(serial)
                                           : MonthOf(serial) / 12;
     };
@@ -291,13 +293,16 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
     if (ax.percent) {
         lo = std::min(lo, 0.0);
         hi = std::max(hi, 1.0);
-        if (lo < 0) lo = -1;
+        if (lo < 0)
+            lo = -1;
     }
     // A twentieth of the span more room past the highest (and lowest) value, as spreadsheets leave.
     const double span = hi - lo;
     if (!ax.percent) {
-        if (hi > 0) hi += span / 20;
-        if (lo < 0) lo -= span / 20;
+        if (hi > 0)
+            hi += span / 20;
+        if (lo < 0)
+            lo -= span / 20;
     }
     if (!(hi > lo) && std::isfinite(lo))
         hi = lo + 1;  // all values alike, as all zero: an axis of one in tenths
@@ -329,12 +334,14 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
 struct Stacking {
     std::vector<double> upBase, downBase, totals;
 
-    Stacking(const ChartPlot& p, size_t categories) : upBase(categories, 0), downBase(categories, 0), totals(categories, 0)
+    Stacking(const ChartPlot& p, size_t categories)
+        : upBase(categories, 0), downBase(categories, 0), totals(categories, 0)
     {
         if (p.grouping == ChartPlot::Percent)
             for (const ChartSeries& s : p.series)
                 for (size_t i = 0; i < categories && i < s.values.size(); ++i)
-                    if (std::isfinite(s.values[i])) totals[i] += std::fabs(s.values[i]);
+                    if (std::isfinite(s.values[i]))
+                        totals[i] += std::fabs(s.values[i]);
     }
 
     bool shown(const ChartPlot& p, const ChartSeries& s, size_t i, double& from, double& to)
@@ -356,7 +363,6 @@ struct Stacking {
         return true;
     }
 };
-
 
 double Painter::chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height)
 {
@@ -385,17 +391,13 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     return w;
 }
 
-
 double ChartAxes::valueAt(double v) const
 {
     const double t = (v - lo) / (hi - lo);
     return horizontal ? plot.x1 + t * (plot.x2 - plot.x1) : plot.y2 - t * (plot.y2 - plot.y1);
 }
 
-double ChartAxes::slot() const
-{
-    return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories);
-}
+double ChartAxes::slot() const { return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories); }
 
 // Bars run up from the first category at the bottom.
 double ChartAxes::slotMid(size_t i) const
@@ -498,7 +500,8 @@ void Painter::pie(const Chart& c, const Box& room)
     const ChartSeries& s = p.series.front();
     double sum = 0;
     for (double v : s.values)
-        if (std::isfinite(v) && v > 0) sum += v;
+        if (std::isfinite(v) && v > 0)
+            sum += v;
     const double r = std::max(1.0, std::min(room.x2 - room.x1, room.y2 - room.y1) / 2 - 2);
     const double cx = (room.x1 + room.x2) / 2, cy = (room.y1 + room.y2) / 2;
     double angle = (p.firstSliceAngle - 90) * std::numbers::pi / 180;
@@ -583,7 +586,8 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
     if (ax.horizontal && !ax.scatter)
         for (const QString& name : ax.names)
             namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
-    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4), plotR = right - (second && !ax.horizontal ? 0 : 4);
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4),
+                 plotR = right - (second && !ax.horizontal ? 0 : 4);
     const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
     ax.plot = Box{plotL, plotT, plotR, plotB};
     if (second) {
@@ -737,8 +741,8 @@ void Painter::bars(const Chart& c, const ChartPlot& p, size_t k, const ChartAxes
             double th = 0;
             const double tw = chartText(text, 9, 0, 0, 9, false, &th);
             const double half = (ax.horizontal ? tw : th) / 2 + 3;
-            const double along = pos == ChartSeries::OutEnd  ? b + sign * half
-                                 : pos == ChartSeries::InEnd ? b - sign * half
+            const double along = pos == ChartSeries::OutEnd   ? b + sign * half
+                                 : pos == ChartSeries::InEnd  ? b - sign * half
                                  : pos == ChartSeries::InBase ? a + sign * half
                                                               : (a + b) / 2;
             SetRgb(cr, 0x000000);

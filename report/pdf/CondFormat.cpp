@@ -1,6 +1,6 @@
-#include "CondFormat.h"
+#include "report/pdf/CondFormat.h"
 
-#include "xlsx/Formula.h"
+#include "report/xlsx/Formula.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,19 +36,15 @@ int Compare(const CellValue& a, const CellValue& b)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-bool Truthy(const CellValue& v)
-{
-    return (v.kind == CellValue::Bool || v.kind == CellValue::Number) && v.number != 0;
-}
+bool Truthy(const CellValue& v) { return (v.kind == CellValue::Bool || v.kind == CellValue::Number) && v.number != 0; }
 
 }  // namespace
 
 FormulaEvaluator RuleEvaluator(const QDateTime& now)
 {
     return [now](const Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row,
-                   int col) {
-        return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), now)
-            .value;
+                 int col) {
+        return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), now).value;
     };
 }
 
@@ -124,18 +120,28 @@ bool InPeriod(const QString& period, const QDate& d, const QDate& today)
     const qint64 diff = today.daysTo(d);
     // Weeks as Excel counts them here: Sunday to Saturday.
     auto sunday = [](const QDate& x) { return x.addDays(-(x.dayOfWeek() % 7)); };
-    if (period == QLatin1String("today")) return diff == 0;
-    if (period == QLatin1String("yesterday")) return diff == -1;
-    if (period == QLatin1String("tomorrow")) return diff == 1;
-    if (period == QLatin1String("last7Days")) return diff <= 0 && diff > -7;
+    if (period == QLatin1String("today"))
+        return diff == 0;
+    if (period == QLatin1String("yesterday"))
+        return diff == -1;
+    if (period == QLatin1String("tomorrow"))
+        return diff == 1;
+    if (period == QLatin1String("last7Days"))
+        return diff <= 0 && diff > -7;
     const qint64 weeks = sunday(today).daysTo(sunday(d)) / 7;
-    if (period == QLatin1String("thisWeek")) return weeks == 0;
-    if (period == QLatin1String("lastWeek")) return weeks == -1;
-    if (period == QLatin1String("nextWeek")) return weeks == 1;
+    if (period == QLatin1String("thisWeek"))
+        return weeks == 0;
+    if (period == QLatin1String("lastWeek"))
+        return weeks == -1;
+    if (period == QLatin1String("nextWeek"))
+        return weeks == 1;
     const int months = (d.year() - today.year()) * 12 + d.month() - today.month();
-    if (period == QLatin1String("thisMonth")) return months == 0;
-    if (period == QLatin1String("lastMonth")) return months == -1;
-    if (period == QLatin1String("nextMonth")) return months == 1;
+    if (period == QLatin1String("thisMonth"))
+        return months == 0;
+    if (period == QLatin1String("lastMonth"))
+        return months == -1;
+    if (period == QLatin1String("nextMonth"))
+        return months == 1;
     return false;
 }
 
@@ -246,7 +252,8 @@ bool Conditions::holds(const CondRule& rule, int row, int col) const
     }
     case CondRule::ContainsBlanks:
     case CondRule::NotContainsBlanks: {
-        const bool blank = value.kind == CellValue::Empty || (value.kind == CellValue::Text && value.text.trimmed().isEmpty());
+        const bool blank = value.kind == CellValue::Empty ||
+                           (value.kind == CellValue::Text && value.text.trimmed().isEmpty());
         return blank == (rule.type == CondRule::ContainsBlanks);
     }
     case CondRule::ContainsErrors:
@@ -274,10 +281,14 @@ CellLook Conditions::look(int row, int col) const
             continue;
         // A rule of higher priority keeps what it set.
         const Dxf& d = wb_.styles().dxfs[rule->dxf];
-        if (!look.fontColor) look.fontColor = d.fontColor;
-        if (!look.fill) look.fill = d.fill;
-        if (!look.bold) look.bold = d.bold;
-        if (!look.italic) look.italic = d.italic;
+        if (!look.fontColor)
+            look.fontColor = d.fontColor;
+        if (!look.fill)
+            look.fill = d.fill;
+        if (!look.bold)
+            look.bold = d.bold;
+        if (!look.italic)
+            look.italic = d.italic;
         if (rule->stopIfTrue)
             break;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Conditional formats of a sheet: which cells they change and how.
 
-#include "PdfRender.h"
-#include "xlsx/Workbook.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Workbook.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "HeaderFooter.h"
+#include "report/pdf/HeaderFooter.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -84,24 +84,75 @@ std::array<HfSection, 3> ParseHeaderFooter(const QString& code, const Font& base
         const QChar k = code[++i];
         switch (k.unicode()) {
         case '&': run += u'&'; break;
-        case 'L': case 'l': flush(); sec = 0; break;
-        case 'C': case 'c': flush(); sec = 1; break;
-        case 'R': case 'r': flush(); sec = 2; break;
-        case 'P': case 'p': run += ShiftedNumber(code, i, ctx.page); break;
-        case 'N': case 'n': run += ShiftedNumber(code, i, ctx.pages); break;
-        case 'D': case 'd': run += QLocale().toString(ctx.now.date(), QLocale::ShortFormat); break;
-        case 'T': case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
-        case 'A': case 'a': run += ctx.sheet; break;
-        case 'F': case 'f': run += ctx.file; break;
-        case 'Z': case 'z': case 'G': case 'g': break;  // no path; pictures are not printed
-        case 'B': case 'b': flush(); font.bold = !font.bold; break;
-        case 'I': case 'i': flush(); font.italic = !font.italic; break;
-        case 'U': case 'u': flush(); font.underline = font.underline ? 0 : 1; break;
-        case 'E': case 'e': flush(); font.underline = font.underline ? 0 : 2; break;
-        case 'S': case 's': flush(); font.strike = !font.strike; break;
-        case 'X': case 'x': case 'Y': case 'y': break;
-        case 'K': case 'k': flush(); ReadColour(code, i, font); break;
-        case '"': flush(); ReadFontCode(code, i, font); break;
+        case 'L':
+        case 'l':
+            flush();
+            sec = 0;
+            break;
+        case 'C':
+        case 'c':
+            flush();
+            sec = 1;
+            break;
+        case 'R':
+        case 'r':
+            flush();
+            sec = 2;
+            break;
+        case 'P':
+        case 'p': run += ShiftedNumber(code, i, ctx.page); break;
+        case 'N':
+        case 'n': run += ShiftedNumber(code, i, ctx.pages); break;
+        case 'D':
+        case 'd': run += QLocale().toString(ctx.now.date(), QLocale::ShortFormat); break;
+        case 'T':
+        case 't': run += QLocale().toString(ctx.now.time(), QLocale::ShortFormat); break;
+        case 'A':
+        case 'a': run += ctx.sheet; break;
+        case 'F':
+        case 'f': run += ctx.file; break;
+        case 'Z':
+        case 'z':
+        case 'G':
+        case 'g': break;  // no path; pictures are not printed
+        case 'B':
+        case 'b':
+            flush();
+            font.bold = !font.bold;
+            break;
+        case 'I':
+        case 'i':
+            flush();
+            font.italic = !font.italic;
+            break;
+        case 'U':
+        case 'u':
+            flush();
+            font.underline = font.underline ? 0 : 1;
+            break;
+        case 'E':
+        case 'e':
+            flush();
+            font.underline = font.underline ? 0 : 2;
+            break;
+        case 'S':
+        case 's':
+            flush();
+            font.strike = !font.strike;
+            break;
+        case 'X':
+        case 'x':
+        case 'Y':
+        case 'y': break;
+        case 'K':
+        case 'k':
+            flush();
+            ReadColour(code, i, font);
+            break;
+        case '"':
+            flush();
+            ReadFontCode(code, i, font);
+            break;
         default:
             if (k.isDigit()) {
                 flush();

@@ -2,7 +2,7 @@
 // The codes of a page's header and footer ("&LЛевый&CСтр. &P из &N&R&D") as plain
 // runs of text, each in its font.
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 // Number formats as a printed sheet shows them: General, fixed decimals,
 // grouping, percent, fractions, dates and elapsed times, section colours and
 // conditions; the decimal sign is the locale's.
-#include "PdfRender.h"
+#include "report/pdf/PdfRender.h"
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDate>
 #include <QLocale>
@@ -33,10 +33,10 @@ constexpr QChar kFill = QChar(0x0002);
 std::optional<QLocale> LocaleOfId(uint id)
 {
     static const std::pair<uint, QLocale::Language> known[] = {
-        {0x419, QLocale::Russian},  {0x409, QLocale::English}, {0x809, QLocale::English}, {0x407, QLocale::German},
-        {0x40C, QLocale::French},   {0x410, QLocale::Italian}, {0x40A, QLocale::Spanish}, {0xC0A, QLocale::Spanish},
-        {0x422, QLocale::Ukrainian}, {0x423, QLocale::Belarusian}, {0x43F, QLocale::Kazakh}, {0x415, QLocale::Polish},
-        {0x405, QLocale::Czech},    {0x411, QLocale::Japanese}, {0x804, QLocale::Chinese}, {0x413, QLocale::Dutch}};
+        {0x419, QLocale::Russian},   {0x409, QLocale::English},    {0x809, QLocale::English}, {0x407, QLocale::German},
+        {0x40C, QLocale::French},    {0x410, QLocale::Italian},    {0x40A, QLocale::Spanish}, {0xC0A, QLocale::Spanish},
+        {0x422, QLocale::Ukrainian}, {0x423, QLocale::Belarusian}, {0x43F, QLocale::Kazakh},  {0x415, QLocale::Polish},
+        {0x405, QLocale::Czech},     {0x411, QLocale::Japanese},   {0x804, QLocale::Chinese}, {0x413, QLocale::Dutch}};
     for (const auto& [lcid, language] : known)
         if ((id & 0xFFFF) == lcid)
             return QLocale(language);
@@ -47,7 +47,7 @@ std::optional<QLocale> LocaleOfId(uint id)
 std::optional<uint32_t> SectionColor(const QString& name)
 {
     static const std::pair<const char*, uint32_t> named[] = {
-        {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000}, {"green", 0x00FF00},
+        {"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0xFF0000},     {"green", 0x00FF00},
         {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF}};
     for (const auto& [n, rgb] : named)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
@@ -65,11 +65,16 @@ bool Holds(const Section& s, double v)
 {
     const QString& op = s.condOp;
     const double x = s.condValue;
-    if (op == QLatin1String("<")) return v < x;
-    if (op == QLatin1String("<=")) return v <= x;
-    if (op == QLatin1String(">")) return v > x;
-    if (op == QLatin1String(">=")) return v >= x;
-    if (op == QLatin1String("<>")) return v != x;
+    if (op == QLatin1String("<"))
+        return v < x;
+    if (op == QLatin1String("<="))
+        return v <= x;
+    if (op == QLatin1String(">"))
+        return v > x;
+    if (op == QLatin1String(">="))
+        return v >= x;
+    if (op == QLatin1String("<>"))
+        return v != x;
     return v == x;
 }
 
@@ -105,8 +110,7 @@ bool IsFraction(const QString& code)
     for (qsizetype i = 0; i < code.size(); ++i) {
         if (code[i] == u'"')
             quoted = !quoted;
-        if (!quoted && code[i] == u'/' && i > 0 && i + 1 < code.size() &&
-            QStringLiteral("#0?").contains(code[i - 1]) &&
+        if (!quoted && code[i] == u'/' && i > 0 && i + 1 < code.size() && QStringLiteral("#0?").contains(code[i - 1]) &&
             (QStringLiteral("#0?").contains(code[i + 1]) || code[i + 1].isDigit()))
             return true;
     }
@@ -216,8 +220,8 @@ Section Parse(const QString& code)
             seenPattern = true;
             s.pattern += ch;
             continue;
-        } else if (!s.isDate && seenPattern && (ch == u'/' || (ch == u' ' && i + 1 < code.size() &&
-                                                   QStringLiteral("#0?").contains(code[i + 1]))) &&
+        } else if (!s.isDate && seenPattern &&
+                   (ch == u'/' || (ch == u' ' && i + 1 < code.size() && QStringLiteral("#0?").contains(code[i + 1]))) &&
                    fraction) {
             slash = slash || ch == u'/';
             s.pattern += ch;
@@ -359,7 +363,7 @@ QString FormatFraction(double v, const Section& s)
 struct DateToken {
     QChar letter;  // 0: literal; '[': elapsed; 'a': AM/PM
     qsizetype count = 1;
-    QChar unit;    // elapsed: h, m or s; literal: the character
+    QChar unit;  // elapsed: h, m or s; literal: the character
 };
 
 std::vector<DateToken> DateTokens(const QString& pattern)
@@ -417,7 +421,7 @@ bool MeansMinutes(const std::vector<DateToken>& tokens, size_t k, const DateToke
 QString MonthText(const QDate& date, qsizetype n, bool withDay, const QLocale& ru)
 {
     auto pad = [](int x, qsizetype w) { return QString::number(x).rightJustified(w, u'0'); };
-    return n <= 2  ? pad(date.month(), n)
+    return n <= 2   ? pad(date.month(), n)
            : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
            : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
                     : ru.standaloneMonthName(date.month()).left(1).toUpper();
@@ -434,7 +438,8 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
     const QTime time = QTime(0, 0).addSecs(int(total % 86400));
     const std::vector<DateToken> tokens = DateTokens(pattern);
     const bool ampm = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'a'; });
-    const bool withDay = std::any_of(tokens.begin(), tokens.end(), [](const DateToken& t) { return t.letter == u'd' && t.count <= 2; });
+    const bool withDay = std::any_of(tokens.begin(), tokens.end(),
+                                     [](const DateToken& t) { return t.letter == u'd' && t.count <= 2; });
     const QLocale& ru = names;
     QString out;
     const DateToken* previous = nullptr;  // the last token that is not a literal
@@ -448,16 +453,18 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
         }
         if (t.letter == u'[') {
             const double total = std::floor(v * 86400 + 0.5);
-            const double count = t.unit == u'h' ? std::floor(total / 3600)
-                                 : t.unit == u'm' ? std::floor(total / 60) : total;
+            const double count = t.unit == u'h'   ? std::floor(total / 3600)
+                                 : t.unit == u'm' ? std::floor(total / 60)
+                                                  : total;
             out += QString::number(count, 'f', 0).rightJustified(std::min<qsizetype>(n, 32), u'0');
         } else if (t.letter == u'a') {
             out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
         } else if (t.letter == u'y') {
             out += n <= 2 ? pad(date.year() % 100, 2) : QString::number(date.year());
         } else if (t.letter == u'd') {
-            out += n <= 2 ? pad(date.day(), n) : n == 3 ? Capitalized(ru.dayName(date.dayOfWeek(), QLocale::ShortFormat))
-                                                        : ru.dayName(date.dayOfWeek());
+            out += n <= 2   ? pad(date.day(), n)
+                   : n == 3 ? Capitalized(ru.dayName(date.dayOfWeek(), QLocale::ShortFormat))
+                            : ru.dayName(date.dayOfWeek());
         } else if (t.letter == u'm') {
             out += MeansMinutes(tokens, k, previous) ? pad(time.minute(), n) : MonthText(date, n, withDay, ru);
         } else if (t.letter == u'h') {
@@ -485,7 +492,8 @@ QString FormatScientific(double a, const QString& pattern, const QLocale& loc)
     const bool plus = exponent.startsWith(u'+');
     const int expDigits = std::max(1, int(exponent.count(u'0') + exponent.count(u'#') + exponent.count(u'?')));
     const qsizetype dot = mantissa.indexOf(u'.');
-    const QString intPart = dot < 0 ? mantissa : mantissa.left(dot), fracPart = dot < 0 ? QString() : mantissa.mid(dot + 1);
+    const QString intPart = dot < 0 ? mantissa : mantissa.left(dot),
+                  fracPart = dot < 0 ? QString() : mantissa.mid(dot + 1);
     auto places = [](const QString& p) { return int(p.count(u'0') + p.count(u'#') + p.count(u'?')); };
     const int intPlaces = std::max(1, places(intPart)), decimals = std::min(places(fracPart), 30);
     const int minDecimals = int(fracPart.count(u'0'));

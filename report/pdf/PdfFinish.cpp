@@ -3,7 +3,7 @@
 // and the document information, where they need mending, are written again after the
 // end, with a cross-reference section of their own and a trailer pointing back to
 // cairo's; not a byte of cairo's output moves.
-#include "PdfFinish.h"
+#include "report/pdf/PdfFinish.h"
 
 #include <QCryptographicHash>
 
@@ -262,8 +262,9 @@ Result<QByteArray> Finish(const QByteArray& raw)
                 const qsizetype at = outlines->dict.indexOf("/Count");
                 if (at >= 0) {
                     qsizetype end = at + 6;
-                    while (end < outlines->dict.size() && (outlines->dict[end] == ' ' || outlines->dict[end] == '-' ||
-                                                           std::isdigit(static_cast<unsigned char>(outlines->dict[end]))))
+                    while (end < outlines->dict.size() &&
+                           (outlines->dict[end] == ' ' || outlines->dict[end] == '-' ||
+                            std::isdigit(static_cast<unsigned char>(outlines->dict[end]))))
                         ++end;
                     outlines->dict.replace(at, end - at, "/Count " + QByteArray::number(shown) + ' ');
                 } else {

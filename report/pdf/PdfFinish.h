@@ -1,5 +1,5 @@
 #pragma once
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
-#include "ReportFonts.h"
+#include "report/pdf/ReportFonts.h"
 
 #include <cmath>
 
@@ -14,11 +14,15 @@ namespace {
 QByteArray OfficeFontFamily(const QString& name)
 {
     static const std::pair<const char*, const char*> map[] = {
-        {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
         {"Arial Narrow", "Liberation Sans Narrow"},
-        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"}, {"Courier", "Liberation Mono"},
-        {"Calibri", "Carlito"},             {"Cambria", "Caladea"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Calibri", "Carlito"},
+        {"Cambria", "Caladea"},
     };
     for (const auto& [from, to] : map)
         if (name.compare(QLatin1String(from), Qt::CaseInsensitive) == 0)

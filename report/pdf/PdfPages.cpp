@@ -1,6 +1,6 @@
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
-#include "Pictures.h"
+#include "report/pdf/Pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +19,8 @@ struct Paper {
     double w, h;
 };
 constexpr Paper kPapers[] = {
-    {1, 215.9, 279.4},  {3, 279.4, 431.8}, {5, 215.9, 355.6}, {7, 184.15, 266.7}, {8, 297, 420},
-    {9, 210, 297},      {10, 210, 297},    {11, 148, 210},    {12, 257, 364},     {13, 182, 257},
-    {66, 420, 594},     {70, 105, 148},
+    {1, 215.9, 279.4}, {3, 279.4, 431.8}, {5, 215.9, 355.6}, {7, 184.15, 266.7}, {8, 297, 420},  {9, 210, 297},
+    {10, 210, 297},    {11, 148, 210},    {12, 257, 364},    {13, 182, 257},     {66, 420, 594}, {70, 105, 148},
 };
 
 void PaperSize(const PageSetup& p, double& w, double& h)
@@ -327,10 +326,7 @@ QString StackText(const QString& s)
 }
 
 // The title rows (or columns) print above (or left of) a band that starts after them.
-bool TitlesBefore(std::pair<int, int> titles, int bandStart)
-{
-    return titles.first > 0 && bandStart > titles.second;
-}
+bool TitlesBefore(std::pair<int, int> titles, int bandStart) { return titles.first > 0 && bandStart > titles.second; }
 
 // ------------------------------------------------------------ pages
 
@@ -346,8 +342,10 @@ std::optional<Range> PrintedArea(const Sheet& sh, const Styles& styles, double m
     if (area) {
         // A print area of whole rows or columns stops at what is used.
         if (auto used = sh.usedRange(styles)) {
-            if (area->c2 == xlsx::kMaxCol) area->c2 = std::max(area->c1, used->c2);
-            if (area->r2 == xlsx::kMaxRow) area->r2 = std::max(area->r1, used->r2);
+            if (area->c2 == xlsx::kMaxCol)
+                area->c2 = std::max(area->c1, used->c2);
+            if (area->r2 == xlsx::kMaxRow)
+                area->r2 = std::max(area->r1, used->r2);
         }
     } else {
         area = sh.usedRange(styles);
@@ -382,8 +380,10 @@ SheetPages Paginate(const Sheet& sh, const Styles& styles, double mdw, TextLayou
     const Geometry& g = sp.geo;
     // Titles beyond the measured cells are dropped.
     std::pair<int, int> titleRows = sh.titleRows, titleCols = sh.titleCols;
-    if (titleRows.second > g.lastRow) titleRows = {0, 0};
-    if (titleCols.second > g.lastCol) titleCols = {0, 0};
+    if (titleRows.second > g.lastRow)
+        titleRows = {0, 0};
+    if (titleCols.second > g.lastCol)
+        titleCols = {0, 0};
     const double roomW = std::max(36.0, sp.paperW - (p.left + p.right) * kPtPerInch);
     const double roomH = std::max(36.0, sp.paperH - (p.top + p.bottom) * kPtPerInch);
     const double totalW = g.colX[area->c2 + 1] - g.colX[area->c1];

@@ -1,6 +1,6 @@
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
-#include "Pictures.h"
+#include "report/pdf/Pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +109,8 @@ double Painter::fontDigitWidth(int fontIndex)
     if (it != digitWidth.end())
         return it->second;
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
-    pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, styles.font(fontIndex))).get());
+    pango_layout_set_font_description(layout.get(),
+                                      Owned<PangoFontDescription>(Describe(texts.fonts, styles.font(fontIndex))).get());
     pango_layout_set_text(layout.get(), "0", 1);
     int w = 0, h = 0;
     pango_layout_get_size(layout.get(), &w, &h);
@@ -136,7 +137,8 @@ QString Painter::displayText(const Cell& cell, double width, std::optional<uint3
         const int chars = int(std::floor(width / fontDigitWidth(st.font)));
         constexpr uint32_t kNone = 0x1000000;  // no 0xRRGGBB
         uint32_t rgb = kNone;
-        const QString s = FormatNumber(v.number, styles.formatCode(st.numFmt), &rgb, std::max(1, chars), std::max(1, chars));
+        const QString s = FormatNumber(v.number, styles.formatCode(st.numFmt), &rgb, std::max(1, chars),
+                                       std::max(1, chars));
         if (rgb != kNone)
             color = 0xFF000000u | rgb;
         return s;
@@ -214,13 +216,25 @@ void Painter::page(const SheetPages& sp, int rb, int cb)
 }
 
 // Draws rows × cols of a sheet with their top left corner at (atX, atY).
-void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pair<int, int> rows, std::pair<int, int> cols,
-           double atX, double atY)
+void Painter::block(const SheetPages& sp, const Conditions& conditions, std::pair<int, int> rows,
+                    std::pair<int, int> cols, double atX, double atY)
 {
     const Geometry& g = sp.geo;
     const Sheet& sh = *g.sheet;
-    Band band{sh, g, conditions, looksOf(sh), rows.first, rows.second, cols.first, cols.second,
-              g.colX[cols.first] - atX, g.rowY[rows.first] - atY, atX, atY, 0, 0};
+    Band band{sh,
+              g,
+              conditions,
+              looksOf(sh),
+              rows.first,
+              rows.second,
+              cols.first,
+              cols.second,
+              g.colX[cols.first] - atX,
+              g.rowY[rows.first] - atY,
+              atX,
+              atY,
+              0,
+              0};
     band.w = band.x(band.c2 + 1) - atX;
     band.h = band.y(band.r2 + 1) - atY;
 
@@ -329,8 +343,7 @@ void Painter::cellTexts(const Band& band, const std::vector<const Range*>& merge
         // Centred across the selection: over the empty cells to the right that are centred so too.
         int last = c;
         if (styles.cellStyle(cell.style).h == HAlign::CenterContinuous)
-            while (last < g.lastCol && !hasValue(sh, r, last + 1) && !sh.mergeAt(r, last + 1) &&
-                   sh.cell(r, last + 1) &&
+            while (last < g.lastCol && !hasValue(sh, r, last + 1) && !sh.mergeAt(r, last + 1) && sh.cell(r, last + 1) &&
                    styles.cellStyle(sh.cell(r, last + 1)->style).h == HAlign::CenterContinuous)
                 ++last;
         text(band, cell, Range{r, c, r, last});
@@ -362,10 +375,14 @@ void Painter::borders(const Band& band)
             return;
         const Border& b = styles.border(styles.cellStyle(cell.style).border);
         const Range* m = sh.mergeAt(r, c);
-        if (!m || r == m->r1) put(horizontal, r, c, b.top);
-        if (!m || r == m->r2) put(horizontal, r + 1, c, b.bottom);
-        if (!m || c == m->c1) put(vertical, c, r, b.left);
-        if (!m || c == m->c2) put(vertical, c + 1, r, b.right);
+        if (!m || r == m->r1)
+            put(horizontal, r, c, b.top);
+        if (!m || r == m->r2)
+            put(horizontal, r + 1, c, b.bottom);
+        if (!m || c == m->c1)
+            put(vertical, c, r, b.left);
+        if (!m || c == m->c2)
+            put(vertical, c + 1, r, b.right);
     });
     stroke(band, horizontal, true);
     stroke(band, vertical, false);
@@ -391,14 +408,13 @@ void Painter::stroke(const Band& band, const Edges& edges, bool isHorizontal)
         const double o1 = isHorizontal ? oy : ox, o2 = isHorizontal ? ox : oy;
         for (size_t i = 0; i < keys.size();) {
             size_t j = i + 1;
-            while (j < keys.size() && keys[j].first == keys[i].first &&
-                   keys[j].second == keys[j - 1].second + 1)
+            while (j < keys.size() && keys[j].first == keys[i].first && keys[j].second == keys[j - 1].second + 1)
                 ++j;
             const double pos = across[keys[i].first] - o1;
             const double from = along[keys[i].second] - o2, to = along[keys[j - 1].second + 1] - o2;
-            const std::vector<double> offsets =
-                side.style == BorderStyle::Double ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
-                                                  : std::vector<double>{0};
+            const std::vector<double> offsets = side.style == BorderStyle::Double
+                                                    ? std::vector<double>{-kDoubleGap / 2, kDoubleGap / 2}
+                                                    : std::vector<double>{0};
             for (double off : offsets) {
                 if (isHorizontal) {
                     cairo_move_to(cr, from, pos + off);
@@ -549,7 +565,7 @@ HAlign ShownAlignment(const CellStyle& st, CellValue::Kind kind)
 {
     switch (st.h) {
     case HAlign::General:
-        return kind == CellValue::Number                                     ? HAlign::Right
+        return kind == CellValue::Number                                  ? HAlign::Right
                : kind == CellValue::Bool || kind == CellValue::ErrorValue ? HAlign::Center
                                                                           : HAlign::Left;
     case HAlign::CenterContinuous:
@@ -668,9 +684,12 @@ TextSetting Painter::setting(const Band& band, const Cell& cell, const Range& ce
     t.font = styles.font(st.font);
     if (!band.conditions.empty()) {
         const CellLook look = band.conditions.look(cells.r1, cells.c1);
-        if (look.fontColor) t.font.color = *look.fontColor;
-        if (look.bold) t.font.bold = *look.bold;
-        if (look.italic) t.font.italic = *look.italic;
+        if (look.fontColor)
+            t.font.color = *look.fontColor;
+        if (look.bold)
+            t.font.bold = *look.bold;
+        if (look.italic)
+            t.font.italic = *look.italic;
     }
     t.stacked = Stacked(st);
     t.angle = TextAngle(st);
@@ -747,7 +766,8 @@ void Painter::hashes(CellLayout& laid, const Cell& cell, const TextSetting& t)
     const QString s(std::max(1, int(std::floor(t.inner / hw))), u'#');
     laid.utf8 = s.toUtf8();
     laid.setText(laid.utf8);
-    pango_layout_set_attributes(laid.layout, CellAttributes(texts.fonts, cell, t.font, t.wrap, t.stacked, laid.utf8).get());
+    pango_layout_set_attributes(laid.layout,
+                                CellAttributes(texts.fonts, cell, t.font, t.wrap, t.stacked, laid.utf8).get());
     laid.measure();
 }
 
@@ -844,7 +864,7 @@ void Painter::rotated(const CellLayout& text, double angle, HAlign h, VAlign v, 
 }
 
 void Painter::headerFooter(const QString& code, bool header, const PageSetup& p, double pw, double ph,
-                  const HfContext& hctx, const HfPage& hfPage)
+                           const HfContext& hctx, const HfPage& hfPage)
 {
     if (code.isEmpty())
         return;

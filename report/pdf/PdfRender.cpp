@@ -1,11 +1,11 @@
-#include "PdfRender.h"
+#include "report/pdf/PdfRender.h"
 
 #include <cairo-pdf.h>
 
-#include "PdfFinish.h"
-#include "PdfRenderPrivate.h"
-#include "ReportFonts.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "report/pdf/PdfFinish.h"
+#include "report/pdf/PdfRenderPrivate.h"
+#include "report/pdf/ReportFonts.h"
 
 namespace pdf {
 
@@ -52,9 +52,8 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb, FontUse& fonts)
         return out;
     for (const Job& j : plan.jobs)
         for (const auto& [rb, cb] : j.pages.order)
-            out.push_back({j.sheet, j.pages.rowBands[rb].first, j.pages.rowBands[rb].second,
-                           j.pages.colBands[cb].first, j.pages.colBands[cb].second, j.pages.paperW,
-                           j.pages.paperH, j.pages.scale});
+            out.push_back({j.sheet, j.pages.rowBands[rb].first, j.pages.rowBands[rb].second, j.pages.colBands[cb].first,
+                           j.pages.colBands[cb].second, j.pages.paperW, j.pages.paperH, j.pages.scale});
     return out;
 }
 
@@ -111,10 +110,14 @@ void PrintPage(Painter& painter, cairo_surface_t* surface, const Sheet& sh, cons
     const HfContext hctx{n.no, n.total, sh.name, painter.wb.fileName(), options.now};
     const double hfScale = p.headerFooterScaled ? sp.scale : 1;
     const HfPage hfPage{&sh, first ? QStringLiteral("FIRST") : even ? QStringLiteral("EVEN") : QString(), hfScale};
-    painter.headerFooter(first ? p.firstHeader : even ? p.evenHeader : p.oddHeader, true, p, sp.paperW, sp.paperH,
-                         hctx, hfPage);
-    painter.headerFooter(first ? p.firstFooter : even ? p.evenFooter : p.oddFooter, false, p, sp.paperW, sp.paperH,
-                         hctx, hfPage);
+    painter.headerFooter(first  ? p.firstHeader
+                         : even ? p.evenHeader
+                                : p.oddHeader,
+                         true, p, sp.paperW, sp.paperH, hctx, hfPage);
+    painter.headerFooter(first  ? p.firstFooter
+                         : even ? p.evenFooter
+                                : p.oddFooter,
+                         false, p, sp.paperW, sp.paperH, hctx, hfPage);
     cairo_show_page(cr);
 }
 
@@ -197,7 +200,8 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     ownedSurface.reset();
     ownedCtx.reset();
     if (status != CAIRO_STATUS_SUCCESS)
-        return Error{QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
+        return Error{
+            QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
     // A cairo whose file layout the finisher does not know still gave a whole PDF:
     // printed without the outline shown is better than not printed.
     auto finished = pdf::Finish(raw);
@@ -208,7 +212,8 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
 
 // Lays out with the fixed fonts when they are preferred and have every family the
 // workbook asks for; otherwise again with the system's.
-template <class F> auto WithReportFonts(F layOut)
+template <class F>
+auto WithReportFonts(F layOut)
 {
     if (ReportFontsPreferred()) {
         FontUse fixed{.fixed = true};

@@ -2,7 +2,7 @@
 // Prints the visible sheets of a workbook into one PDF, each sheet with its own
 // page set-up, page numbers running on through the document, and an outline.
 
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -25,15 +25,12 @@ using FormulaEvaluator = std::function<std::optional<xlsx::CellValue>(
 // The evaluator the renderer uses unless given another: the workbook's formula
 // engine, the formula moved from the anchor to the cell.
 FormulaEvaluator RuleEvaluator(const QDateTime& now);
-inline FormulaEvaluator RuleEvaluator(const QDate& today)
-{
-    return RuleEvaluator(QDateTime(today, QTime(0, 0)));
-}
+inline FormulaEvaluator RuleEvaluator(const QDate& today) { return RuleEvaluator(QDateTime(today, QTime(0, 0))); }
 
 struct RenderOptions {
     QString outlineTitle = QStringLiteral("ОРГЛИСТ");  // top entry; one entry per sheet below
-    QString documentTitle;  // PDF metadata; the outline title when empty
-    QDateTime now = QDateTime::currentDateTime();  // for &D and &T
+    QString documentTitle;                             // PDF metadata; the outline title when empty
+    QDateTime now = QDateTime::currentDateTime();      // for &D and &T
     FormulaEvaluator evaluate;  // for conditional formats; the workbook's formula engine when empty
 };
 
@@ -41,7 +38,7 @@ struct RenderOptions {
 struct PagePlan {
     int sheet = 0;
     int r1 = 0, r2 = 0, c1 = 0, c2 = 0;  // cells on the page
-    double widthPt = 0, heightPt = 0;   // paper
+    double widthPt = 0, heightPt = 0;    // paper
     double scale = 1;
 };
 std::vector<PagePlan> PlanPages(const xlsx::Workbook& wb);
@@ -55,10 +52,10 @@ void PreferReportFonts();
 // `warnings`, when given, receives one line for each sheet with things that are
 // not printed (charts, shapes).
 Result<QByteArray> RenderPdf(const xlsx::Workbook& wb, const RenderOptions& options = {},
-                                   QStringList* warnings = nullptr);
+                             QStringList* warnings = nullptr);
 // Written through a temporary file: a failure leaves an older file as it was.
-std::optional<Error> WritePdf(const xlsx::Workbook& wb, const QString& path,
-                                    const RenderOptions& options = {}, QStringList* warnings = nullptr);
+std::optional<Error> WritePdf(const xlsx::Workbook& wb, const QString& path, const RenderOptions& options = {},
+                              QStringList* warnings = nullptr);
 
 // The text a cell shows for a number under a format code ("0.00", "dd.mm.yyyy", "General" …).
 // `color` receives a section's colour ("[Red]"), when it has one. General shows at

@@ -2,11 +2,11 @@
 // Shared by the renderer's files: the fonts, the page planning, the painter and the
 // document. Not for use outside report/pdf.
 
-#include "CondFormat.h"
-#include "HeaderFooter.h"
-#include "Owned.h"
-#include "PdfRender.h"
-#include "RuleLooks.h"
+#include "report/Owned.h"
+#include "report/pdf/CondFormat.h"
+#include "report/pdf/HeaderFooter.h"
+#include "report/pdf/PdfRender.h"
+#include "report/pdf/RuleLooks.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -54,8 +54,8 @@ struct TextLayouts {
     std::unordered_map<std::string, Owned<PangoLayout>> layouts;
 
     // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
-    PangoLayout* get(const xlsx::Cell& cell, const xlsx::Font& font, const QString& s, bool wrap, bool stacked, xlsx::HAlign h,
-                     double inner, QByteArray& utf8);
+    PangoLayout* get(const xlsx::Cell& cell, const xlsx::Font& font, const QString& s, bool wrap, bool stacked,
+                     xlsx::HAlign h, double inner, QByteArray& utf8);
 };
 
 // The alignment a cell's text shows with.
@@ -190,7 +190,7 @@ struct Painter {
     const FormulaEvaluator& evaluate;
     std::map<int, double> digitWidth;  // by font index, points
     std::map<const xlsx::Picture*, Owned<cairo_surface_t>> images;
-    std::map<int, int> unreadablePictures;  // by sheet: broken, too big or of a kind not drawn
+    std::map<int, int> unreadablePictures;                // by sheet: broken, too big or of a kind not drawn
     std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
 
     const RuleLooks& looksOf(const xlsx::Sheet& sh);
@@ -255,8 +255,7 @@ struct Painter {
                Stacking& stacking, uint32_t colour);
     // Chart text centred vertically on y: right of x (align 1), centred (0), left of it (−1),
     // or only measured (9); its width.
-    double chartText(const QString& s, double size, double x, double y, int align, bool bold,
-                     double* height = nullptr);
+    double chartText(const QString& s, double size, double x, double y, int align, bool bold, double* height = nullptr);
 
     // A shape in the frame its anchor gives, (x, y) to (x + w, y + h).
     void shape(const xlsx::Shape& s, double x, double y, double w, double h);

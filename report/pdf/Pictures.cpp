@@ -1,11 +1,11 @@
-#include "Pictures.h"
+#include "report/pdf/Pictures.h"
 
-#include "xlsx/PictureSize.h"
+#include "report/xlsx/PictureSize.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 
 using namespace xlsx;
 
@@ -43,10 +43,9 @@ Owned<cairo_surface_t> PictureSurface(const Picture& pic)
         // one bit a pixel.
         Owned<cairo_surface_t> s(cairo_image_surface_create(CAIRO_FORMAT_A1, int(w), int(h)));
         auto copy = std::make_unique<QByteArray>(d);
-        if (cairo_surface_set_mime_data(s.get(), CAIRO_MIME_TYPE_JPEG,
-                                        reinterpret_cast<const unsigned char*>(copy->constData()),
-                                        static_cast<unsigned long>(copy->size()), FreeBytes,
-                                        copy.get()) != CAIRO_STATUS_SUCCESS)
+        if (cairo_surface_set_mime_data(
+                s.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copy->constData()),
+                static_cast<unsigned long>(copy->size()), FreeBytes, copy.get()) != CAIRO_STATUS_SUCCESS)
             return nullptr;
         copy.release();  // the surface's now, freed with it
         return s;

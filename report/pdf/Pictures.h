@@ -1,8 +1,8 @@
 #pragma once
 // Pictures of a sheet's drawing: read once, placed by their anchors.
 
-#include "Owned.h"
-#include "xlsx/Workbook.h"
+#include "report/Owned.h"
+#include "report/xlsx/Workbook.h"
 
 #include <cairo.h>
 #include <vector>
@@ -16,11 +16,10 @@ Owned<cairo_surface_t> PictureSurface(const xlsx::Picture& pic);
 // Where the picture lies, in points from the corner of A1, given the left edges of
 // the columns and the top edges of the rows (index 1 .. last+1); false when an
 // anchor lies beyond them.
-bool PicturePlace(const xlsx::Picture& pic, const std::vector<double>& colX, const std::vector<double>& rowY,
-                  double& x, double& y, double& w, double& h);
+bool PicturePlace(const xlsx::Picture& pic, const std::vector<double>& colX, const std::vector<double>& rowY, double& x,
+                  double& y, double& w, double& h);
 
 // The picture in its frame, cropped, turned and mirrored as the drawing says.
-void DrawPicture(cairo_t* cr, cairo_surface_t* image, const xlsx::Picture& pic, double x, double y, double w,
-                 double h);
+void DrawPicture(cairo_t* cr, cairo_surface_t* image, const xlsx::Picture& pic, double x, double y, double w, double h);
 
 }  // namespace pdf

@@ -1,6 +1,6 @@
-#include "ReportFonts.h"
-#include "Owned.h"
-#include "PdfRender.h"
+#include "report/pdf/ReportFonts.h"
+#include "report/Owned.h"
+#include "report/pdf/PdfRender.h"
 
 #include <QSet>
 #include <atomic>
@@ -16,8 +16,8 @@
 #else
 #include <fontconfig/fontconfig.h>
 // After fontconfig.h, which it needs.
-#include <fontconfig/fcfreetype.h>
 #include <dlfcn.h>
+#include <fontconfig/fcfreetype.h>
 #include <pango/pangofc-fontmap.h>
 #endif
 
@@ -169,7 +169,8 @@ FcConfig* systemConfig()
 // Pango's font maps are for one thread each, as its default one is.
 struct ThreadMap {
     OwnedWith<PangoFontMap, g_object_unref> map;
-    template <class Config> PangoFontMap* get(Config configFor)
+    template <class Config>
+    PangoFontMap* get(Config configFor)
     {
         if (map)
             return map.get();

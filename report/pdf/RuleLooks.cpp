@@ -1,4 +1,4 @@
-#include "RuleLooks.h"
+#include "report/pdf/RuleLooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // What the colour scales, data bars and icon sets of a sheet draw in its cells, from
 // the values of their ranges.
 
-#include "xlsx/Formula.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Workbook.h"
 
 #include <cairo.h>
 #include <optional>

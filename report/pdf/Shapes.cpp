@@ -1,6 +1,6 @@
 // Shapes over the cells: their outline path, fill, line with its arrows, and text,
 // turned and mirrored about the box's centre.
-#include "PdfRenderPrivate.h"
+#include "report/pdf/PdfRenderPrivate.h"
 
 #include <cmath>
 #include <numbers>
@@ -146,7 +146,8 @@ Owned<PangoLayout> Painter::paragraphLayout(const ShapeParagraph& para, double t
     for (const TextRun& run : para.runs) {
         const guint start = guint(text.toUtf8().size());
         text += run.text;
-        AddRunAttributes(texts.fonts, attrs.get(), run.font ? *run.font : base, base, start, guint(text.toUtf8().size()));
+        AddRunAttributes(texts.fonts, attrs.get(), run.font ? *run.font : base, base, start,
+                         guint(text.toUtf8().size()));
     }
     const QByteArray utf8 = text.isEmpty() ? QByteArray(" ") : text.toUtf8();
     Owned<PangoLayout> layout(pango_layout_new(ctx));

@@ -1,9 +1,9 @@
 #pragma once
 // Small workbooks written part by part, so that each test shows the XML it is about.
 
-#include "xlsx/Package.h"
-#include "TestPaths.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
+#include "tests/TestPaths.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,8 +41,7 @@ inline const QByteArray kTestTheme =
 
 // Parts of a workbook; tests may drop or spoil any of them before packing.
 inline std::vector<xlsx::Part> BookParts(const std::vector<TestSheet>& sheets, int activeTab = 0,
-                                         const QByteArray& definedNames = {},
-                                         const QByteArray& sharedStrings = {})
+                                         const QByteArray& definedNames = {}, const QByteArray& sharedStrings = {})
 {
     QByteArray types =
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -59,15 +58,17 @@ inline std::vector<xlsx::Part> BookParts(const std::vector<TestSheet>& sheets, i
     if (!sharedStrings.isEmpty())
         rels += "<Relationship Id=\"ss\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                 "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-    QByteArray wb =
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<bookViews><workbookView activeTab=\"" + QByteArray::number(activeTab) + "\"/></bookViews><sheets>";
+    QByteArray wb = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                    "<bookViews><workbookView activeTab=\"" +
+                    QByteArray::number(activeTab) + "\"/></bookViews><sheets>";
     std::vector<xlsx::Part> parts;
     for (size_t i = 0; i < sheets.size(); ++i) {
         const QByteArray n = QByteArray::number(qulonglong(i) + 1);
-        rels += "<Relationship Id=\"r" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        rels += "<Relationship Id=\"r" + n +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/worksheet\" Target=\"worksheets/sheet" +
+                n + ".xml\"/>";
         wb += "<sheet name=\"" + sheets[i].name.toUtf8() + "\" sheetId=\"" + n + "\" state=\"" + sheets[i].state +
               "\" r:id=\"r" + n + "\"/>";
         parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
@@ -90,9 +91,9 @@ inline std::vector<xlsx::Part> BookParts(const std::vector<TestSheet>& sheets, i
                   {QStringLiteral("xl/styles.xml"), kTestStyles},
                   {QStringLiteral("xl/theme/theme1.xml"), kTestTheme}});
     if (!sharedStrings.isEmpty())
-        parts.push_back({QStringLiteral("xl/sharedStrings.xml"),
-                         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + sharedStrings +
-                             "</sst>"});
+        parts.push_back(
+            {QStringLiteral("xl/sharedStrings.xml"),
+             "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + sharedStrings + "</sst>"});
     return parts;
 }
 

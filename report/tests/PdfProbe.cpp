@@ -1,6 +1,6 @@
-#include "PdfProbe.h"
+#include "report/tests/PdfProbe.h"
 
-#include "xlsx/Numbers.h"
+#include "report/xlsx/Numbers.h"
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -11,9 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <cctype>
 #include <map>
 #ifdef _WIN32
@@ -109,8 +109,8 @@ void CollectFonts(QPDFObjectHandle fonts, PdfInfo& info)
             desc = f.getKey("/DescendantFonts").getArrayItem(0).getKey("/FontDescriptor");
         if (f.getKey("/Subtype").isName() && f.getKey("/Subtype").getName() == "/Type3")
             continue;
-        const bool embedded = desc.isDictionary() && (desc.hasKey("/FontFile") || desc.hasKey("/FontFile2") ||
-                                                      desc.hasKey("/FontFile3"));
+        const bool embedded = desc.isDictionary() &&
+                              (desc.hasKey("/FontFile") || desc.hasKey("/FontFile2") || desc.hasKey("/FontFile3"));
         info.allFontsEmbedded = info.allFontsEmbedded && embedded;
     }
 }

@@ -3,8 +3,8 @@
 // the words with their places.
 
 #include <QByteArray>
-#include <QSizeF>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,7 +21,7 @@ struct PdfInfo {
     QString pageMode;
     QList<PdfOutlineEntry> outline;
     std::optional<int> outlineCount;  // the outline dictionary's own /Count
-    QStringList fonts;  // base font names as embedded, e.g. "ABCDEF+LiberationSans"
+    QStringList fonts;                // base font names as embedded, e.g. "ABCDEF+LiberationSans"
     bool allFontsEmbedded = true;
 };
 PdfInfo ProbePdf(const QByteArray& pdf);

@@ -2,8 +2,8 @@
 // purpose: in the sanitizer build the leak check must fail on each of them, with the
 // suite's suppressions, and pass with "none". Keeps those suppressions honest.
 //   leak_canary none|layout|font-description|attributes|font-map|context|surface
-#include "pdf/PdfRender.h"
-#include "xlsx/Workbook.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QCoreApplication>
 #include <QFile>

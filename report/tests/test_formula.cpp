@@ -1,13 +1,13 @@
 // Formulas computed as spreadsheets compute them: a table of formulas against the
 // values LibreOffice computed, shared formulas, loops, formulas we leave alone, the
 // values in the saved workbook, and templates that name their cells.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "SmallStack.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/tests/SmallStack.h"
+#include "report/xlsx/Formula.h"
+#include "tests/SampleForm.h"
 
 #include <gtest/gtest.h>
 
@@ -189,11 +189,14 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=TEXT(0.0104166,\"mm:ss\")"), Text(QStringLiteral("15:00"))},
         // TEXT reads a code in the workbook's own signs unless it is plainly written in
         // Russian ones ("# ##0,00"); LibreOffice reads every code in the Russian signs.
-        {QStringLiteral("=TEXT(1234567.891,\"#,##0.00\\ [$₽-419]\")"), Text(QStringLiteral("1\u00A0234\u00A0567,89 ₽"))},
+        {QStringLiteral("=TEXT(1234567.891,\"#,##0.00\\ [$₽-419]\")"),
+         Text(QStringLiteral("1\u00A0234\u00A0567,89 ₽"))},
         {QStringLiteral("=TEXT(1234.5,\"[$€-407]#,##0.00\")"), Text(QStringLiteral("€1\u00A0234,50"))},
         {QStringLiteral("=TEXT(1234.5,\"[$$-409]#,##0.00\")"), Text(QStringLiteral("$1\u00A0234,50"))},
-        {QStringLiteral("=TEXT(1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("1\u00A0234,50 ₽"))},
-        {QStringLiteral("=TEXT(-1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"), Text(QStringLiteral("-1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"),
+         Text(QStringLiteral("1\u00A0234,50 ₽"))},
+        {QStringLiteral("=TEXT(-1234.5,\"#,##0.00 [$₽-419];[Red]-#,##0.00 [$₽-419]\")"),
+         Text(QStringLiteral("-1\u00A0234,50 ₽"))},
         {QStringLiteral("=TEXT(1234567.891,\"#,##0,\")"), Text(QStringLiteral("1\u00A0235"))},
         {QStringLiteral("=TEXT(0.5,\"#,##0.00;-#,##0.00;\"\"—\"\"\")"), Text(QStringLiteral("0,50"))},
         {QStringLiteral("=TEXT(123.456,\"0.0 \"\"руб.\"\"\")"), Text(QStringLiteral("123,5 руб."))},
@@ -225,13 +228,14 @@ TEST(Formulas, GiveLibreOfficesValues)
 
 TEST(Formulas, SharedFormulasMoveWithTheirCells)
 {
-    auto wb = Book("<sheetData>"
-                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:C3\" si=\"0\">A1*10+$A$1</f><v>0</v></c>"
-                   "<c r=\"C1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                   "<row r=\"4\"><c r=\"B4\"><f>SUM(B1:B3)</f><v>0</v></c></row>"
-                   "</sheetData>");
+    auto wb = Book(
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:C3\" si=\"0\">A1*10+$A$1</f><v>0</v></c>"
+        "<c r=\"C1\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "<row r=\"4\"><c r=\"B4\"><f>SUM(B1:B3)</f><v>0</v></c></row>"
+        "</sheetData>");
     ASSERT_TRUE(wb);
     EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
     const struct {
@@ -250,9 +254,29 @@ TEST(Formulas, SharedFormulasMoveWithTheirCells)
 TEST(Formulas, FilledDownFormulasComputeAsEachTextAlone)
 {
     const char* const texts[] = {
-        "A1*2", "A2*2", "A3*3", "$A$1+A4", "$A$1+A5", "SUM(A:A)-A6", "SUM(A:A)-A7", "\"A1\"&amp;A8",
-        "\"A1\"&amp;A9", "SUM(A$1:A10)", "SUM(A$1:A11)", "ROW()+A12", "ROW()+A13", "A13", "A14", "B1+A16",
-        "B2+A17", "'Лист 2'!A1+A18", "'Лист 2'!A2+A19", "SUM(1:1)+A20", "SUM(2:2)+A21", "A$21*2", "A$21*2",
+        "A1*2",
+        "A2*2",
+        "A3*3",
+        "$A$1+A4",
+        "$A$1+A5",
+        "SUM(A:A)-A6",
+        "SUM(A:A)-A7",
+        "\"A1\"&amp;A8",
+        "\"A1\"&amp;A9",
+        "SUM(A$1:A10)",
+        "SUM(A$1:A11)",
+        "ROW()+A12",
+        "ROW()+A13",
+        "A13",
+        "A14",
+        "B1+A16",
+        "B2+A17",
+        "'Лист 2'!A1+A18",
+        "'Лист 2'!A2+A19",
+        "SUM(1:1)+A20",
+        "SUM(2:2)+A21",
+        "A$21*2",
+        "A$21*2",
     };
     QByteArray rows;
     for (int r = 1; r <= int(std::size(texts)); ++r) {
@@ -260,17 +284,21 @@ TEST(Formulas, FilledDownFormulasComputeAsEachTextAlone)
         rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(r * 3) + "</v></c><c r=\"B" + n +
                 "\"><f>" + texts[r - 1] + "</f><v>0</v></c></row>";
     }
-    auto wb = Book("<sheetData>" + rows + "</sheetData>", {}, "<sheetData><row r=\"1\"><c r=\"A1\"><v>100</v></c></row>"
-                                                          "<row r=\"2\"><c r=\"A2\"><v>200</v></c></row></sheetData>");
+    auto wb = Book("<sheetData>" + rows + "</sheetData>", {},
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>100</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>200</v></c></row></sheetData>");
     ASSERT_TRUE(wb);
     EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
     for (int r = 1; r <= int(std::size(texts)); ++r) {
         const QByteArray ref = "B" + QByteArray::number(r);
         // Evaluated on the recalculated book, so that B1, B2 read as computed.
-        const FormulaResult own = EvaluateFormula(*wb, 0, r, 2, QString::fromUtf8(texts[r - 1]).replace(QStringLiteral("&amp;"), QStringLiteral("&")), QDate(2024, 1, 1));
+        const FormulaResult own = EvaluateFormula(
+            *wb, 0, r, 2, QString::fromUtf8(texts[r - 1]).replace(QStringLiteral("&amp;"), QStringLiteral("&")),
+            QDate(2024, 1, 1));
         ASSERT_TRUE(own.value) << texts[r - 1] << ": " << qPrintable(own.reason);
         EXPECT_TRUE(Same(At(*wb, 0, ref.constData()), *own.value))
-            << texts[r - 1] << ": " << qPrintable(Show(At(*wb, 0, ref.constData()))) << " ≠ " << qPrintable(Show(*own.value));
+            << texts[r - 1] << ": " << qPrintable(Show(At(*wb, 0, ref.constData()))) << " ≠ "
+            << qPrintable(Show(*own.value));
     }
 }
 
@@ -282,7 +310,8 @@ TEST(Formulas, NowIsTheMomentTheCallerPassesAndADateAloneIsItsMidnight)
     ASSERT_TRUE(wb);
     const QDate day(2019, 12, 20);  // serial 43819
     EXPECT_TRUE(Recalculate(*wb, QDateTime(day, QTime(15, 30, 45))).isEmpty());
-    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819 + (15 * 3600 + 30 * 60 + 45) / 86400.0))) << qPrintable(Show(At(*wb, 0, "A1")));
+    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819 + (15 * 3600 + 30 * 60 + 45) / 86400.0)))
+        << qPrintable(Show(At(*wb, 0, "A1")));
     EXPECT_TRUE(Same(At(*wb, 0, "B1"), Number(43819)));
     EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(15 * 60 + 30)));
     EXPECT_TRUE(Same(At(*wb, 0, "D1"), Number(45)));
@@ -291,7 +320,8 @@ TEST(Formulas, NowIsTheMomentTheCallerPassesAndADateAloneIsItsMidnight)
     EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(0)));
 
     // A rule's formula sees the same moment as the cells.
-    const auto afternoon = pdf::RuleEvaluator(QDateTime(day, QTime(15, 0)))(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1, 1, 1, 1);
+    const auto afternoon = pdf::RuleEvaluator(QDateTime(day, QTime(15, 0)))(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1,
+                                                                            1, 1, 1);
     ASSERT_TRUE(afternoon);
     EXPECT_TRUE(Same(*afternoon, Boolean(true)));
     const auto midnight = pdf::RuleEvaluator(day)(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1, 1, 1, 1);
@@ -320,11 +350,12 @@ TEST(Formulas, MovedTextsKeepTheirAbsoluteParts)
 
 TEST(Formulas, AValueOverTheFirstCellOfASharedFormulaKeepsTheRestOfTheGroup)
 {
-    auto wb = Book("<sheetData>"
-                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>0</v></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
-                   "</sheetData>");
+    auto wb = Book(
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*10</f><v>0</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+        "</sheetData>");
     ASSERT_TRUE(wb);
     ASSERT_FALSE(wb->setNumber(1, 2, 5));
     EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
@@ -344,16 +375,17 @@ TEST(Formulas, AValueOverTheFirstCellOfASharedFormulaKeepsTheRestOfTheGroup)
 
 TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
 {
-    auto wb = Book("<sheetData>"
-                   "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
-                   "<c r=\"C1\"><f>A1*2</f><v>0</v></c><c r=\"D1\"><f>D1</f><v>3</v></c><c r=\"E1\"><f>2+3</f></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><f>WEBSERVICE(\"http://example.com\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
-                   "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>0</v></c>"
-                   "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c><c r=\"E2\"><f>COUNTIF(B2:B2,\"&gt;0\")</f><v>1</v></c>"
-                   "<c r=\"F2\"><f t=\"array\" ref=\"F2:F3\">A1:A2*2</f><v>14</v></c></row>"
-                   "<row r=\"3\"><c r=\"A3\"><f>INDIRECT(\"C3\")*2</f><v>0</v></c><c r=\"B3\"><f>INDIRECT(\"B3\")+1</f><v>9</v></c>"
-                   "<c r=\"C3\"><f>E1+1</f><v>0</v></c><c r=\"D3\"><f>OFFSET(A1,2,2)</f><v>0</v></c><c r=\"F3\"><v>84</v></c></row>"
-                   "</sheetData>");
+    auto wb = Book(
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><f>B1+1</f><v>7</v></c><c r=\"B1\"><f>A1+1</f><v>8</v></c>"
+        "<c r=\"C1\"><f>A1*2</f><v>0</v></c><c r=\"D1\"><f>D1</f><v>3</v></c><c r=\"E1\"><f>2+3</f></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f>WEBSERVICE(\"http://example.com\")</f><v>42</v></c><c r=\"B2\"><f>A2+1</f><v>0</v></c>"
+        "<c r=\"C2\"><f t=\"array\" ref=\"C2\">SUM(A1:B1*2)</f><v>0</v></c>"
+        "<c r=\"D2\"><f>[1]Лист!A1</f><v>5</v></c><c r=\"E2\"><f>COUNTIF(B2:B2,\"&gt;0\")</f><v>1</v></c>"
+        "<c r=\"F2\"><f t=\"array\" ref=\"F2:F3\">A1:A2*2</f><v>14</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><f>INDIRECT(\"C3\")*2</f><v>0</v></c><c r=\"B3\"><f>INDIRECT(\"B3\")+1</f><v>9</v></c>"
+        "<c r=\"C3\"><f>E1+1</f><v>0</v></c><c r=\"D3\"><f>OFFSET(A1,2,2)</f><v>0</v></c><c r=\"F3\"><v>84</v></c></row>"
+        "</sheetData>");
     ASSERT_TRUE(wb);
     const QStringList warnings = Recalculate(*wb, QDate(2024, 1, 1));
     const QString all = warnings.join(u'\n');
@@ -365,30 +397,32 @@ TEST(Formulas, LoopsAndWhatWeCannotComputeKeepTheFilesValues)
     // The readers of a kept formula are named in its warning.
     for (const QString& w : warnings) {
         if (w.contains(QLatin1String("WEBSERVICE"))) {
-            EXPECT_TRUE(w.contains(QString::fromUtf8("Лист1!B2")) && w.contains(QString::fromUtf8("Лист1!E2"))) << qPrintable(w);
+            EXPECT_TRUE(w.contains(QString::fromUtf8("Лист1!B2")) && w.contains(QString::fromUtf8("Лист1!E2")))
+                << qPrintable(w);
         }
     }
     const struct {
         const char* ref;
         double value;
-    } cases[] = {{"A1", 7},  {"B1", 8},  {"C1", 14}, {"D1", 3}, {"E1", 5}, {"A2", 42}, {"B2", 0}, {"C2", 30},
-                 {"D2", 5},  {"E2", 1},  {"F2", 14}, {"F3", 84}, {"A3", 12}, {"B3", 9}, {"C3", 6}, {"D3", 6}};
+    } cases[] = {{"A1", 7}, {"B1", 8}, {"C1", 14}, {"D1", 3},  {"E1", 5},  {"A2", 42}, {"B2", 0}, {"C2", 30},
+                 {"D2", 5}, {"E2", 1}, {"F2", 14}, {"F3", 84}, {"A3", 12}, {"B3", 9},  {"C3", 6}, {"D3", 6}};
     for (const auto& c : cases)
         EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
 }
 
 TEST(Formulas, ErrorsNamesAndRefusals)
 {
-    auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>10</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>490</t></is></c>"
-                   "<c r=\"C1\" t=\"inlineStr\"><is><t>15.03.2023</t></is></c></row>"
-                   "<row r=\"2\"><c r=\"A2\"><v>20</v></c></row></sheetData>",
-                   "<definedName name=\"Ставка\">'Лист 2'!$A$1</definedName>"
-                   "<definedName name=\"Своё\" localSheetId=\"0\">Лист1!$A$2</definedName>"
-                   "<definedName name=\"Своё\">Лист1!$A$1</definedName>"
-                   "<definedName name=\"Пропало\">#REF!</definedName>"
-                   "<definedName name=\"Круг\">Круг+1</definedName>"
-                   "<definedName name=\"Доля\">0.25</definedName>",
-                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.2</v></c></row></sheetData>");
+    auto wb = Book(
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>10</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>490</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>15.03.2023</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>20</v></c></row></sheetData>",
+        "<definedName name=\"Ставка\">'Лист 2'!$A$1</definedName>"
+        "<definedName name=\"Своё\" localSheetId=\"0\">Лист1!$A$2</definedName>"
+        "<definedName name=\"Своё\">Лист1!$A$1</definedName>"
+        "<definedName name=\"Пропало\">#REF!</definedName>"
+        "<definedName name=\"Круг\">Круг+1</definedName>"
+        "<definedName name=\"Доля\">0.25</definedName>",
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.2</v></c></row></sheetData>");
     ASSERT_TRUE(wb);
     const QDate today(2019, 12, 20);
     const struct {
@@ -428,11 +462,11 @@ TEST(Formulas, ErrorsNamesAndRefusals)
     QString chain = QStringLiteral("=1");
     for (int i = 0; i < 3000; ++i)
         chain += QStringLiteral("+1");
-    for (const QString& bad : {QStringLiteral("=1+"), QStringLiteral("=(1"), QStringLiteral("=SUM(1"),
-                               QStringLiteral("=\"abc"), QStringLiteral("={1,2"), QStringLiteral("={1,2;3}"), QStringLiteral("={A1}"), QStringLiteral("=[1]Лист!A1"),
-                               QStringLiteral("=Лист1:Лист3!A1"), QStringLiteral("=НЕТ_ФУНКЦИИ(1)"),
-                               QStringLiteral("=ROUND()"), QStringLiteral("=1 2"), QStringLiteral("='Лист 2'"),
-                               deep, chain}) {
+    for (const QString& bad :
+         {QStringLiteral("=1+"), QStringLiteral("=(1"), QStringLiteral("=SUM(1"), QStringLiteral("=\"abc"),
+          QStringLiteral("={1,2"), QStringLiteral("={1,2;3}"), QStringLiteral("={A1}"), QStringLiteral("=[1]Лист!A1"),
+          QStringLiteral("=Лист1:Лист3!A1"), QStringLiteral("=НЕТ_ФУНКЦИИ(1)"), QStringLiteral("=ROUND()"),
+          QStringLiteral("=1 2"), QStringLiteral("='Лист 2'"), deep, chain}) {
         const FormulaResult r = EvaluateFormula(*wb, 0, 1, 5, bad, today);
         EXPECT_FALSE(r.value) << qPrintable(bad.left(40)) << " → " << qPrintable(Show(*r.value));
         EXPECT_FALSE(r.reason.isEmpty()) << qPrintable(bad.left(40));
@@ -500,8 +534,8 @@ TEST(NamedCells, ValuesFollowTheirNamesWhenLibreOfficeInsertedARow)
     const auto words = PdfWords(*pdf);
     if (!words)
         GTEST_SKIP() << "нет pdftotext";
-    for (const auto& [label, value] : {std::pair{QStringLiteral("Среднесписочная"), form.srsp},
-                                       std::pair{QStringLiteral("Обучено"), form.educ}}) {
+    for (const auto& [label, value] :
+         {std::pair{QStringLiteral("Среднесписочная"), form.srsp}, std::pair{QStringLiteral("Обучено"), form.educ}}) {
         const auto l = FindWord(*words, label), v = FindWord(*words, value);
         ASSERT_TRUE(l && v) << qPrintable(label);
         EXPECT_EQ(l->page, v->page) << qPrintable(label);
@@ -528,7 +562,9 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
     const struct {
         QString text, stored;
     } cases[] = {
-        {QStringLiteral("a\x01" "b"), QStringLiteral("a_x0001_b")},
+        {QStringLiteral("a\x01"
+                        "b"),
+         QStringLiteral("a_x0001_b")},
         {QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_")},
         {QStringLiteral("_x12_ _xZZZZ_"), QStringLiteral("_x12_ _xZZZZ_")},
         {QStringLiteral("tab\tline\nend"), QStringLiteral("tab\tline\nend")},
@@ -559,7 +595,8 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
     if (!QFileInfo(python).isExecutable())
         GTEST_SKIP() << "нет python3";
     QTemporaryDir dir;
-    const QString summary = dir.filePath(QStringLiteral("summary.xlsx")), report = dir.filePath(QStringLiteral("report.xlsx"));
+    const QString summary = dir.filePath(QStringLiteral("summary.xlsx")),
+                  report = dir.filePath(QStringLiteral("report.xlsx"));
     QFile out(summary);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*simple) == simple->size());
     out.close();
@@ -588,9 +625,10 @@ TEST(Escapes, ControlCharactersAndLiteralEscapesRoundTrip)
 TEST(NumberFormat, EveryCodeEndsAndItsTextStaysBounded)
 {
     QStringList codes;
-    for (const char* c : {"d'\"[", "[", "d[", "h[", "0[", "[h", "[h]'[", "d\"", "d\\", "d'", "''''", "d'[", "\"[",
-                          "d_", "d*", ";;;;", "[>", "[<=", "0/", "/0", "# ?/", "[$", "E+", "0E", "0.0E+", "@;@;@;@;@",
-                          "mm'm[ss", "[m]'[", "yyyy\"", "d'\"[;0", "[Red", "[>=1]d'\"["})
+    for (const char* c :
+         {"d'\"[", "[",   "d[",    "h[",        "0[",      "[h",    "[h]'[",  "d\"",     "d\\",  "d'",        "''''",
+          "d'[",   "\"[", "d_",    "d*",        ";;;;",    "[>",    "[<=",    "0/",      "/0",   "# ?/",      "[$",
+          "E+",    "0E",  "0.0E+", "@;@;@;@;@", "mm'm[ss", "[m]'[", "yyyy\"", "d'\"[;0", "[Red", "[>=1]d'\"["})
         codes << QString::fromUtf8(c);
     codes << QStringLiteral("d'\"[").repeated(2000) << QStringLiteral("0 ").repeated(150000)
           << QStringLiteral("m ").repeated(150000) << QStringLiteral("h:m ").repeated(80000)
@@ -604,7 +642,8 @@ TEST(NumberFormat, EveryCodeEndsAndItsTextStaysBounded)
                 const QString text = pdf::FormatNumber(v, code);
                 EXPECT_LE(text.size(), 4 * code.size() + 400) << qPrintable(code.left(40)) << " " << v;
             }
-        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 1, QStringLiteral("=TEXT(1,\"d'\"\"[\")"), QDate(2024, 1, 1));
+        const FormulaResult r = EvaluateFormula(*wb, 0, 1, 1, QStringLiteral("=TEXT(1,\"d'\"\"[\")"),
+                                                QDate(2024, 1, 1));
         ASSERT_TRUE(r.value) << qPrintable(r.reason);
         EXPECT_EQ(r.value->kind, CellValue::Text);
     });
@@ -643,7 +682,8 @@ TEST(Formulas, DeepFormulasStayWithinASmallStack)
             const FormulaResult r = EvaluateFormula(*wb, 0, 2, 2, c.formula, QDate(2024, 1, 1));
             if (c.value) {
                 ASSERT_TRUE(r.value) << qPrintable(c.formula.left(40)) << ": " << qPrintable(r.reason);
-                EXPECT_TRUE(Same(*r.value, Number(*c.value))) << qPrintable(c.formula.left(40)) << ": " << qPrintable(Show(*r.value));
+                EXPECT_TRUE(Same(*r.value, Number(*c.value)))
+                    << qPrintable(c.formula.left(40)) << ": " << qPrintable(Show(*r.value));
             } else {
                 EXPECT_TRUE(!r.value || r.value->kind == CellValue::ErrorValue) << qPrintable(c.formula.left(40));
                 EXPECT_TRUE(r.value || !r.reason.isEmpty()) << qPrintable(c.formula.left(40));
@@ -654,8 +694,10 @@ TEST(Formulas, DeepFormulasStayWithinASmallStack)
         QByteArray cells;
         for (const auto& c : cases)
             if (c.formula.size() <= 8192)
-                cells += "<c r=\"" + CellRef(1, int(&c - cases) + 2).toUtf8() + "\"><f>" + c.formula.mid(1).toUtf8() + "</f></c>";
-        auto book = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>" + cells + "</row></sheetData>", names.toUtf8());
+                cells += "<c r=\"" + CellRef(1, int(&c - cases) + 2).toUtf8() + "\"><f>" + c.formula.mid(1).toUtf8() +
+                         "</f></c>";
+        auto book = Book("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>" + cells + "</row></sheetData>",
+                         names.toUtf8());
         ASSERT_TRUE(book);
         (void)Recalculate(*book, QDate(2024, 1, 1));
         for (const auto& c : cases)
@@ -682,7 +724,8 @@ TEST(RuleLookPoints, MarksFallWhereExcelPlacesThem)
         {R"m(<cfvo type="min"/><cfvo type="max"/>)m", {1, 100}},
         {R"m(<cfvo type="min"/><cfvo type="percentile" val="50"/><cfvo type="max"/>)m", {1, 5.5, 100}},
         {R"m(<cfvo type="percentile" val="10"/><cfvo type="percentile" val="90"/>)m", {1.9, 18.1}},
-        {R"m(<cfvo type="percent" val="0"/><cfvo type="percent" val="50"/><cfvo type="percent" val="100"/>)m", {1, 50.5, 100}},
+        {R"m(<cfvo type="percent" val="0"/><cfvo type="percent" val="50"/><cfvo type="percent" val="100"/>)m",
+         {1, 50.5, 100}},
         {R"m(<cfvo type="num" val="7"/><cfvo type="num" val="-2.5"/>)m", {7, -2.5}},
         {R"m(<cfvo type="formula" val="$B$1*2"/><cfvo type="formula" val="B1+1"/>)m", {42, 22}},  // B1 from A1
         {R"m(<cfvo type="formula" val="MAX($A$1:$A$9)"/><cfvo type="max"/>)m", {9, 100}},

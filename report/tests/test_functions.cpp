@@ -1,10 +1,10 @@
 // Functions that the LibreOffice of the committed fixture does not have, or where we
 // give Excel's value on purpose: each case as Excel computes it.
-#include "BookBuilder.h"
-#include "SmallStack.h"
-#include "pdf/CondFormat.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "report/pdf/CondFormat.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/SmallStack.h"
+#include "report/xlsx/Formula.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,9 @@ std::unique_ptr<Workbook> Data()
     const char* codes[] = {"а", "б", "в", "г", "д"};
     const char* names[] = {"один", "два", "три", "четыре", "пять"};
     for (int i = 0; i < 5; ++i)
-        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c><c r=\"B%1\"><v>%3</v></c>"
-                               "<c r=\"C%1\" t=\"inlineStr\"><is><t>%4</t></is></c><c r=\"E%1\"><v>%5</v></c></row>")
+        rows += QStringLiteral(
+                    "<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>%2</t></is></c><c r=\"B%1\"><v>%3</v></c>"
+                    "<c r=\"C%1\" t=\"inlineStr\"><is><t>%4</t></is></c><c r=\"E%1\"><v>%5</v></c></row>")
                     .arg(i + 1)
                     .arg(QString::fromUtf8(codes[i]))
                     .arg((i + 1) * 10)
@@ -105,7 +106,8 @@ TEST(NumberFormat, TextSectionsFillsAndMonthNames)
         {"слово", "[Red]@", "слово"},
     };
     for (const auto& c : texts)
-        EXPECT_EQ(pdf::FormatText(QString::fromUtf8(c.text), QString::fromUtf8(c.code)), QString::fromUtf8(c.shown)) << c.code;
+        EXPECT_EQ(pdf::FormatText(QString::fromUtf8(c.text), QString::fromUtf8(c.code)), QString::fromUtf8(c.shown))
+            << c.code;
     uint32_t color = 0;
     pdf::FormatText(QStringLiteral("x"), QStringLiteral("[Red]@"), &color);
     EXPECT_EQ(color, 0xFF0000u);
@@ -133,7 +135,8 @@ TEST(NumberFormat, TextSectionsFillsAndMonthNames)
         {1234.5, "#,##0.00\\ [$₽-419]", 0, "1\u00A0234,50 ₽"},
     };
     for (const auto& c : numbers)
-        EXPECT_EQ(pdf::FormatNumber(c.value, QString::fromUtf8(c.code), nullptr, 11, c.width), QString::fromUtf8(c.shown))
+        EXPECT_EQ(pdf::FormatNumber(c.value, QString::fromUtf8(c.code), nullptr, 11, c.width),
+                  QString::fromUtf8(c.shown))
             << c.code << " " << c.value;
     QLocale::setDefault(QLocale::system());
 }
@@ -264,10 +267,12 @@ TEST(RuleFormats, RangesRanksAveragesDuplicatesBlanksErrorsAndDates)
         {rule("C1:C5", "type=\"timePeriod\" timePeriod=\"nextMonth\""), "C", {5}},
     };
     for (const auto& c : cases) {
-        std::vector<Part> parts = BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>" + c.rule}}, 0);
+        std::vector<Part> parts = BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>" + c.rule}},
+                                            0);
         for (Part& p : parts)
             if (p.name == QLatin1String("xl/styles.xml"))
-                p.data = QByteArray(kTestStyles).replace("</styleSheet>", "<dxfs><dxf><font><b/></font></dxf></dxfs></styleSheet>");
+                p.data = QByteArray(kTestStyles)
+                             .replace("</styleSheet>", "<dxfs><dxf><font><b/></font></dxf></dxfs></styleSheet>");
         auto wb = OpenParts(parts);
         ASSERT_TRUE(wb);
         ASSERT_EQ(wb->sheets()[0].condRules.size(), 1u) << c.rule.constData();
@@ -287,10 +292,10 @@ TEST(RuleFormats, RangesRanksAveragesDuplicatesBlanksErrorsAndDates)
 // far corner, loops of dynamic references.
 TEST(Functions, HostileArgumentsEndBounded)
 {
-    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"),
-                                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                                    "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>"}},
-                                  0));
+    auto wb = OpenParts(
+        BookParts({{QStringLiteral("Лист1"), "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                             "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>"}},
+                  0));
     ASSERT_TRUE(wb);
     const struct {
         const char* formula;

@@ -1,4 +1,4 @@
-#include "pdf/HeaderFooter.h"
+#include "report/pdf/HeaderFooter.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -79,12 +79,13 @@ TEST(HeaderFooter, CodesBecomeSectionsOfRunsInTheirFonts)
         {"&14Крупно", {HfSection{}, {{QStringLiteral("Крупно"), big}}, {}}},
         {"&KFF0000Красный", {HfSection{}, {{QStringLiteral("Красный"), red}}, {}}},
         {"&KZZZЦвет", {HfSection{}, {Plain("ZZZЦвет")}, {}}},  // no colour: the text stays
-        {"&EДвойное&SЗачёркнуто", {HfSection{}, {{QStringLiteral("Двойное"), underlined2},
-                                                 {QStringLiteral("Зачёркнуто"), With([](xlsx::Font& f) {
-                                                      f.underline = 2;
-                                                      f.strike = true;
-                                                  })}},
-                                   {}}},
+        {"&EДвойное&SЗачёркнуто",
+         {HfSection{},
+          {{QStringLiteral("Двойное"), underlined2}, {QStringLiteral("Зачёркнуто"), With([](xlsx::Font& f) {
+                                                          f.underline = 2;
+                                                          f.strike = true;
+                                                      })}},
+          {}}},
         {"&G&Z&X&Yкартинка", {HfSection{}, {Plain("картинка")}, {}}},
         {"&Sa&S", {HfSection{}, {{QStringLiteral("a"), struck}}, {}}},
     };

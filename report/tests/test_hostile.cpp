@@ -1,10 +1,10 @@
 // Workbooks made to hurt: too much of one thing, parts that inflate far beyond their
 // size, XML nested without end. Each is refused with a message naming the limit, or
 // read and printed, on a stack as small as a Windows main thread's.
-#include "BookBuilder.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
-#include "xlsx/Limits.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Limits.h"
 
 #include <QDate>
 #include <QThread>
@@ -60,15 +60,19 @@ std::vector<Part> WithStyles(const QByteArray& list)
 {
     auto parts = OneSheet("<sheetData/>");
     SetPart(parts, QStringLiteral("xl/styles.xml"),
-            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + list + "</styleSheet>");
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + list +
+                "</styleSheet>");
     return parts;
 }
 
 QByteArray Relationship(const char* id, const char* type, const char* target)
 {
     return QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                      "relationships/" + type + "\" Target=\"" + target + "\"/></Relationships>";
+                      "<Relationship Id=\"") +
+           id +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+           "relationships/" +
+           type + "\" Target=\"" + target + "\"/></Relationships>";
 }
 
 std::vector<Part> WithPictures(long long n)
@@ -111,7 +115,7 @@ std::vector<Part> WithParts(long long n, qsizetype bytes)
 struct LimitCase {
     Limit limit;
     std::function<std::vector<Part>(long long)> make;  // a workbook holding n of the thing
-    bool atLimitToo = true;  // the limit itself is read: cheap enough to try
+    bool atLimitToo = true;                            // the limit itself is read: cheap enough to try
 };
 
 const LimitCase kLimitCases[] = {
@@ -121,15 +125,16 @@ const LimitCase kLimitCases[] = {
          return OneSheet("<sheetData>" + Numbered("<row r=\"#\"><c><f>1+1</f></c></row>", n) + "</sheetData>");
      }},
     {Limit::FormulaLength,
-     [](long long n) {
-         return OneSheet("<sheetData><row><c><f>" + Repeat("1", n) + "</f></c></row></sheetData>");
-     }},
+     [](long long n) { return OneSheet("<sheetData><row><c><f>" + Repeat("1", n) + "</f></c></row></sheetData>"); }},
     {Limit::FormulaLength,
-     [](long long n) { return OneSheet("<sheetData/>", "<definedName name=\"long\">" + Repeat("1", n) + "</definedName>"); }},
+     [](long long n) {
+         return OneSheet("<sheetData/>", "<definedName name=\"long\">" + Repeat("1", n) + "</definedName>");
+     }},
     {Limit::FormulaLength,
      [](long long n) {
          return OneSheet("<sheetData/><conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" dxfId=\"0\">"
-                         "<formula>" + Repeat("1", n) + "</formula></cfRule></conditionalFormatting>");
+                         "<formula>" +
+                         Repeat("1", n) + "</formula></cfRule></conditionalFormatting>");
      }},
     {Limit::Texts, [](long long n) { return OneSheet(Cells(1), {}, Repeat("<si><t>x</t></si>", n)); }},
     {Limit::TextLength,
@@ -141,10 +146,16 @@ const LimitCase kLimitCases[] = {
      [](long long n) { return OneSheet(Cells(1), {}, "<si>" + Repeat("<r><rPr><b/></rPr><t/></r>", n) + "</si>"); }},
     {Limit::Styles, [](long long n) { return WithStyles("<cellXfs>" + Repeat("<xf/>", n) + "</cellXfs>"); }},
     {Limit::Styles, [](long long n) { return WithStyles("<fonts>" + Repeat("<font/>", n) + "</fonts>"); }},
-    {Limit::Styles, [](long long n) { return WithStyles("<numFmts>" + Numbered("<numFmt numFmtId=\"#\" formatCode=\"0\"/>", n) + "</numFmts>"); }},
-    {Limit::ColumnSpans, [](long long n) { return OneSheet("<cols>" + Repeat("<col min=\"1\" max=\"1\"/>", n) + "</cols><sheetData/>"); }},
+    {Limit::Styles,
+     [](long long n) {
+         return WithStyles("<numFmts>" + Numbered("<numFmt numFmtId=\"#\" formatCode=\"0\"/>", n) + "</numFmts>");
+     }},
+    {Limit::ColumnSpans,
+     [](long long n) { return OneSheet("<cols>" + Repeat("<col min=\"1\" max=\"1\"/>", n) + "</cols><sheetData/>"); }},
     {Limit::Merges,
-     [](long long n) { return OneSheet("<sheetData/><mergeCells>" + Numbered("<mergeCell ref=\"A#:B#\"/>", n) + "</mergeCells>"); }},
+     [](long long n) {
+         return OneSheet("<sheetData/><mergeCells>" + Numbered("<mergeCell ref=\"A#:B#\"/>", n) + "</mergeCells>");
+     }},
     {Limit::CondRules,
      [](long long n) {
          return OneSheet("<sheetData/><conditionalFormatting sqref=\"A1\">" +
@@ -153,10 +164,12 @@ const LimitCase kLimitCases[] = {
      }},
     {Limit::CondRanges,
      [](long long n) {
-         return OneSheet("<sheetData/><conditionalFormatting sqref=\"" + Numbered("A# ", n).trimmed() +
-                         "\"><cfRule type=\"expression\" dxfId=\"0\"><formula>1</formula></cfRule></conditionalFormatting>");
+         return OneSheet(
+             "<sheetData/><conditionalFormatting sqref=\"" + Numbered("A# ", n).trimmed() +
+             "\"><cfRule type=\"expression\" dxfId=\"0\"><formula>1</formula></cfRule></conditionalFormatting>");
      }},
-    {Limit::Breaks, [](long long n) { return OneSheet("<sheetData/><rowBreaks>" + Numbered("<brk id=\"#\"/>", n) + "</rowBreaks>"); }},
+    {Limit::Breaks,
+     [](long long n) { return OneSheet("<sheetData/><rowBreaks>" + Numbered("<brk id=\"#\"/>", n) + "</rowBreaks>"); }},
     {Limit::Names,
      [](long long n) { return OneSheet("<sheetData/>", Numbered("<definedName name=\"n#\">1</definedName>", n)); }},
     {Limit::Sheets,
@@ -308,12 +321,13 @@ TEST(Hostile, DeeplyNestedXmlReadsPrintsAndSavesOnAOneMegabyteStack)
         {"a font", inPart(QStringLiteral("xl/styles.xml"), "<font>", "font")},
         {"a cell format", inPart(QStringLiteral("xl/styles.xml"), "<cellXfs>", "xf")},
         {"the workbook", inPart(QStringLiteral("xl/workbook.xml"), "<sheets>", "sheets")},
-        {"the relationships", inPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
-                                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
-                                     "Relationship")},
-        {"the content types", inPart(QStringLiteral("[Content_Types].xml"),
-                                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">",
-                                     "Override")},
+        {"the relationships",
+         inPart(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">",
+                "Relationship")},
+        {"the content types",
+         inPart(QStringLiteral("[Content_Types].xml"),
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">", "Override")},
         {"the theme", inPart(QStringLiteral("xl/theme/theme1.xml"), "<a:clrScheme name=\"T\">", "a:dk1")},
     };
     for (const Case& c : cases) {

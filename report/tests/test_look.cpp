@@ -1,10 +1,10 @@
 // How a user's own workbook looks on paper beside LibreOffice's print of it: column
 // widths, border lines, pattern and gradient fills, page set-up. The figures in the
 // tables were read off LibreOffice's PDFs of the same workbooks.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Formula.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "report/xlsx/Formula.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 };
 
-#define REQUIRE_WORDS(words)                 \
-    if (!(words))                            \
+#define REQUIRE_WORDS(words) \
+    if (!(words))            \
     GTEST_SKIP() << "pdftotext is not installed"
 
 }  // namespace
@@ -85,9 +85,8 @@ TEST_F(LookTest, ColumnEdgesStandWhereLibreOfficePrintsThem)
             row += InlineCell(1, i + 1, QStringLiteral("X%1").arg(i + 1));
         const QByteArray font = "<font><sz val=\"" + QByteArray::number(c.size) + "\"/><name val=\"" + c.font +
                                 "\"/></font>";
-        auto wb = Book(StylesWith(font),
-                       "<sheetFormatPr baseColWidth=\"8\" defaultRowHeight=\"15\"/>" + cols + "</cols><sheetData>" +
-                           row + "</row></sheetData>");
+        auto wb = Book(StylesWith(font), "<sheetFormatPr baseColWidth=\"8\" defaultRowHeight=\"15\"/>" + cols +
+                                             "</cols><sheetData>" + row + "</row></sheetData>");
         ASSERT_TRUE(wb);
         const auto words = PdfWords(Print(*wb));
         REQUIRE_WORDS(words);
@@ -184,9 +183,14 @@ TEST_F(LookTest, BordersHaveLibreOfficesWidthsDashesAndDiagonals)
         double inked;    // share of the line's length
     };
     const Case cases[] = {
-        {"thin", 0.75, 1},           {"medium", 1.75, 1},       {"thick", 2.5, 1},
-        {"dashed", 0.737, 0.75},     {"dashDot", 0.737, 10.5 / 15.5}, {"dashDotDot", 0.737, 13.0 / 20.5},
-        {"mediumDashed", 1.757, 8 / 10.5}, {"slantDashDot", 1.757, 0.75},
+        {"thin", 0.75, 1},
+        {"medium", 1.75, 1},
+        {"thick", 2.5, 1},
+        {"dashed", 0.737, 0.75},
+        {"dashDot", 0.737, 10.5 / 15.5},
+        {"dashDotDot", 0.737, 13.0 / 20.5},
+        {"mediumDashed", 1.757, 8 / 10.5},
+        {"slantDashDot", 1.757, 0.75},
     };
     QByteArray borders, xfs = "<xf/>";
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -197,8 +201,8 @@ TEST_F(LookTest, BordersHaveLibreOfficesWidthsDashesAndDiagonals)
     borders += "<border diagonalUp=\"1\" diagonalDown=\"1\"><diagonal style=\"medium\"><color rgb=\"FFFF0000\"/>"
                "</diagonal></border><border diagonalUp=\"1\"><diagonal style=\"thin\"/></border>";
     const int crossed = int(std::size(cases)) + 1;
-    xfs += "<xf borderId=\"" + QByteArray::number(crossed) + "\"/><xf borderId=\"" +
-           QByteArray::number(crossed + 1) + "\"/>";
+    xfs += "<xf borderId=\"" + QByteArray::number(crossed) + "\"/><xf borderId=\"" + QByteArray::number(crossed + 1) +
+           "\"/>";
     auto wb = Book(StylesWith(kArial10, {}, borders, xfs), OneCellPerRow(int(std::size(cases)) + 2));
     ASSERT_TRUE(wb);
     const QByteArray pdf = Print(*wb);
@@ -242,9 +246,8 @@ TEST_F(LookTest, HeadersShrinkWithThePageAndFillRepeatsAcrossTheCell)
     auto body = [](int scale, const char* scaleWithDoc) {
         return "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Строка")) + "</row><row r=\"2\">" +
                InlineCell(2, 2, QStringLiteral("*"), 1) + "</row><row r=\"3\">" +
-               InlineCell(3, 2, QStringLiteral("ab-"), 1) +
-               "</row></sheetData><pageSetup paperSize=\"9\" scale=\"" + QByteArray::number(scale) +
-               "\"/><headerFooter" + scaleWithDoc +
+               InlineCell(3, 2, QStringLiteral("ab-"), 1) + "</row></sheetData><pageSetup paperSize=\"9\" scale=\"" +
+               QByteArray::number(scale) + "\"/><headerFooter" + scaleWithDoc +
                "><oddHeader>&amp;C&amp;20Заголовок</oddHeader></headerFooter>";
     };
     struct Case {
@@ -280,9 +283,9 @@ TEST_F(LookTest, TextPastTheLastUsedColumnPrintsWholeOnThePagesItNeeds)
         QStringList words;
         for (int i = 0; i < c.words; ++i)
             words << QStringLiteral("Книга%1").arg(i, 2, 10, QLatin1Char('0'));
-        auto wb = Book(StylesWith(kArial10), "<sheetData><row r=\"1\">" +
-                                                 InlineCell(1, 1, QStringLiteral("Заглавие")) + "</row><row r=\"2\">" +
-                                                 InlineCell(2, 2, words.join(u' ')) + "</row></sheetData>");
+        auto wb = Book(StylesWith(kArial10), "<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Заглавие")) +
+                                                 "</row><row r=\"2\">" + InlineCell(2, 2, words.join(u' ')) +
+                                                 "</row></sheetData>");
         ASSERT_TRUE(wb);
         const QByteArray pdf = Print(*wb);
         EXPECT_EQ(ProbePdf(pdf).pages, c.pages) << c.words;
@@ -347,8 +350,10 @@ std::unique_ptr<Workbook> WithDrawingParts(const QByteArray& cells, const QByteA
                          anchors + "</xdr:wsDr>"});
     QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     for (const auto& [id, type, part] : related) {
-        rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                "relationships/" + type + "\" Target=\"../" + part.name.section(u'/', 1).toUtf8() + "\"/>";
+        rels += "<Relationship Id=\"" + id +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/" +
+                type + "\" Target=\"../" + part.name.section(u'/', 1).toUtf8() + "\"/>";
         parts.push_back(part);
     }
     parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels + "</Relationships>"});
@@ -372,8 +377,8 @@ QByteArray TwoCellPicture(int col1, int row1, int col2, int row2, const QByteArr
 {
     auto corner = [](const char* tag, int col, int row) {
         return QByteArray("<xdr:") + tag + "><xdr:col>" + QByteArray::number(col) + "</xdr:col><xdr:colOff>0" +
-               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" +
-               tag + ">";
+               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + tag +
+               ">";
     };
     return "<xdr:twoCellAnchor>" + corner("from", col1, row1) + corner("to", col2, row2) +
            "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"1\" name=\"Рисунок\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
@@ -463,10 +468,11 @@ TEST_F(LookTest, FitToPagesWideWithAnAutomaticHeightGivesLibreOfficesPages)
                 rows += "<c r=\"" + CellRef(r, col).toUtf8() + "\"><v>" + QByteArray::number(r * col) + "</v></c>";
             rows += "</row>";
         }
-        auto wb = Book(StylesWith(kArial10), "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>" + rows +
-                                                 "</sheetData><pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" "
-                                                 "header=\"0.5\" footer=\"0.5\"/><pageSetup " +
-                                                 c.setup + "/>");
+        auto wb = Book(StylesWith(kArial10),
+                       "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetData>" + rows +
+                           "</sheetData><pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" "
+                           "header=\"0.5\" footer=\"0.5\"/><pageSetup " +
+                           c.setup + "/>");
         ASSERT_TRUE(wb);
         EXPECT_EQ(ProbePdf(Print(*wb)).pages, c.libreOffice) << c.cols << "×" << c.rows << " " << c.setup;
     }
@@ -490,12 +496,13 @@ TEST_F(LookTest, HeaderAndFooterPicturesStandInTheirSections)
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"h1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                      "relationships/vmlDrawing\" Target=\"../drawings/vmlDrawingHF1.vml\"/></Relationships>"});
-    parts.push_back({QStringLiteral("xl/drawings/vmlDrawingHF1.vml"),
-                     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
-                     "<v:shape id=\"CH\" type=\"#_x0000_t75\" style=\"position:absolute;margin-left:0;margin-top:0;"
-                     "width:60pt;height:30pt;z-index:1\"><v:imagedata o:relid=\"i1\" o:title=\"красный\"/></v:shape>"
-                     "<v:shape id=\"LF\" type=\"#_x0000_t75\" style=\"position:absolute;width:40pt;height:20pt\">"
-                     "<v:imagedata o:relid=\"i2\"/></v:shape></xml>"});
+    parts.push_back(
+        {QStringLiteral("xl/drawings/vmlDrawingHF1.vml"),
+         "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+         "<v:shape id=\"CH\" type=\"#_x0000_t75\" style=\"position:absolute;margin-left:0;margin-top:0;"
+         "width:60pt;height:30pt;z-index:1\"><v:imagedata o:relid=\"i1\" o:title=\"красный\"/></v:shape>"
+         "<v:shape id=\"LF\" type=\"#_x0000_t75\" style=\"position:absolute;width:40pt;height:20pt\">"
+         "<v:imagedata o:relid=\"i2\"/></v:shape></xml>"});
     parts.push_back({QStringLiteral("xl/drawings/_rels/vmlDrawingHF1.vml.rels"),
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"i1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -517,7 +524,8 @@ TEST_F(LookTest, HeaderAndFooterPicturesStandInTheirSections)
         GTEST_SKIP() << "poppler is not installed";
     // A4; header and footer 0.3" from the edges, margins 0.7".
     const double mid = 595.28 / 2, headerTop = 0.3 * 72, footerBottom = 841.89 - 0.3 * 72;
-    EXPECT_TRUE(Near(page->at(mid - 15, headerTop + 15), 0xFF0000, 60)) << std::hex << page->at(mid - 15, headerTop + 15);
+    EXPECT_TRUE(Near(page->at(mid - 15, headerTop + 15), 0xFF0000, 60))
+        << std::hex << page->at(mid - 15, headerTop + 15);
     EXPECT_TRUE(Near(page->at(mid + 15, headerTop + 15), 0x0000FF, 60));
     EXPECT_TRUE(Near(page->at(mid, headerTop + 35), 0xFFFFFF, 10));
     EXPECT_TRUE(Near(page->at(50.4 + 10, footerBottom - 10), 0xFF0000, 60));
@@ -532,8 +540,8 @@ QByteArray Anchored(int col1, int row1, int col2, int row2, const QByteArray& el
 {
     auto corner = [](const char* tag, int col, int row) {
         return QByteArray("<xdr:") + tag + "><xdr:col>" + QByteArray::number(col) + "</xdr:col><xdr:colOff>0" +
-               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" +
-               tag + ">";
+               "</xdr:colOff><xdr:row>" + QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + tag +
+               ">";
     };
     return "<xdr:twoCellAnchor>" + corner("from", col1, row1) + corner("to", col2, row2) + element +
            "<xdr:clientData/></xdr:twoCellAnchor>";
@@ -545,7 +553,8 @@ QByteArray Sp(const char* geometry, const QByteArray& props, const QByteArray& t
            "<a:prstGeom prst=\"" + geometry + "\"><a:avLst/></a:prstGeom>" + props + "</xdr:spPr>" +
            (text.isEmpty() ? QByteArray()
                            : "<xdr:txBody><a:bodyPr anchor=\"ctr\"/><a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr sz=\"1000\"/>"
-                             "<a:t>" + text + "</a:t></a:r></a:p></xdr:txBody>") +
+                             "<a:t>" +
+                                 text + "</a:t></a:r></a:p></xdr:txBody>") +
            "</xdr:sp>";
 }
 
@@ -567,12 +576,12 @@ TEST_F(LookTest, ShapesStandInTheirFramesWithFillOutlineAndText)
         Sp("rect", "<a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill>", {},
            "<a:xfrm><a:off x=\"1100\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm>") +
         "</xdr:grpSp>";
-    auto wb = WithPictures(cells,
-                           {Anchored(1, 2, 4, 7, Sp("rect", Solid("FF0000") + "<a:ln w=\"12700\">" + Solid("000000") +
-                                                                 "</a:ln>",
-                                                    "Внутри")),
-                            Anchored(5, 2, 8, 7, Sp("ellipse", Solid("0000FF"))), Anchored(1, 9, 4, 12, group)},
-                           HalvesPng());
+    auto wb = WithPictures(
+        cells,
+        {Anchored(1, 2, 4, 7,
+                  Sp("rect", Solid("FF0000") + "<a:ln w=\"12700\">" + Solid("000000") + "</a:ln>", "Внутри")),
+         Anchored(5, 2, 8, 7, Sp("ellipse", Solid("0000FF"))), Anchored(1, 9, 4, 12, group)},
+        HalvesPng());
     ASSERT_TRUE(wb);
     ASSERT_EQ(wb->sheets()[0].shapes.size(), 4u);
     QStringList warnings;
@@ -612,7 +621,8 @@ TEST_F(LookTest, DrawingsTooDeepOrOfKindsNotDrawnAreWarnedOfInBoundedTime)
     QByteArray nested = Sp("rect", Solid("FF0000"));
     for (int i = 0; i < 1000; ++i)
         nested = "<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id=\"5\" name=\"г\"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr>"
-                 "<xdr:grpSpPr/>" + nested + "</xdr:grpSp>";
+                 "<xdr:grpSpPr/>" +
+                 nested + "</xdr:grpSp>";
     QByteArray path = "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"п\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
                       "<a:custGeom><a:pathLst><a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
     for (int i = 0; i < 100000; ++i)
@@ -636,9 +646,8 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
     QByteArray rows;
     for (int r = 1; r <= 10; ++r)
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
-                QByteArray::number(r) + "</v></c><c r=\"B" + QByteArray::number(r) + "\"><v>" +
-                QByteArray::number(r) + "</v></c><c r=\"C" + QByteArray::number(r) + "\"><v>" +
-                QByteArray::number(r * 111) + "</v></c></row>";
+                QByteArray::number(r) + "</v></c><c r=\"B" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) +
+                "</v></c><c r=\"C" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r * 111) + "</v></c></row>";
     const QByteArray rules =
         "<conditionalFormatting sqref=\"A1:A10\"><cfRule type=\"colorScale\" priority=\"1\"><colorScale>"
         "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></colorScale>"
@@ -694,10 +703,11 @@ std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = fa
                      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
                          plot + "</c:plotArea></c:chart></c:chartSpace>"};
-    return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
-                                "</row>" + rows + "</sheetData>",
+    return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) + "</row>" + rows +
+                                "</sheetData>",
                             chartSheet ? "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"9308969\" "
-                                         "cy=\"6078325\"/>" + frame + "<xdr:clientData/></xdr:absoluteAnchor>"
+                                         "cy=\"6078325\"/>" +
+                                             frame + "<xdr:clientData/></xdr:absoluteAnchor>"
                                        : Anchored(1, 1, 9, 21, frame),
                             {{"c1", "chart", chart}}, chartSheet);
 }
@@ -729,7 +739,8 @@ std::vector<double> ColumnHeights(const PdfRaster& page, uint32_t colour)
         double top = 0, bottom = 0;
         for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
             if (Near(page.at(x, y), colour, 40)) {
-                if (!top) top = y;
+                if (!top)
+                    top = y;
                 bottom = y;
             }
         if (top && !inColumn)
@@ -830,7 +841,8 @@ TEST_F(LookTest, PieSlicesFollowTheirShares)
     const uint32_t first = 0x4472C4, second = 0xED7D31;  // the theme's first two accents
     EXPECT_TRUE(Near(page->at(cx + r, cy), first, 40)) << std::hex << page->at(cx + r, cy);
     EXPECT_TRUE(Near(page->at(cx, cy + r), first, 40)) << std::hex << page->at(cx, cy + r);
-    EXPECT_TRUE(Near(page->at(cx - r * 0.7, cy - r * 0.7), second, 40)) << std::hex << page->at(cx - r * 0.7, cy - r * 0.7);
+    EXPECT_TRUE(Near(page->at(cx - r * 0.7, cy - r * 0.7), second, 40))
+        << std::hex << page->at(cx - r * 0.7, cy - r * 0.7);
 }
 
 TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
@@ -877,15 +889,17 @@ TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
         "<c:cat><c:numRef><c:f>Лист1!$A$2:$A$3</c:f><c:numCache><c:formatCode>dd.mm.yyyy</c:formatCode>"
         "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>45306</c:v></c:pt><c:pt idx=\"1\"><c:v>45361</c:v></c:pt>"
         "</c:numCache></c:numRef></c:cat>";
-    auto dated = WithChart("<c:lineChart>" + Series({5, 7}, "00B050", nullptr, dates) +
-                           "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart><c:dateAx><c:axId val=\"1\"/>"
-                           "<c:numFmt formatCode=\"mm.yyyy\" sourceLinked=\"0\"/><c:baseTimeUnit val=\"months\"/>"
-                           "</c:dateAx><c:valAx><c:axId val=\"2\"/></c:valAx>",
-                           false, "<row r=\"2\"><c r=\"A2\"><v>45306</v></c></row><row r=\"3\"><c r=\"A3\"><v>45361</v></c></row>");
+    auto dated = WithChart(
+        "<c:lineChart>" + Series({5, 7}, "00B050", nullptr, dates) +
+            "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart><c:dateAx><c:axId val=\"1\"/>"
+            "<c:numFmt formatCode=\"mm.yyyy\" sourceLinked=\"0\"/><c:baseTimeUnit val=\"months\"/>"
+            "</c:dateAx><c:valAx><c:axId val=\"2\"/></c:valAx>",
+        false, "<row r=\"2\"><c r=\"A2\"><v>45306</v></c></row><row r=\"3\"><c r=\"A3\"><v>45361</v></c></row>");
     ASSERT_TRUE(dated);
     const auto dateWords = PdfWords(Print(*dated));
     REQUIRE_WORDS(dateWords);
-    const auto jan = FindWord(*dateWords, QStringLiteral("01.2024")), feb = FindWord(*dateWords, QStringLiteral("02.2024")),
+    const auto jan = FindWord(*dateWords, QStringLiteral("01.2024")),
+               feb = FindWord(*dateWords, QStringLiteral("02.2024")),
                mar = FindWord(*dateWords, QStringLiteral("03.2024"));
     ASSERT_TRUE(jan && feb && mar);
     EXPECT_LT(jan->x1, feb->x0);

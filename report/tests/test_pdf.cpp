@@ -1,12 +1,12 @@
 // The printed document as its reader sees it: pages, places of the words,
 // outline, page mode and fonts.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "pdf/PdfFinish.h"
-#include "pdf/PdfRender.h"
-#include "pdf/ReportFonts.h"
+#include "report/Report.h"
+#include "report/pdf/PdfFinish.h"
+#include "report/pdf/PdfRender.h"
+#include "report/pdf/ReportFonts.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "tests/SampleForm.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,8 @@ protected:
     }
 };
 
-#define REQUIRE_PDFTOTEXT(bytes)                                   \
-    if (!PdfWords(bytes))                                          \
+#define REQUIRE_PDFTOTEXT(bytes) \
+    if (!PdfWords(bytes))        \
     GTEST_SKIP() << "pdftotext is not installed"
 
 }  // namespace
@@ -140,11 +140,14 @@ TEST_F(PdfTest, PageSetupDecidesPagesAndPlaces)
     // Ten rows of 40 pt and three columns of about 100 pt; A6 holds two columns and eight rows.
     QByteArray rows;
     for (int r = 1; r <= 10; ++r)
-        rows += "<row r=\"" + QByteArray::number(r) + "\" ht=\"40\" customHeight=\"1\">"
-                "<c r=\"A" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>a" + QByteArray::number(r) +
+        rows += "<row r=\"" + QByteArray::number(r) +
+                "\" ht=\"40\" customHeight=\"1\">"
+                "<c r=\"A" +
+                QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>a" + QByteArray::number(r) +
                 "</t></is></c><c r=\"C" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
     const QByteArray cols = "<cols><col min=\"1\" max=\"3\" width=\"19.7109375\" customWidth=\"1\"/></cols>";
-    const QByteArray margins = "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.5\" bottom=\"0.5\" header=\"0.2\" footer=\"0.2\"/>";
+    const QByteArray margins =
+        "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.5\" bottom=\"0.5\" header=\"0.2\" footer=\"0.2\"/>";
     struct Case {
         const char* what;
         QByteArray tail;
@@ -152,8 +155,11 @@ TEST_F(PdfTest, PageSetupDecidesPagesAndPlaces)
         int pages;
     } cases[] = {
         {"fits A4", margins + "<pageSetup paperSize=\"9\"/>", "", 1},
-        {"manual breaks", margins + "<pageSetup paperSize=\"9\"/><rowBreaks><brk id=\"3\" man=\"1\"/><brk id=\"7\" man=\"1\"/></rowBreaks>"
-                          "<colBreaks><brk id=\"1\" man=\"1\"/></colBreaks>", "", 6},
+        {"manual breaks",
+         margins +
+             "<pageSetup paperSize=\"9\"/><rowBreaks><brk id=\"3\" man=\"1\"/><brk id=\"7\" man=\"1\"/></rowBreaks>"
+             "<colBreaks><brk id=\"1\" man=\"1\"/></colBreaks>",
+         "", 6},
         {"A6 splits", margins + "<pageSetup paperSize=\"70\"/>", "", 4},
         {"A6 scaled to one page", margins + "<pageSetup paperSize=\"70\" fitToWidth=\"1\" fitToHeight=\"1\"/>",
          "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>", 1},
@@ -162,7 +168,8 @@ TEST_F(PdfTest, PageSetupDecidesPagesAndPlaces)
         {"over then down", margins + "<pageSetup paperSize=\"70\" pageOrder=\"overThenDown\"/>", "", 4},
     };
     for (const Case& c : cases) {
-        auto wb = OpenParts(BookParts({{QStringLiteral("Л"), c.pr + cols + "<sheetData>" + rows + "</sheetData>" + c.tail}}));
+        auto wb = OpenParts(
+            BookParts({{QStringLiteral("Л"), c.pr + cols + "<sheetData>" + rows + "</sheetData>" + c.tail}}));
         ASSERT_TRUE(wb) << c.what;
         const auto plan = pdf::PlanPages(*wb);
         EXPECT_EQ(int(plan.size()), c.pages) << c.what;
@@ -170,7 +177,8 @@ TEST_F(PdfTest, PageSetupDecidesPagesAndPlaces)
     }
     // Down then over: page 2 holds rows below page 1; over then down: columns beside.
     auto order = [&](const char* setup) {
-        auto wb = OpenParts(BookParts({{QStringLiteral("Л"), cols + "<sheetData>" + rows + "</sheetData>" + margins + setup}}));
+        auto wb = OpenParts(
+            BookParts({{QStringLiteral("Л"), cols + "<sheetData>" + rows + "</sheetData>" + margins + setup}}));
         return pdf::PlanPages(*wb);
     };
     const auto down = order("<pageSetup paperSize=\"70\"/>");
@@ -194,10 +202,12 @@ TEST_F(PdfTest, HiddenThingsAndPrintAreaAreLeftOut)
         "<row r=\"2\" hidden=\"1\"><c r=\"A2\" t=\"inlineStr\"><is><t>строкаскрыта</t></is></c></row>"
         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>тоже</t></is></c>"
         "<c r=\"H3\" t=\"inlineStr\"><is><t>внеобласти</t></is></c></row></sheetData>";
-    auto wb = OpenParts(BookParts({{QStringLiteral("Видимый"), sheet},
-                                   {QStringLiteral("Скрытый"), "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>", "hidden"},
-                                   {QStringLiteral("Совсем"), "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>", "veryHidden"}},
-                                  0, "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'Видимый'!$A$1:$C$3</definedName>"));
+    auto wb = OpenParts(BookParts(
+        {{QStringLiteral("Видимый"), sheet},
+         {QStringLiteral("Скрытый"), "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>", "hidden"},
+         {QStringLiteral("Совсем"), "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData>",
+          "veryHidden"}},
+        0, "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'Видимый'!$A$1:$C$3</definedName>"));
     ASSERT_TRUE(wb);
     const QByteArray bytes = Render(*wb);
     const PdfInfo info = ProbePdf(bytes);
@@ -225,12 +235,12 @@ TEST_F(PdfTest, TextRunsOnOnlyIntoEmptyNeighbours)
     const QByteArray bytes = Render(*wb);
     REQUIRE_PDFTOTEXT(bytes);
     const auto words = Words(bytes);
-    EXPECT_TRUE(FindWord(words, QStringLiteral("свободно")));   // shown in B and C
+    EXPECT_TRUE(FindWord(words, QStringLiteral("свободно")));  // shown in B and C
     // B2 is taken: A2 is cut at its edge, and what is cut is not in the text.
     const QString text = PageText(words);
     EXPECT_FALSE(text.contains(QStringLiteral("занято")));
     EXPECT_TRUE(text.contains(QStringLiteral("сосед")));
-    auto right = FindWord(words, QStringLiteral("вправо"));     // runs on to the left
+    auto right = FindWord(words, QStringLiteral("вправо"));  // runs on to the left
     auto free = FindWord(words, QStringLiteral("свободно"));
     ASSERT_TRUE(right && free);
     EXPECT_LT(right->x0, free->x0);
@@ -243,9 +253,10 @@ TEST_F(PdfTest, HeaderAndFooterCodes)
         "<rowBreaks><brk id=\"1\" man=\"1\"/></rowBreaks>"
         "<headerFooter><oddHeader>&amp;L&amp;\"Times New Roman,Bold\"&amp;A&amp;R&amp;F</oddHeader>"
         "<oddFooter>&amp;Cс. &amp;P+1 &amp;&amp; &amp;N</oddFooter></headerFooter>";
-    const QByteArray second = "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row><row r=\"60\"><c r=\"A60\"><v>3</v></c></row></sheetData>"
-                              "<rowBreaks><brk id=\"30\" man=\"1\"/></rowBreaks>"
-                              "<headerFooter><oddFooter>&amp;P/&amp;N</oddFooter></headerFooter>";
+    const QByteArray second =
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row><row r=\"60\"><c r=\"A60\"><v>3</v></c></row></sheetData>"
+        "<rowBreaks><brk id=\"30\" man=\"1\"/></rowBreaks>"
+        "<headerFooter><oddFooter>&amp;P/&amp;N</oddFooter></headerFooter>";
     auto wb = OpenParts(BookParts({{QStringLiteral("Шапка"), sheet}, {QStringLiteral("Второй"), second}}));
     const QByteArray bytes = Render(*wb);
     EXPECT_EQ(ProbePdf(bytes).pages, 3);
@@ -267,9 +278,10 @@ TEST_F(PdfTest, HeaderAndFooterCodes)
 
 TEST_F(PdfTest, NothingOrTooMuchToPrintIsAnError)
 {
-    for (const QByteArray& body : {QByteArray("<sheetData/>"),
-                                   QByteArray("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                                              "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>")}) {
+    for (const QByteArray& body :
+         {QByteArray("<sheetData/>"),
+          QByteArray("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                     "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row></sheetData>")}) {
         auto wb = OpenParts(BookParts({{QStringLiteral("Л"), body}}));
         ASSERT_TRUE(wb);
         auto r = pdf::RenderPdf(*wb);
@@ -301,7 +313,8 @@ TEST_F(PdfTest, TheOutlineModeAndDateAreAnIncrementalUpdate)
     QProcess check;
     check.start(qpdf, {QStringLiteral("--check"), f.fileName()});
     ASSERT_TRUE(check.waitForFinished(60000));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData() << check.readAllStandardError().constData();
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData()
+                                   << check.readAllStandardError().constData();
 }
 
 TEST_F(PdfTest, FinishingWhatIsNoPdfIsAnError)
@@ -311,9 +324,9 @@ TEST_F(PdfTest, FinishingWhatIsNoPdfIsAnError)
     const QByteArray cases[] = {
         QByteArray(),
         QByteArray("%PDF-1.5\n"),
-        good.left(good.size() / 2),                             // cut short
-        good.left(xref) + "startxref\n999999999\n%%EOF\n",     // the table is elsewhere
-        good.left(xref) + "startxref\n12\n%%EOF\n",            // not at a table
+        good.left(good.size() / 2),                         // cut short
+        good.left(xref) + "startxref\n999999999\n%%EOF\n",  // the table is elsewhere
+        good.left(xref) + "startxref\n12\n%%EOF\n",         // not at a table
         QByteArray("trailer << /Root 1 0 R /Size 2 >>\nstartxref\n0\n%%EOF"),
         QByteArray("xref\n0 2\n0000000000 65535 f \ntrailer << /Root 1 0 R (((>>\nstartxref\n0\n%%EOF"),
     };
@@ -328,8 +341,9 @@ TEST_F(PdfTest, FixedFontsPrintTheSameBytesAsTheSystemsOnes)
 {
     // Times New Roman → Liberation Serif is among the fixed fonts; Verdana is not, so
     // that book is laid out with the system's fonts either way.
-    const QByteArray body = "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Итого «№ 5»</t></is></c>"
-                            "<c r=\"B1\"><v>12.5</v></c></row></sheetData>";
+    const QByteArray body =
+        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>Итого «№ 5»</t></is></c>"
+        "<c r=\"B1\"><v>12.5</v></c></row></sheetData>";
     std::vector<std::unique_ptr<Workbook>> books;
     books.push_back(FilledTemplate());
     for (const char* font : {"Times New Roman", "Verdana"}) {

@@ -1,9 +1,9 @@
 // What a user's own template does on paper: pictures, conditional formats,
 // print titles, turned text, centring across cells, fitted rows, shared borders,
 // number formats, where printing starts, and what is refused or only warned of.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "pdf/PdfRender.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +108,9 @@ bool Near(uint32_t rgb, uint32_t want, int tolerance = 60)
 std::vector<Part> WithDrawing(const QByteArray& cells, const QByteArray& anchors,
                               const std::vector<std::pair<QString, QByteArray>>& media)
 {
-    std::vector<Part> parts =
-        Parts(cells + "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-                      "r:id=\"d1\"/>");
+    std::vector<Part> parts = Parts(
+        cells + "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                "r:id=\"d1\"/>");
     parts.push_back({QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                      "<Relationship Id=\"d1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -124,7 +124,8 @@ std::vector<Part> WithDrawing(const QByteArray& cells, const QByteArray& anchors
     for (size_t i = 0; i < media.size(); ++i) {
         rels += "<Relationship Id=\"m" + QByteArray::number(qulonglong(i)) +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
-                "Target=\"../media/" + media[i].first.toUtf8() + "\"/>";
+                "Target=\"../media/" +
+                media[i].first.toUtf8() + "\"/>";
         parts.push_back({QStringLiteral("xl/media/") + media[i].first, media[i].second});
     }
     parts.push_back({QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels + "</Relationships>"});
@@ -134,8 +135,8 @@ std::vector<Part> WithDrawing(const QByteArray& cells, const QByteArray& anchors
 QByteArray Pic(const char* embed)
 {
     return QByteArray("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"1\" name=\"Логотип\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
-                      "<xdr:blipFill><a:blip r:embed=\"") + embed +
-           "\"/></xdr:blipFill><xdr:spPr/></xdr:pic><xdr:clientData/>";
+                      "<xdr:blipFill><a:blip r:embed=\"") +
+           embed + "\"/></xdr:blipFill><xdr:spPr/></xdr:pic><xdr:clientData/>";
 }
 
 QByteArray Corner(const char* tag, int col, int row, int colOffEmu = 0, int rowOffEmu = 0)
@@ -147,8 +148,8 @@ QByteArray Corner(const char* tag, int col, int row, int colOffEmu = 0, int rowO
 
 constexpr int kEmuPerPt = 12700;
 
-#define REQUIRE_POPPLER(bytes)                                            \
-    if (!RasterPage(bytes) || !PdfWords(bytes))                           \
+#define REQUIRE_POPPLER(bytes)                  \
+    if (!RasterPage(bytes) || !PdfWords(bytes)) \
     GTEST_SKIP() << "poppler's pdftoppm and pdftotext are not installed"
 
 class PrintTest : public ::testing::Test {
@@ -169,9 +170,8 @@ TEST_F(PrintTest, PicturesStandAtTheirAnchorsWithTheirSize)
         "<xdr:oneCellAnchor>" + Corner("from", 4, 1, 12 * kEmuPerPt, 0) + "<xdr:ext cx=\"" +
         QByteArray::number(24 * kEmuPerPt) + "\" cy=\"" + QByteArray::number(30 * kEmuPerPt) + "\"/>" + Pic("m1") +
         "</xdr:oneCellAnchor>" + "<xdr:absoluteAnchor><xdr:pos x=\"" + QByteArray::number(6 * 48 * kEmuPerPt) +
-        "\" y=\"" + QByteArray::number(6 * 15 * kEmuPerPt) + "\"/><xdr:ext cx=\"" +
-        QByteArray::number(48 * kEmuPerPt) + "\" cy=\"" + QByteArray::number(45 * kEmuPerPt) + "\"/>" + Pic("m2") +
-        "</xdr:absoluteAnchor>";
+        "\" y=\"" + QByteArray::number(6 * 15 * kEmuPerPt) + "\"/><xdr:ext cx=\"" + QByteArray::number(48 * kEmuPerPt) +
+        "\" cy=\"" + QByteArray::number(45 * kEmuPerPt) + "\"/>" + Pic("m2") + "</xdr:absoluteAnchor>";
     auto wb = OpenParts(WithDrawing(cells, anchors,
                                     {{QStringLiteral("image1.png"), Png(0xFF0000)},
                                      {QStringLiteral("image2.png"), Png(0x0000FF)},
@@ -208,10 +208,10 @@ TEST_F(PrintTest, ChartsAndShapesAreNamedInOneWarningPerSheet)
     const QByteArray frame = "<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
                              "</xdr:nvGraphicFramePr></xdr:graphicFrame><xdr:clientData/>";
     const QByteArray anchors = "<xdr:twoCellAnchor>" + Corner("from", 1, 1) + Corner("to", 3, 4) + frame +
-                               "</xdr:twoCellAnchor><xdr:twoCellAnchor>" + Corner("from", 1, 5) +
-                               Corner("to", 3, 8) + "<xdr:sp/><xdr:clientData/></xdr:twoCellAnchor>" +
-                               "<xdr:oneCellAnchor>" + Corner("from", 5, 5) +
-                               "<xdr:ext cx=\"100\" cy=\"100\"/>" + Pic("m0") + "</xdr:oneCellAnchor>";
+                               "</xdr:twoCellAnchor><xdr:twoCellAnchor>" + Corner("from", 1, 5) + Corner("to", 3, 8) +
+                               "<xdr:sp/><xdr:clientData/></xdr:twoCellAnchor>" + "<xdr:oneCellAnchor>" +
+                               Corner("from", 5, 5) + "<xdr:ext cx=\"100\" cy=\"100\"/>" + Pic("m0") +
+                               "</xdr:oneCellAnchor>";
     // The third picture is no picture a printer can draw.
     auto wb = OpenParts(WithDrawing(cells, anchors, {{QStringLiteral("image1.emf"), QByteArray(64, '\x01')}}));
     ASSERT_TRUE(wb);
@@ -231,12 +231,14 @@ TEST_F(PrintTest, ChartsAndShapesAreNamedInOneWarningPerSheet)
 TEST_F(PrintTest, ConditionalFormatsChangeFillAndFont)
 {
     auto row = [](int r, const QByteArray& value) {
-        return "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"" + value + "</c></row>";
+        return "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"" + value +
+               "</c></row>";
     };
     const QByteArray body =
         "<sheetData>" + row(1, "><v>5</v>") + row(2, "><v>15</v>") + row(3, "><v>25</v>") + row(4, "><v>-3</v>") +
         row(5, " t=\"inlineStr\"><is><t>итого да</t></is>") + row(6, " t=\"inlineStr\"><is><t>нет</t></is>") +
-        row(7, "><v>10</v>") + "</sheetData>"
+        row(7, "><v>10</v>") +
+        "</sheetData>"
         // Green first: 5 (a function of the formula engine), or negative (a reference that moves
         // with the cell); red: 10 ≤ value ≤ 20, the bounds
         // in either order, one a fixed reference; bold blue: texts with "да" in any case.
@@ -292,18 +294,18 @@ TEST(RuleEvaluator, MovesTheFormulaToTheCellAndComparesAsSpreadsheetsDo)
     const pdf::FormulaEvaluator evaluate = pdf::RuleEvaluator(QDate(2024, 5, 1));
     struct Case {
         const char* formula;
-        int row, col;  // the cell evaluated; the anchor is A1
+        int row, col;               // the cell evaluated; the anchor is A1
         std::optional<bool> truth;  // none: no TRUE or FALSE comes out
     } cases[] = {
         {"A1>4", 1, 1, true},
-        {"A1>4", 2, 1, true},        // A2 = 7
+        {"A1>4", 2, 1, true},  // A2 = 7
         {"A1>6", 1, 1, false},
-        {"$A$1>6", 2, 1, false},     // fixed: still A1
-        {"B1=\"да\"", 1, 1, true},   // case is ignored
+        {"$A$1>6", 2, 1, false},    // fixed: still A1
+        {"B1=\"да\"", 1, 1, true},  // case is ignored
         {"B1<>\"да\"", 1, 1, false},
-        {"A1<\"а\"", 1, 1, true},    // numbers come before texts
-        {"C1=0", 1, 1, true},        // an empty cell is 0
-        {"C1=\"\"", 1, 1, true},     // and ""
+        {"A1<\"а\"", 1, 1, true},  // numbers come before texts
+        {"C1=0", 1, 1, true},      // an empty cell is 0
+        {"C1=\"\"", 1, 1, true},   // and ""
         {"'Лист1'!A2>=7", 1, 1, true},
         {"TRUE=TRUE", 1, 1, true},
         {"-A1<0", 1, 1, true},
@@ -416,8 +418,11 @@ TEST_F(PrintTest, RowsWithoutTheirOwnHeightGrowToTheirWrappedText)
 {
     const QByteArray longText = "длинный текст в узкой ячейке переносится на несколько строк";
     auto below = [&](const QByteArray& rowAttrs) {
-        const QByteArray bytes = RenderBody("<sheetData><row r=\"1\"" + rowAttrs + "><c r=\"A1\" s=\"4\" t=\"inlineStr\">"
-                                            "<is><t>" + longText + "</t></is></c></row><row r=\"2\"><c r=\"A2\" "
+        const QByteArray bytes = RenderBody("<sheetData><row r=\"1\"" + rowAttrs +
+                                            "><c r=\"A1\" s=\"4\" t=\"inlineStr\">"
+                                            "<is><t>" +
+                                            longText +
+                                            "</t></is></c></row><row r=\"2\"><c r=\"A2\" "
                                             "t=\"inlineStr\"><is><t>ниже</t></is></c></row></sheetData>");
         const auto words = PdfWords(bytes);
         const auto w = words ? FindWord(*words, QStringLiteral("ниже")) : std::nullopt;
@@ -434,9 +439,8 @@ TEST_F(PrintTest, RowsWithoutTheirOwnHeightGrowToTheirWrappedText)
 TEST_F(PrintTest, SharedEdgesTakeTheHeavierLine)
 {
     // A1 has a thick bottom and A2 a thin top; in C the thin one is above.
-    const QByteArray bytes = RenderBody(
-        "<sheetData><row r=\"1\"><c r=\"A1\" s=\"5\"/><c r=\"C1\" s=\"9\"/></row>"
-        "<row r=\"2\"><c r=\"A2\" s=\"6\"/><c r=\"C2\" s=\"8\"/></row></sheetData>");
+    const QByteArray bytes = RenderBody("<sheetData><row r=\"1\"><c r=\"A1\" s=\"5\"/><c r=\"C1\" s=\"9\"/></row>"
+                                        "<row r=\"2\"><c r=\"A2\" s=\"6\"/><c r=\"C2\" s=\"8\"/></row></sheetData>");
     REQUIRE_POPPLER(bytes);
     const PdfRaster page = *RasterPage(bytes, 1, 288);
     auto thickness = [&](int col) {
@@ -510,8 +514,16 @@ TEST(NumberFormat, ColoursElapsedTimesFractionsAndGeneral)
         {1.25, "# ?/?", 11, QStringLiteral("1 1/4"), kNone},
         {0.5, "# ?/?", 11, QStringLiteral(" 1/2"), kNone},
         {3, "# ?/?", 11, QStringLiteral("3    "), kNone},
-        {2.3333, "# ?" "?/?" "?", 11, QStringLiteral("2  1/3 "), kNone},
-        {3.14159, "# ?" "?/?" "?", 11, QStringLiteral("3 14/99"), kNone},
+        {2.3333,
+         "# ?"
+         "?/?"
+         "?",
+         11, QStringLiteral("2  1/3 "), kNone},
+        {3.14159,
+         "# ?"
+         "?/?"
+         "?",
+         11, QStringLiteral("3 14/99"), kNone},
         {1.25, "?/?", 11, QStringLiteral("5/4"), kNone},
         {0.3, "# ?/8", 11, QStringLiteral(" 2/8"), kNone},
         {-1.25, "# ?/?", 11, QStringLiteral("-1 1/4"), kNone},
@@ -543,7 +555,8 @@ TEST_F(PrintTest, PrintingStartsAtA1OnTheFormatsPaper)
     };
     for (const Case& c : cases) {
         const QByteArray bytes = RenderBody("<sheetData><row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>Здесь</t></is>"
-                                            "</c></row></sheetData>" + c.setup);
+                                            "</c></row></sheetData>" +
+                                            c.setup);
         const PdfInfo info = ProbePdf(bytes);
         ASSERT_EQ(info.pages, 1) << c.what;
         EXPECT_NEAR(info.sizes[0].width(), c.width, 0.5) << c.what;

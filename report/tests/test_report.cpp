@@ -1,10 +1,10 @@
 // The report's cells as the reader of the PDF sees them, and the two calls the
 // save makes: opening the template and exporting the report.
-#include "BookBuilder.h"
-#include "PdfProbe.h"
-#include "Report.h"
-#include "SampleForm.h"
-#include "ScriptedDialogs.h"
+#include "report/Report.h"
+#include "report/tests/BookBuilder.h"
+#include "report/tests/PdfProbe.h"
+#include "tests/SampleForm.h"
+#include "tests/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -67,21 +67,66 @@ TEST_F(ReportTest, CellMapCases)
         const char* ref;
         QString text;
     } cases[] = {
-        {"annual", [](Profile& f) { f.year = "2019"; f.period = 1; }, "A4", "за 2019год годовой"},
-        {"half year", [](Profile& f) { f.year = "2019"; f.period = 0; }, "A4", "за 2019год 1 полугодие"},
-        {"no period", [](Profile& f) { f.year = "2019"; f.period = -1; }, "A4", "за 2019год 1 полугодие"},
-        {"name", [](Profile& f) { f.opf = "ООО"; f.name = "Ромашка"; }, "A2", "ООО Ромашка"},
+        {"annual",
+         [](Profile& f) {
+             f.year = "2019";
+             f.period = 1;
+         },
+         "A4", "за 2019год годовой"},
+        {"half year",
+         [](Profile& f) {
+             f.year = "2019";
+             f.period = 0;
+         },
+         "A4", "за 2019год 1 полугодие"},
+        {"no period",
+         [](Profile& f) {
+             f.year = "2019";
+             f.period = -1;
+         },
+         "A4", "за 2019год 1 полугодие"},
+        {"name",
+         [](Profile& f) {
+             f.opf = "ООО";
+             f.name = "Ромашка";
+         },
+         "A2", "ООО Ромашка"},
         {"assessment no", [](Profile& f) { f.ocenka = 0; }, "D20", "нет"},
-        {"assessment yes", [](Profile& f) { f.ocenka = 1; f.dPrikaza = "12.03.2019"; }, "D20", "да"},
-        {"assessment date", [](Profile& f) { f.ocenka = 1; f.dPrikaza = "12.03.2019"; }, "D21", "12.03.2019"},
-        {"review date", [](Profile& f) { f.expertiza = 1; f.dZaklExp = "05.06.2019"; }, "D23", "05.06.2019"},
+        {"assessment yes",
+         [](Profile& f) {
+             f.ocenka = 1;
+             f.dPrikaza = "12.03.2019";
+         },
+         "D20", "да"},
+        {"assessment date",
+         [](Profile& f) {
+             f.ocenka = 1;
+             f.dPrikaza = "12.03.2019";
+         },
+         "D21", "12.03.2019"},
+        {"review date",
+         [](Profile& f) {
+             f.expertiza = 1;
+             f.dZaklExp = "05.06.2019";
+         },
+         "D23", "05.06.2019"},
         {"class 2 in period", [](Profile& f) { f.count(1, ColInPeriod, 0) = "7"; }, "D50", "7"},
         {"class 1 total", [](Profile& f) { f.count(0, ColTotal, 4) = "0"; }, "D39", "0"},
         {"class 4 period", [](Profile& f) { f.count(6, ColInPeriod, 4) = "3"; }, "D74", "3"},
         {"trained", [](Profile& f) { f.educ = "38"; }, "D75", "38"},
         {"money as typed", [](Profile& f) { f.sredstv = "1250,5"; }, "D12", "1250,5"},
-        {"empty executor", [](Profile& f) { f.ispFio.clear(); f.ispTlf.clear(); }, "A84", "Исполнитель:  тлф. "},
-        {"executor", [](Profile& f) { f.ispFio = "Иванова А. С."; f.ispTlf = "12-34"; }, "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
+        {"empty executor",
+         [](Profile& f) {
+             f.ispFio.clear();
+             f.ispTlf.clear();
+         },
+         "A84", "Исполнитель:  тлф. "},
+        {"executor",
+         [](Profile& f) {
+             f.ispFio = "Иванова А. С.";
+             f.ispTlf = "12-34";
+         },
+         "A84", "Исполнитель: Иванова А. С. тлф. 12-34"},
         {"date", [](Profile&) {}, "A86", "Дата заполнения: 20.12.2019"},
     };
     for (const Case& c : cases) {
@@ -151,11 +196,12 @@ TEST_F(ReportTest, CellsAreWrittenInTheMapsOrder)
     QStringList refs;
     for (const ReportCell& c : *cells)
         refs << CellRef(c.row, c.col);
-    QStringList expected = {"A2", "A4", "D8", "D9", "D10", "D11", "D12", "D14", "D15", "D16", "D17",
-                            "D18", "D19", "D20", "D21", "D22"};
+    QStringList expected = {"A2",  "A4",  "D8",  "D9",  "D10", "D11", "D12", "D14",
+                            "D15", "D16", "D17", "D18", "D19", "D20", "D21", "D22"};
     for (int r = 35; r <= 75; ++r)
         expected << QStringLiteral("D%1").arg(r);
-    expected << "A84" << "A86";
+    expected << "A84"
+             << "A86";
     EXPECT_EQ(refs, expected);  // the sample has the assessment but no expert review
 
     Profile bad = SampleForm();
@@ -172,9 +218,8 @@ TEST_F(ReportTest, MissingTemplateIsToldOnce)
     EXPECT_EQ(r.value(), nullptr);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Message);
-    EXPECT_EQ(dialogs.shown[0].text,
-              QStringLiteral("! Не найден файл < Template_rep.xltx >\n\rВ папке программы. "
-                             "Сохранение в документ для распечатки невозможно! "));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("! Не найден файл < Template_rep.xltx >\n\rВ папке программы. "
+                                                    "Сохранение в документ для распечатки невозможно! "));
 }
 
 TEST_F(ReportTest, TemplateBesideTheProgramOpens)

@@ -1,8 +1,8 @@
 // The workbook as a reader of OOXML sees it: sheets, cells, formats, page set-up;
 // filling cells keeps their formats; bad packages give errors, never crashes.
-#include "BookBuilder.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Numbers.h"
+#include "report/pdf/PdfRender.h"
+#include "report/tests/BookBuilder.h"
+#include "report/xlsx/Numbers.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -39,9 +39,9 @@ TEST(CellRef, ParsesAndFormatsReferences)
         bool ok;
         int row, col;
     } cases[] = {
-        {"A1", true, 1, 1},         {"D86", true, 86, 4},       {"$AB$12", true, 12, 28},
-        {"XFD1048576", true, 1048576, 16384}, {"XFE1", false, 0, 0}, {"A0", false, 0, 0},
-        {"A1048577", false, 0, 0},  {"1A", false, 0, 0},        {"", false, 0, 0},  {"A1B", false, 0, 0},
+        {"A1", true, 1, 1},    {"D86", true, 86, 4}, {"$AB$12", true, 12, 28},  {"XFD1048576", true, 1048576, 16384},
+        {"XFE1", false, 0, 0}, {"A0", false, 0, 0},  {"A1048577", false, 0, 0}, {"1A", false, 0, 0},
+        {"", false, 0, 0},     {"A1B", false, 0, 0},
     };
     for (const Case& c : cases) {
         int r = 0, col = 0;
@@ -135,7 +135,8 @@ TEST(Workbook, ReadsWhatLibreOfficeWrites)
 
 TEST(Workbook, ResolvesThemeAndIndexedColours)
 {
-    auto wb = OpenParts(BookParts({{QStringLiteral("Л"), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"/></row></sheetData>"}}));
+    auto wb = OpenParts(
+        BookParts({{QStringLiteral("Л"), "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"/></row></sheetData>"}}));
     ASSERT_TRUE(wb);
     const CellStyle& st = wb->styles().cellStyle(1);
     // accent1 4472C4 darkened by half.
@@ -150,9 +151,21 @@ TEST(Numbers, ReadWithAPointAsFilesHoldThem)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"7.7109375", 7.7109375}, {"25.5", 25.5}, {" 0.787\n", 0.787}, {"+7", 7}, {"-1E-3", -0.001},
-        {".5", 0.5},              {"12", 12},     {"1,5", {}},          {"25.5pt", {}}, {"", {}},
-        {" ", {}},                {"+-1", {}},    {"0x10", {}},         {"nan", {}},    {"inf", {}},
+        {"7.7109375", 7.7109375},
+        {"25.5", 25.5},
+        {" 0.787\n", 0.787},
+        {"+7", 7},
+        {"-1E-3", -0.001},
+        {".5", 0.5},
+        {"12", 12},
+        {"1,5", {}},
+        {"25.5pt", {}},
+        {"", {}},
+        {" ", {}},
+        {"+-1", {}},
+        {"0x10", {}},
+        {"nan", {}},
+        {"inf", {}},
         {"1e999", {}},
     };
     for (const Case& c : cases)
@@ -163,13 +176,14 @@ TEST(Numbers, ReadWithAPointAsFilesHoldThem)
 TEST(Workbook, ReadsFractionsInTheUsersLocale)
 {
     ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the tests run in the users' locale";
-    auto parts = BookParts({{QStringLiteral("Л"),
-                             "<sheetFormatPr defaultRowHeight=\"12.75\" defaultColWidth=\"9.140625\"/>"
-                             "<cols><col min=\"1\" max=\"1\" width=\"7.7109375\" customWidth=\"1\"/></cols>"
-                             "<sheetData><row r=\"1\" ht=\"25.5\" customHeight=\"1\"><c r=\"A1\" s=\"1\"><v>1250.5</v></c>"
-                             "</row></sheetData>"
-                             "<pageMargins left=\"0.787\" right=\"0.39370078740157\" top=\"0.5\" bottom=\"1.5\" "
-                             "header=\"0.3\" footer=\"0.25\"/><pageSetup paperWidth=\"210.5mm\" paperHeight=\"29.7cm\"/>"}});
+    auto parts = BookParts(
+        {{QStringLiteral("Л"),
+          "<sheetFormatPr defaultRowHeight=\"12.75\" defaultColWidth=\"9.140625\"/>"
+          "<cols><col min=\"1\" max=\"1\" width=\"7.7109375\" customWidth=\"1\"/></cols>"
+          "<sheetData><row r=\"1\" ht=\"25.5\" customHeight=\"1\"><c r=\"A1\" s=\"1\"><v>1250.5</v></c>"
+          "</row></sheetData>"
+          "<pageMargins left=\"0.787\" right=\"0.39370078740157\" top=\"0.5\" bottom=\"1.5\" "
+          "header=\"0.3\" footer=\"0.25\"/><pageSetup paperWidth=\"210.5mm\" paperHeight=\"29.7cm\"/>"}});
     for (xlsx::Part& p : parts)
         if (p.name == QLatin1String("xl/styles.xml"))
             p.data.replace("<sz val=\"14\"/>", "<sz val=\"10.5\"/>");
@@ -201,15 +215,17 @@ TEST(Workbook, SetCellsKeepTheirFormatAndSurviveSaving)
           "<row r=\"5\" s=\"2\" customFormat=\"1\"><c r=\"D5\" s=\"1\"><f>B2*2</f><v>10</v></c></row>"
           "</sheetData>"}},
         /*activeTab=*/1);
-    parts.push_back({QStringLiteral("xl/calcChain.xml"), "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D5\" i=\"2\"/></calcChain>"});
+    parts.push_back(
+        {QStringLiteral("xl/calcChain.xml"),
+         "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D5\" i=\"2\"/></calcChain>"});
     auto wb = OpenParts(parts);
     ASSERT_TRUE(wb);
     ASSERT_EQ(wb->activeSheet(), 1);
-    EXPECT_FALSE(wb->setText(2, 2, QStringLiteral("  да  ")));   // existing cell
-    EXPECT_FALSE(wb->setNumber(5, 4, 10.0));                      // formula replaced by a value
-    EXPECT_FALSE(wb->setText(5, 1, QStringLiteral("строка")));    // new cell in a formatted row
-    EXPECT_FALSE(wb->setNumber(9, 3, -7));                        // new row, formatted column
-    EXPECT_FALSE(wb->setText(3, 6, QStringLiteral("<&>")));       // new row between others
+    EXPECT_FALSE(wb->setText(2, 2, QStringLiteral("  да  ")));     // existing cell
+    EXPECT_FALSE(wb->setNumber(5, 4, 10.0));                       // formula replaced by a value
+    EXPECT_FALSE(wb->setText(5, 1, QStringLiteral("строка")));     // new cell in a formatted row
+    EXPECT_FALSE(wb->setNumber(9, 3, -7));                         // new row, formatted column
+    EXPECT_FALSE(wb->setText(3, 6, QStringLiteral("<&>")));        // new row between others
     EXPECT_FALSE(wb->setText(3, 7, QStringLiteral("a\rb\r\nc")));  // a raw CR would come back a LF
     EXPECT_TRUE(wb->setText(0, 1, QStringLiteral("x")));
     EXPECT_TRUE(wb->setText(1, 16385, QStringLiteral("x")));
@@ -228,7 +244,7 @@ TEST(Workbook, SetCellsKeepTheirFormatAndSurviveSaving)
     } cases[] = {
         {"B2", CellValue::Text, "  да  ", 0, 1}, {"D5", CellValue::Number, "", 10, 1},
         {"A5", CellValue::Text, "строка", 0, 2}, {"C9", CellValue::Number, "", -7, 3},
-        {"F3", CellValue::Text, "<&>", 0, 0}, {"G3", CellValue::Text, "a\rb\r\nc", 0, 0},
+        {"F3", CellValue::Text, "<&>", 0, 0},    {"G3", CellValue::Text, "a\rb\r\nc", 0, 0},
     };
     for (const Expect& e : cases) {
         const Cell& c = At(b, 1, e.ref);
@@ -280,8 +296,8 @@ TEST(Workbook, BadPackagesGiveErrors)
     for (const Case& c : cases) {
         auto r = Workbook::fromBytes(c.bytes);
         ASSERT_FALSE(r.ok()) << c.what;
-        EXPECT_TRUE(r.error().message.contains(QString::fromUtf8(c.message))) << c.what << ": "
-                                                                                << qPrintable(r.error().message);
+        EXPECT_TRUE(r.error().message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << qPrintable(r.error().message);
     }
 }
 
@@ -375,7 +391,9 @@ TEST(SimpleWorkbook, WritesHeaderRowsAndWidths)
     EXPECT_EQ(At(wb, 0, "B2").value.number, 245);
     EXPECT_EQ(At(wb, 0, "A3").value.text, QStringLiteral(" с пробелом "));
     EXPECT_EQ(At(wb, 0, "B3").value.number, -1.5);
-    auto bold = [&](const char* ref) { return wb.styles().font(wb.styles().cellStyle(At(wb, 0, ref).style).font).bold; };
+    auto bold = [&](const char* ref) {
+        return wb.styles().font(wb.styles().cellStyle(At(wb, 0, ref).style).font).bold;
+    };
     EXPECT_FALSE(bold("B2"));
     EXPECT_TRUE(bold("A3"));
     EXPECT_TRUE(bold("B3"));

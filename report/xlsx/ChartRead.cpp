@@ -1,6 +1,6 @@
 // Charts of a sheet's drawing (DrawingML charts): column and bar, line, area, pie and
 // doughnut, scatter, and their combinations, from the values their part caches.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <cmath>
 
@@ -49,7 +49,8 @@ QString TitleOf(const pugi::xml_node& title)
     QString text;
     for (pugi::xml_node p : Child(Child(title, "tx"), "rich").children())
         if (Is(p, "p")) {
-            if (!text.isEmpty()) text += u' ';
+            if (!text.isEmpty())
+                text += u' ';
             for (pugi::xml_node r = p.first_child(); r; r = r.next_sibling())
                 if (Is(r, "r") || Is(r, "fld"))
                     text += NodeText(Child(r, "t"));
@@ -68,7 +69,8 @@ std::optional<ChartRef> RefOf(const pugi::xml_node& holder)
 {
     pugi::xml_node f;
     for (const char* ref : {"numRef", "strRef"})
-        if (!f) f = Child(Child(holder, ref), "f");
+        if (!f)
+            f = Child(Child(holder, ref), "f");
     const QString text = NodeText(f).trimmed();
     const qsizetype bang = text.lastIndexOf(u'!');
     if (bang <= 0 || text.contains(u'[') || text.startsWith(u'('))
@@ -82,8 +84,10 @@ std::optional<ChartRef> RefOf(const pugi::xml_node& holder)
     const QStringView from = colon < 0 ? cells : cells.left(colon), to = colon < 0 ? cells : cells.mid(colon + 1);
     if (!ParseCellRef(from, r.cells.r1, r.cells.c1) || !ParseCellRef(to, r.cells.r2, r.cells.c2))
         return std::nullopt;
-    if (r.cells.r1 > r.cells.r2) std::swap(r.cells.r1, r.cells.r2);
-    if (r.cells.c1 > r.cells.c2) std::swap(r.cells.c1, r.cells.c2);
+    if (r.cells.r1 > r.cells.r2)
+        std::swap(r.cells.r1, r.cells.r2);
+    if (r.cells.c1 > r.cells.c2)
+        std::swap(r.cells.c1, r.cells.c2);
     return r;
 }
 
@@ -104,7 +108,8 @@ bool Numbers(const pugi::xml_node& holder, std::vector<double>& out)
             out.assign(size_t(v.toInt()), std::nan(""));
             return;
         }
-        if (size_t(idx) >= out.size()) out.resize(size_t(idx) + 1, std::nan(""));
+        if (size_t(idx) >= out.size())
+            out.resize(size_t(idx) + 1, std::nan(""));
         bool ok = false;
         const double x = v.toDouble(&ok);
         out[size_t(idx)] = ok ? x : std::nan("");
@@ -115,7 +120,7 @@ ChartSeries::LabelPos LabelPosOf(const pugi::xml_node& labels)
 {
     static const std::pair<const char*, ChartSeries::LabelPos> positions[] = {
         {"outEnd", ChartSeries::OutEnd}, {"inEnd", ChartSeries::InEnd}, {"ctr", ChartSeries::Center},
-        {"inBase", ChartSeries::InBase}, {"t", ChartSeries::Above},      {"b", ChartSeries::Below},
+        {"inBase", ChartSeries::InBase}, {"t", ChartSeries::Above},     {"b", ChartSeries::Below},
         {"l", ChartSeries::LeftOf},      {"r", ChartSeries::RightOf}};
     const QString pos = AttrText(Child(labels, "dLblPos"), "val");
     for (const auto& [name, at] : positions)
@@ -129,9 +134,11 @@ void ReadMarker(const pugi::xml_node& marker, ChartSeries& s)
 {
     if (!marker)
         return;
-    static const std::pair<const char*, ChartSeries::Marker> symbols[] = {
-        {"none", ChartSeries::NoMarker}, {"circle", ChartSeries::Circle},     {"square", ChartSeries::Square},
-        {"diamond", ChartSeries::Diamond}, {"triangle", ChartSeries::Triangle}};
+    static const std::pair<const char*, ChartSeries::Marker> symbols[] = {{"none", ChartSeries::NoMarker},
+                                                                          {"circle", ChartSeries::Circle},
+                                                                          {"square", ChartSeries::Square},
+                                                                          {"diamond", ChartSeries::Diamond},
+                                                                          {"triangle", ChartSeries::Triangle}};
     const QString symbol = AttrText(Child(marker, "symbol"), "val");
     for (const auto& [name, m] : symbols)
         if (symbol == QLatin1String(name))
@@ -149,7 +156,8 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     if (pugi::xml_node tx = Child(ser, "tx")) {
         s.name = NodeText(Child(tx, "v"));
         Values(tx, [&](int idx, const QString& v) {
-            if (idx == 0) s.name = v;
+            if (idx == 0)
+                s.name = v;
         });
     }
     const pugi::xml_node props = Child(ser, "spPr"), line = Child(props, "ln");
@@ -179,14 +187,17 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
         s.xValuesRef = RefOf(Child(ser, "xVal"));
     } else {
         const pugi::xml_node cat = Child(ser, "cat");
-        drawn = Values(cat, [&](int idx, const QString& v) {
-            if (idx < 0) {
-                s.categories = QStringList(v.toInt(), QString());
-                return;
-            }
-            while (s.categories.size() <= idx) s.categories << QString();
-            s.categories[idx] = v;
-        }) && drawn;
+        drawn = Values(cat,
+                       [&](int idx, const QString& v) {
+                           if (idx < 0) {
+                               s.categories = QStringList(v.toInt(), QString());
+                               return;
+                           }
+                           while (s.categories.size() <= idx)
+                               s.categories << QString();
+                           s.categories[idx] = v;
+                       }) &&
+                drawn;
         s.categoriesRef = RefOf(cat);
         s.categoryFormat = NodeText(Child(Child(Child(cat, "numRef"), "numCache"), "formatCode"));
     }
@@ -207,7 +218,7 @@ ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlo
     }
     p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
     const QString grouping = AttrText(Child(plot, "grouping"), "val");
-    p.grouping = grouping == QLatin1String("stacked")         ? ChartPlot::Stacked
+    p.grouping = grouping == QLatin1String("stacked")          ? ChartPlot::Stacked
                  : grouping == QLatin1String("percentStacked") ? ChartPlot::Percent
                                                                : ChartPlot::Clustered;
     ForChildren(plot, "ser", [&](pugi::xml_node ser) {
@@ -313,12 +324,11 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
     ReadChartTexts(d, chart, c);
     static const std::pair<const char*, ChartPlot::Kind> kinds[] = {
-        {"barChart", ChartPlot::Column},  {"lineChart", ChartPlot::Line},   {"areaChart", ChartPlot::Area},
-        {"pieChart", ChartPlot::Pie},     {"doughnutChart", ChartPlot::Doughnut}, {"scatterChart", ChartPlot::Scatter}};
+        {"barChart", ChartPlot::Column}, {"lineChart", ChartPlot::Line},         {"areaChart", ChartPlot::Area},
+        {"pieChart", ChartPlot::Pie},    {"doughnutChart", ChartPlot::Doughnut}, {"scatterChart", ChartPlot::Scatter}};
     bool drawn = true;
     std::vector<pugi::xml_node> plots;
-    for (pugi::xml_node plot = Child(chart, "plotArea").first_child(); plot;
-         plot = plot.next_sibling()) {
+    for (pugi::xml_node plot = Child(chart, "plotArea").first_child(); plot; plot = plot.next_sibling()) {
         const char* local = Local(plot.name());
         if (!std::strstr(local, "Chart"))
             continue;

@@ -42,7 +42,10 @@ public:
     }
     V& operator[](const K& k) { return edit()[k]; }
     template <class... A>
-    auto emplace(A&&... a) { return edit().emplace(std::forward<A>(a)...); }
+    auto emplace(A&&... a)
+    {
+        return edit().emplace(std::forward<A>(a)...);
+    }
     // Erasing what is not there writes nothing.
     size_t erase(const K& k) { return contains(k) ? edit().erase(k) : 0; }
 

@@ -1,6 +1,6 @@
 // Shapes of a sheet's drawing (DrawingML): rectangles, rounded rectangles, ellipses,
 // lines and arrows, text boxes, and groups of them. Other kinds are counted, not drawn.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <cmath>
 
@@ -9,8 +9,8 @@ namespace xlsx {
 std::optional<uint32_t> DrawingColor(const std::vector<uint32_t>& theme, const pugi::xml_node& holder)
 {
     static const std::pair<const char*, int> schemes[] = {
-        {"dk1", 0},     {"lt1", 1},     {"dk2", 2},     {"lt2", 3},     {"tx1", 0},      {"bg1", 1},
-        {"tx2", 2},     {"bg2", 3},     {"accent1", 4}, {"accent2", 5}, {"accent3", 6}, {"accent4", 7},
+        {"dk1", 0},     {"lt1", 1},     {"dk2", 2},     {"lt2", 3},      {"tx1", 0},     {"bg1", 1},
+        {"tx2", 2},     {"bg2", 3},     {"accent1", 4}, {"accent2", 5},  {"accent3", 6}, {"accent4", 7},
         {"accent5", 8}, {"accent6", 9}, {"hlink", 10},  {"folHlink", 11}};
     for (pugi::xml_node c = holder.first_child(); c; c = c.next_sibling()) {
         uint32_t rgb = 0;
@@ -38,9 +38,12 @@ std::optional<uint32_t> DrawingColor(const std::vector<uint32_t>& theme, const p
         uint32_t alpha = 0xFF;
         for (pugi::xml_node m = c.first_child(); m; m = m.next_sibling()) {
             const double v = std::clamp(AttrDouble(m, "val", 100000) / 100000, 0.0, 10.0);
-            if (Is(m, "lumMod")) mod = v;
-            else if (Is(m, "lumOff")) off = std::min(v, 1.0);
-            else if (Is(m, "alpha")) alpha = uint32_t(std::lround(std::min(v, 1.0) * 255));
+            if (Is(m, "lumMod"))
+                mod = v;
+            else if (Is(m, "lumOff"))
+                off = std::min(v, 1.0);
+            else if (Is(m, "alpha"))
+                alpha = uint32_t(std::lround(std::min(v, 1.0) * 255));
             else if (Is(m, "shade") || Is(m, "tint")) {
                 uint32_t out = 0;
                 for (int shift : {16, 8, 0}) {
@@ -111,8 +114,8 @@ struct ShapeReader {
         ForChildren(body, "p", [&](pugi::xml_node p) {
             ShapeParagraph para;
             const QString algn = AttrText(Child(p, "pPr"), "algn");
-            para.align = algn == QLatin1String("ctr") ? HAlign::Center
-                         : algn == QLatin1String("r") ? HAlign::Right
+            para.align = algn == QLatin1String("ctr")    ? HAlign::Center
+                         : algn == QLatin1String("r")    ? HAlign::Right
                          : algn == QLatin1String("just") ? HAlign::Justify
                                                          : HAlign::Left;
             const Font paraFont = runFont(Child(Child(p, "pPr"), "defRPr"), base);
@@ -130,7 +133,7 @@ struct ShapeReader {
 
     // The box of an element's xfrm as shares of the frame, given its parent's mapping.
     struct Map {
-        double x = 0, y = 0, w = 1, h = 1;  // the parent's box in the frame
+        double x = 0, y = 0, w = 1, h = 1;          // the parent's box in the frame
         double chX = 0, chY = 0, chW = 0, chH = 0;  // the parent's child space; zero size: none
     };
 
@@ -164,9 +167,11 @@ struct ShapeReader {
             return;
         }
         const pugi::xml_node props = Child(e, "spPr");
-        static const std::pair<const char*, Shape::Geometry> geometries[] = {
-            {"rect", Shape::Rect},   {"roundRect", Shape::RoundRect}, {"ellipse", Shape::Ellipse},
-            {"line", Shape::Line},   {"straightConnector1", Shape::Line}};
+        static const std::pair<const char*, Shape::Geometry> geometries[] = {{"rect", Shape::Rect},
+                                                                             {"roundRect", Shape::RoundRect},
+                                                                             {"ellipse", Shape::Ellipse},
+                                                                             {"line", Shape::Line},
+                                                                             {"straightConnector1", Shape::Line}};
         const pugi::xml_node prst = Child(props, "prstGeom");
         const QString name = AttrText(prst, "prst");
         int found = -1;

@@ -1,8 +1,8 @@
 // One formula computed, the cell a name stands for, a formula moved; the engine's
 // references and names found while computing.
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,9 +165,9 @@ std::optional<RuleLookScale> RuleLookPoints(const Sheet& sh, const RuleLook& loo
         case ValueMark::Percent: s.points.push_back(s.lowest + (s.highest - s.lowest) * m.value / 100); break;
         case ValueMark::Percentile: s.points.push_back(Percentile(values, m.value / 100)); break;
         case ValueMark::Formula: {
-            const std::optional<CellValue> v =
-                formula && !look.ranges.empty() ? formula(m.formula, look.ranges.front().r1, look.ranges.front().c1)
-                                                : std::nullopt;
+            const std::optional<CellValue> v = formula && !look.ranges.empty()
+                                                   ? formula(m.formula, look.ranges.front().r1, look.ranges.front().c1)
+                                                   : std::nullopt;
             if (!v || v->kind != CellValue::Number || !std::isfinite(v->number))
                 return std::nullopt;
             s.points.push_back(v->number);

@@ -4,7 +4,7 @@
 // values (#DIV/0!, #VALUE!, #REF!, #NAME?, #N/A, #NUM!); a formula that cannot be
 // computed here keeps the value the file holds.
 
-#include "Workbook.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 // The inside of the formula engine, shared by the parser, the evaluator and the
 // function library: values, trees, references and the engine that reads cells.
 
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
 #include <QDate>
-#include <QTime>
 #include <QString>
+#include <QTime>
 
 #include <algorithm>
 #include <array>
@@ -21,9 +21,9 @@
 
 namespace xlsx::calc {
 
-constexpr int kMaxNesting = 100;     // brackets and calls inside one another
-constexpr int kMaxTreeDepth = 1000;  // operators chained, e.g. A1+A2+…
-constexpr int kMaxNameDepth = 16;    // names standing for names
+constexpr int kMaxNesting = 100;               // brackets and calls inside one another
+constexpr int kMaxTreeDepth = 1000;            // operators chained, e.g. A1+A2+…
+constexpr int kMaxNameDepth = 16;              // names standing for names
 constexpr long long kMaxArrayCells = 1 << 20;  // an array a formula makes
 
 // ---------------------------------------------------------------- values
@@ -81,9 +81,9 @@ enum class Op { Add, Sub, Mul, Div, Pow, Cat, Eq, Ne, Lt, Gt, Le, Ge, Neg, Plus,
 struct Node {
     enum Kind { Number, String, Bool, ErrorLit, Ref, Name, Unary, Binary, Call, Missing, Array } kind = Missing;
     double number = 0;
-    QString text;   // String, ErrorLit, Name; Call: the function's name
+    QString text;  // String, ErrorLit, Name; Call: the function's name
     Op op = Op::Add;
-    int fn = -1;    // Call: index into the function table
+    int fn = -1;  // Call: index into the function table
     // Ref: the sheet (−1 the formula's own, −2 one the workbook has not), the corners,
     // and which coordinates are absolute ($).
     int sheet = -1;
@@ -103,7 +103,6 @@ struct Area {
     int sheet = 0, r1 = 1, c1 = 1, r2 = 1, c2 = 1;
     long long cells() const { return (long long)(r2 - r1 + 1) * (c2 - c1 + 1); }
 };
-
 
 // A formula's text (with or without "=") read into a tree, or why it is no formula
 // we compute. Without a workbook every sheet name is unknown, and with `anyFunction`
@@ -173,7 +172,7 @@ public:
 
     const Workbook& wb;
     QDate today;
-    QTime now;  // the time of day of the save, for NOW
+    QTime now;                                                   // the time of day of the save, for NOW
     std::vector<std::map<std::pair<int, int>, Value>> computed;  // per sheet
     // Computes a formula cell not computed yet when a reference found only while
     // computing (INDIRECT, OFFSET) reads it; false when it cannot be.
@@ -399,7 +398,12 @@ public:
             return r;
         switch (op) {
         case Op::Cat: return Str(AsText(l).s + AsText(r).s);
-        case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: {
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge: {
             auto fillEmpty = [](Value& v, const Value& other) {
                 if (v.kind == Value::Empty)
                     v = other.kind == Value::Text ? Str({}) : other.kind == Value::Bool ? Boolean(false) : Num(0);
@@ -464,7 +468,9 @@ public:
     static Operand intersect(const Operand& l, const Operand& r)
     {
         if (!l.area || !r.area)
-            return V(!l.area && l.v.kind == Value::Error ? l.v : !r.area && r.v.kind == Value::Error ? r.v : Err(kValueErr));
+            return V(!l.area && l.v.kind == Value::Error   ? l.v
+                     : !r.area && r.v.kind == Value::Error ? r.v
+                                                           : Err(kValueErr));
         const Area& a = *l.area;
         const Area& b = *r.area;
         const Area x{a.sheet, std::max(a.r1, b.r1), std::max(a.c1, b.c1), std::min(a.r2, b.r2), std::min(a.c2, b.c2)};
@@ -535,10 +541,7 @@ bool Numbers(Engine& en, const Frame& fr, const Args& args, double* out, Value& 
 bool OptNumber(Engine& en, const Frame& fr, const Args& args, size_t i, double dflt, double& out, Value& err);
 // A number cut to a whole one within int's range, for the kinds and modes functions
 // take ("the 9th", "type 2"): what lies beyond is no kind at all either way.
-inline int ToInt(double v)
-{
-    return v != v ? 0 : int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
+inline int ToInt(double v) { return v != v ? 0 : int(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0)); }
 
 // Argument i as a text, or its error.
 Value TextArg(Engine& en, const Frame& fr, int id);
@@ -562,7 +565,8 @@ public:
     // for any other criterion.
     std::optional<Value> equalTo() const
     {
-        if (tooLong_ || op_ != Op::Eq || wildcards_ || target_.kind == Value::Error || (target_.kind == Value::Text && target_.s.isEmpty()))
+        if (tooLong_ || op_ != Op::Eq || wildcards_ || target_.kind == Value::Error ||
+            (target_.kind == Value::Text && target_.s.isEmpty()))
             return std::nullopt;
         return target_;
     }
@@ -570,7 +574,7 @@ public:
 private:
     Op op_ = Op::Eq;
     Value target_;
-    QString folded_;        // a text target without case
+    QString folded_;  // a text target without case
     bool wildcards_ = false;
     bool tooLong_ = false;
     bool equal(const Value& v) const;
@@ -583,8 +587,25 @@ bool WildcardMatch(QStringView pattern, QStringView text);
 // What the aggregating functions compute from their numbers, in AGGREGATE's numbering
 // (SUBTOTAL's are the first eleven).
 enum class Stat {
-    Average = 1, Count, CountA, Max, Min, Product, StdevS, StdevP, Sum, VarS, VarP,
-    Median, Mode, Large, Small, PercentileInc, QuartileInc, PercentileExc, QuartileExc
+    Average = 1,
+    Count,
+    CountA,
+    Max,
+    Min,
+    Product,
+    StdevS,
+    StdevP,
+    Sum,
+    VarS,
+    VarP,
+    Median,
+    Mode,
+    Large,
+    Small,
+    PercentileInc,
+    QuartileInc,
+    PercentileExc,
+    QuartileExc
 };
 // `xs` the numbers (reordered), `k` the rank or fraction of the last five, `countA` the
 // cells with anything for CountA.

@@ -1,6 +1,6 @@
 // Formula texts read into trees: operators by precedence, references with and
 // without sheets, names, array constants and calls of the functions we have.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,7 @@ namespace xlsx::calc {
 
 namespace {
 
-bool IsNameChar(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch == u'_' || ch == u'.' || ch == u'\\' || ch == u'?';
-}
+bool IsNameChar(QChar ch) { return ch.isLetterOrNumber() || ch == u'_' || ch == u'.' || ch == u'\\' || ch == u'?'; }
 
 class Parser {
 public:
@@ -582,7 +579,8 @@ private:
                 return fail(QStringLiteral("нет закрывающей скобки после аргументов %1").arg(name));
             }
         }
-        if (n.fn >= 0 && (int(n.args.size()) < FunctionAt(n.fn).minArgs || int(n.args.size()) > FunctionAt(n.fn).maxArgs))
+        if (n.fn >= 0 &&
+            (int(n.args.size()) < FunctionAt(n.fn).minArgs || int(n.args.size()) > FunctionAt(n.fn).maxArgs))
             return fail(QStringLiteral("у функции %1 неверное число аргументов").arg(name));
         return add(std::move(n));
     }

@@ -1,8 +1,8 @@
 // Values as formulas read them: coercion between numbers, texts and booleans, order
 // and rounding as spreadsheets have them.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
-#include "Numbers.h"
+#include "report/xlsx/Numbers.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -30,10 +30,22 @@ CellValue ToCell(const Value& v)
     CellValue c;
     switch (v.kind) {
     case Value::Empty: c.kind = CellValue::Number; break;  // "=A1" of an empty A1 shows 0
-    case Value::Number: c.kind = CellValue::Number; c.number = v.n; break;
-    case Value::Text: c.kind = CellValue::Text; c.text = v.s; break;
-    case Value::Bool: c.kind = CellValue::Bool; c.number = v.n; break;
-    case Value::Error: c.kind = CellValue::ErrorValue; c.text = v.s; break;
+    case Value::Number:
+        c.kind = CellValue::Number;
+        c.number = v.n;
+        break;
+    case Value::Text:
+        c.kind = CellValue::Text;
+        c.text = v.s;
+        break;
+    case Value::Bool:
+        c.kind = CellValue::Bool;
+        c.number = v.n;
+        break;
+    case Value::Error:
+        c.kind = CellValue::ErrorValue;
+        c.text = v.s;
+        break;
     }
     return c;
 }
@@ -44,7 +56,6 @@ double FromChars(const std::string& s, bool& ok)
     ok = v.has_value();
     return v.value_or(0);
 }
-
 
 // A text as arithmetic reads it: "490", " 7 ", "1,5", "1e3", "50%", "15.03.2023".
 std::optional<double> ParseNumberText(const QString& text)
@@ -75,8 +86,9 @@ namespace {
 // "мар", "марта", "March": the month a name begins with, 0 for none.
 int MonthOfName(const QString& name)
 {
-    static const char* const prefixes[] = {"янв", "фев", "мар", "апр", "ма", "июн", "июл", "авг", "сен", "окт", "ноя", "дек",
-                                           "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const char* const prefixes[] = {"янв", "фев", "мар", "апр", "ма",  "июн", "июл", "авг",
+                                           "сен", "окт", "ноя", "дек", "jan", "feb", "mar", "apr",
+                                           "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     const QString lower = name.toLower();
     if (lower.size() < 3)
         return 0;
@@ -198,9 +210,11 @@ Value AsBool(const Value& v)
     case Value::Bool: return Boolean(v.n != 0);
     case Value::Error: return v;
     case Value::Text:
-        if (v.s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || v.s.compare(BoolText(true), Qt::CaseInsensitive) == 0)
+        if (v.s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
+            v.s.compare(BoolText(true), Qt::CaseInsensitive) == 0)
             return Boolean(true);
-        if (v.s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 || v.s.compare(BoolText(false), Qt::CaseInsensitive) == 0)
+        if (v.s.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0 ||
+            v.s.compare(BoolText(false), Qt::CaseInsensitive) == 0)
             return Boolean(false);
         return Err(kValueErr);
     }

@@ -1,6 +1,6 @@
 // The function library's index, and what its groups share: arguments read as
 // numbers or texts, criteria, and arrays computed cell by cell.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 
@@ -17,9 +17,9 @@ struct Library {
 
     Library()
     {
-        for (std::span<const FunctionInfo> group : {kLookupFunctions, kConditionalFunctions, kMathFunctions,
-                                                    kStatisticsFunctions, kLogicFunctions, kTextFunctions,
-                                                    kDateFunctions, kFinanceFunctions})
+        for (std::span<const FunctionInfo> group :
+             {kLookupFunctions, kConditionalFunctions, kMathFunctions, kStatisticsFunctions, kLogicFunctions,
+              kTextFunctions, kDateFunctions, kFinanceFunctions})
             for (const FunctionInfo& f : group) {
                 byName.insert(QString::fromLatin1(f.name), int(all.size()));
                 all.push_back(&f);
@@ -90,7 +90,8 @@ Matrix Engine::matrix(const Operand& o) const
     m.rows = a.r2 - a.r1 + 1;
     m.cols = a.c2 - a.c1 + 1;
     m.cells.resize(size_t(a.cells()));
-    forEachCell(a, [&](int r, int c, const Value& v) { m.cells[size_t(r - a.r1) * size_t(m.cols) + size_t(c - a.c1)] = v; });
+    forEachCell(
+        a, [&](int r, int c, const Value& v) { m.cells[size_t(r - a.r1) * size_t(m.cols) + size_t(c - a.c1)] = v; });
     return m;
 }
 
@@ -152,8 +153,8 @@ Criterion::Criterion(const Value& c)
     }
     QString rest = c.s;
     tooLong_ = rest.size() > 255;  // a spreadsheet's limit for a criterion
-    static const std::pair<const char*, Op> ops[] = {
-        {"<=", Op::Le}, {">=", Op::Ge}, {"<>", Op::Ne}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt}};
+    static const std::pair<const char*, Op> ops[] = {{"<=", Op::Le}, {">=", Op::Ge}, {"<>", Op::Ne},
+                                                     {"=", Op::Eq},  {"<", Op::Lt},  {">", Op::Gt}};
     for (const auto& [text, op] : ops)
         if (rest.startsWith(QLatin1String(text))) {
             op_ = op;
@@ -171,8 +172,9 @@ Criterion::Criterion(const Value& c)
     } else {
         target_ = Str(rest);
         folded_ = rest.toCaseFolded();
-        wildcards_ = (op_ == Op::Eq || op_ == Op::Ne) &&
-                     std::any_of(rest.cbegin(), rest.cend(), [](QChar ch) { return ch == u'*' || ch == u'?' || ch == u'~'; });
+        wildcards_ = (op_ == Op::Eq || op_ == Op::Ne) && std::any_of(rest.cbegin(), rest.cend(), [](QChar ch) {
+                         return ch == u'*' || ch == u'?' || ch == u'~';
+                     });
     }
 }
 
@@ -207,7 +209,8 @@ bool Criterion::equal(const Value& v) const
             return v.kind == Value::Empty || (v.kind == Value::Text && v.s.isEmpty());
         if (v.kind != Value::Text)
             return false;
-        return wildcards_ ? WildcardMatch(folded_, v.s.toCaseFolded()) : v.s.compare(target_.s, Qt::CaseInsensitive) == 0;
+        return wildcards_ ? WildcardMatch(folded_, v.s.toCaseFolded())
+                          : v.s.compare(target_.s, Qt::CaseInsensitive) == 0;
     default: return false;
     }
 }

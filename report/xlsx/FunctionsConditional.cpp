@@ -1,6 +1,6 @@
 // Conditional aggregates: SUMIF(S), COUNTIF(S), AVERAGEIF(S), MAXIFS, MINIFS and
 // COUNTBLANK, with criteria as Excel reads them.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 
@@ -18,7 +18,7 @@ const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value
 {
     using Index = QHash<QString, std::vector<int>>;
     auto key = [](const Value& v) {
-        return v.kind == Value::Text ? u't' + v.s.toCaseFolded()
+        return v.kind == Value::Text   ? u't' + v.s.toCaseFolded()
                : v.kind == Value::Bool ? (v.n ? QStringLiteral("b1") : QStringLiteral("b0"))
                                        : u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
     };
@@ -72,7 +72,8 @@ struct Conditions {
     void each(const Engine& en, F f) const
     {
         auto limit = [&](const Area& a, bool row) {
-            return row ? std::clamp(en.lastRow(a.sheet) - a.r1 + 1, 0, rows) : std::clamp(en.lastCol(a.sheet) - a.c1 + 1, 0, cols);
+            return row ? std::clamp(en.lastRow(a.sheet) - a.r1 + 1, 0, rows)
+                       : std::clamp(en.lastCol(a.sheet) - a.c1 + 1, 0, cols);
         };
         int dataRows = 0, dataCols = 0;
         for (const auto& [a, c] : tests)
@@ -86,7 +87,8 @@ struct Conditions {
         std::vector<RangeReader> readers;
         for (const auto& t : tests)
             readers.push_back(RangeReader{en, t.first, en.rangeValues(t.first), {}});
-        const std::optional<RangeReader> value = target ? std::optional<RangeReader>(RangeReader{en, *target, en.rangeValues(*target), {}}) : std::nullopt;
+        const std::optional<RangeReader> value =
+            target ? std::optional<RangeReader>(RangeReader{en, *target, en.rangeValues(*target), {}}) : std::nullopt;
         // An equality over a kept range: only the cells holding that value are visited.
         for (size_t k = 0; k < tests.size(); ++k) {
             const auto want = tests[k].second.equalTo();
@@ -114,7 +116,8 @@ struct Conditions {
                     f(value ? (*value)(i, j) : Value{}, 1.0);
             }
         const double beyond = double(rows) * cols - double(dataRows) * dataCols;
-        if (beyond > 0 && std::all_of(tests.begin(), tests.end(), [](const auto& t) { return t.second.matches(Value{}); }))
+        if (beyond > 0 &&
+            std::all_of(tests.begin(), tests.end(), [](const auto& t) { return t.second.matches(Value{}); }))
             f(Value{}, beyond);
     }
 };
@@ -290,15 +293,9 @@ Operand FnCountBlank(Engine& en, const Frame& fr, const Args& args)
 }
 
 const FunctionInfo kTable[] = {
-    {"SUMIF", 2, 3, FnIf<0>},
-    {"COUNTIF", 2, 2, FnIf<1>},
-    {"AVERAGEIF", 2, 3, FnIf<2>},
-    {"SUMIFS", 3, 255, FnIfs<0>},
-    {"COUNTIFS", 2, 254, FnIfs<1>},
-    {"AVERAGEIFS", 3, 255, FnIfs<2>},
-    {"MAXIFS", 3, 255, FnIfs<3>},
-    {"MINIFS", 3, 255, FnIfs<4>},
-    {"COUNTBLANK", 1, 1, FnCountBlank},
+    {"SUMIF", 2, 3, FnIf<0>},     {"COUNTIF", 2, 2, FnIf<1>},     {"AVERAGEIF", 2, 3, FnIf<2>},
+    {"SUMIFS", 3, 255, FnIfs<0>}, {"COUNTIFS", 2, 254, FnIfs<1>}, {"AVERAGEIFS", 3, 255, FnIfs<2>},
+    {"MAXIFS", 3, 255, FnIfs<3>}, {"MINIFS", 3, 255, FnIfs<4>},   {"COUNTBLANK", 1, 1, FnCountBlank},
 };
 
 }  // namespace

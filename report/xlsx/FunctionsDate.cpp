@@ -1,6 +1,6 @@
 // Dates and times as serial numbers: days since 30 December 1899, the time of day
 // as the fraction. TODAY and NOW are the moment of the save, never the clock.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QTime>
 
@@ -120,7 +120,9 @@ Operand FnTimePart(Engine& en, const Frame& fr, const Args& args)
     if (serial < 0 || serial > kMaxSerial + 1)
         return V(Err(kNum));
     const double secs = std::fmod(std::round((serial - std::floor(serial)) * 86400), 86400);
-    const double part = Which == 0 ? std::floor(secs / 3600) : Which == 1 ? std::fmod(std::floor(secs / 60), 60) : std::fmod(secs, 60);
+    const double part = Which == 0   ? std::floor(secs / 3600)
+                        : Which == 1 ? std::fmod(std::floor(secs / 60), 60)
+                                     : std::fmod(secs, 60);
     return V(Num(part));
 }
 
@@ -413,7 +415,8 @@ Operand FnDateDif(Engine& en, const Frame& fr, const Args& args)
     if (unit == QLatin1String("YD")) {
         QDate start(b->year(), a->month(), std::min(a->day(), QDate(b->year(), a->month(), 1).daysInMonth()));
         if (start > *b)
-            start = QDate(b->year() - 1, a->month(), std::min(a->day(), QDate(b->year() - 1, a->month(), 1).daysInMonth()));
+            start = QDate(b->year() - 1, a->month(),
+                          std::min(a->day(), QDate(b->year() - 1, a->month(), 1).daysInMonth()));
         return V(Num(double(start.daysTo(*b))));
     }
     return V(Err(kNum));

@@ -1,7 +1,7 @@
 // Finance: annuities (PMT, IPMT, PPMT, PV, FV, NPER, RATE) and cash flows (NPV, IRR).
 // Money paid out is negative, money received positive; payments at the end of each
 // period unless the type says at the beginning (1).
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 
@@ -39,7 +39,8 @@ double Ipmt(double r, double per, double n, double pv, double fv, bool begin)
 
 // Arguments from the first: the numbers asked for, then the optional ones with their
 // defaults; the payment type read as at the beginning when not 0.
-bool Read(Engine& en, const Frame& fr, const Args& args, std::initializer_list<double> defaults, double* out, Value& err)
+bool Read(Engine& en, const Frame& fr, const Args& args, std::initializer_list<double> defaults, double* out,
+          Value& err)
 {
     size_t i = 0;
     for (double d : defaults) {
@@ -171,7 +172,8 @@ Operand FnNpv(Engine& en, const Frame& fr, const Args& args)
     if (r.n == -1)
         return V(Err(kDiv0));
     double sum = 0, k = 1;
-    if (auto e = EachNumber(en, fr, Args(args.begin() + 1, args.end()), [&](double v) { sum += v / std::pow(1 + r.n, k++); }))
+    if (auto e = EachNumber(en, fr, Args(args.begin() + 1, args.end()),
+                            [&](double v) { sum += v / std::pow(1 + r.n, k++); }))
         return V(*e);
     return V(Result(sum));
 }

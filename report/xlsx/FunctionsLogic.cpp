@@ -1,5 +1,5 @@
 // Logic and information: IF and its kin, AND, OR, XOR, NOT, and the IS functions.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 
@@ -140,7 +140,10 @@ Operand FnParity(Engine& en, const Frame& fr, const Args& args)
     return V(Boolean(even == Even));
 }
 
-Operand FnIsRef(Engine& en, const Frame& fr, const Args& args) { return V(Boolean(en.eval(fr, args[0]).area.has_value())); }
+Operand FnIsRef(Engine& en, const Frame& fr, const Args& args)
+{
+    return V(Boolean(en.eval(fr, args[0]).area.has_value()));
+}
 
 Operand FnN(Engine& en, const Frame& fr, const Args& args)
 {

@@ -1,6 +1,6 @@
 // Lookup and reference: VLOOKUP and its kin, INDEX, MATCH, OFFSET, INDIRECT and the
 // functions that tell where a reference is.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -121,7 +121,6 @@ private:
     const Matrix* cache_ = nullptr;
 };
 
-
 // How a lookup compares: exact (texts may hold wildcards), or the nearest below or above.
 enum class Match { Exact, Below, Above, Wildcard };
 
@@ -233,7 +232,7 @@ Operand FnVHLookup(Engine& en, const Frame& fr, const Args& args)
         return V(Err(kNA));
     const int n = Rows ? t.dataRows() : t.dataCols();
     auto key = [&](int i) { return Rows ? t.at(i, 0) : t.at(0, i); };
-    const int found = approx != 0      ? Find(want, n, key, Match::Below, false, true)
+    const int found = approx != 0          ? Find(want, n, key, Match::Below, false, true)
                       : HasWildcards(want) ? Find(want, n, key, Match::Wildcard)
                                            : FindExact(t, want, 0, Rows, n, key);
     if (found < 0)
@@ -269,14 +268,16 @@ Operand FnLookup(Engine& en, const Frame& fr, const Args& args)
 }
 
 // The match and search modes of XLOOKUP and XMATCH: −1, 0, 1, 2 and 1, −1, 2, −2.
-bool Modes(Engine& en, const Frame& fr, const Args& args, size_t first, Match& how, bool& reverse, bool& sorted, Value& err)
+bool Modes(Engine& en, const Frame& fr, const Args& args, size_t first, Match& how, bool& reverse, bool& sorted,
+           Value& err)
 {
     double match = 0, search = 1;
     if (!OptNumber(en, fr, args, first, 0, match, err) || !OptNumber(en, fr, args, first + 1, 1, search, err))
         return false;
     match = std::trunc(match);
     search = std::trunc(search);
-    if ((match != -1 && match != 0 && match != 1 && match != 2) || (search != 1 && search != -1 && search != 2 && search != -2)) {
+    if ((match != -1 && match != 0 && match != 1 && match != 2) ||
+        (search != 1 && search != -1 && search != 2 && search != -2)) {
         err = Err(kValueErr);
         return false;
     }
@@ -307,7 +308,8 @@ Operand FnXLookup(Engine& en, const Frame& fr, const Args& args)
     if (!Modes(en, fr, args, 4, how, reverse, sorted, err))
         return V(err);
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+    const int found = Find(
+        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
     if (found < 0) {
         if (args.size() > 3 && !en.isMissing(fr, args[3]))
             return en.eval(fr, args[3]);
@@ -334,7 +336,8 @@ Operand FnXMatch(Engine& en, const Frame& fr, const Args& args)
         return V(err);
     const bool down = k.cols() == 1;
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+    const int found = Find(
+        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
     return V(found < 0 ? Err(kNA) : Num(found + 1));
 }
 
@@ -358,7 +361,10 @@ Operand FnMatch(Engine& en, const Frame& fr, const Args& args)
     const bool down = k.cols() == 1;
     const int n = down ? k.dataRows() : k.dataCols();
     auto at = [&](int i) { return down ? k.at(i, 0) : k.at(0, i); };
-    const Match how = type > 0 ? Match::Below : type < 0 ? Match::Above : HasWildcards(want) ? Match::Wildcard : Match::Exact;
+    const Match how = type > 0             ? Match::Below
+                      : type < 0           ? Match::Above
+                      : HasWildcards(want) ? Match::Wildcard
+                                           : Match::Exact;
     const int found = how == Match::Exact ? FindExact(k, want, 0, down, n, at) : Find(want, n, at, how, false, true);
     return V(found < 0 ? Err(kNA) : Num(found + 1));
 }
@@ -539,8 +545,8 @@ Operand FnAddress(Engine& en, const Frame& fr, const Args& args)
     const bool absRow = abs == 1 || abs == 2, absCol = abs == 1 || abs == 3;
     QString out;
     if (a1)
-        out = (absCol ? QStringLiteral("$") : QString()) + ColumnName(int(col)) + (absRow ? QStringLiteral("$") : QString()) +
-              QString::number(qint64(row));
+        out = (absCol ? QStringLiteral("$") : QString()) + ColumnName(int(col)) +
+              (absRow ? QStringLiteral("$") : QString()) + QString::number(qint64(row));
     else
         out = (absRow ? QStringLiteral("R%1").arg(qint64(row)) : QStringLiteral("R[%1]").arg(qint64(row))) +
               (absCol ? QStringLiteral("C%1").arg(qint64(col)) : QStringLiteral("C[%1]").arg(qint64(col)));
@@ -548,7 +554,8 @@ Operand FnAddress(Engine& en, const Frame& fr, const Args& args)
         const Value sheet = TextArg(en, fr, args[4]);
         if (sheet.kind == Value::Error)
             return V(sheet);
-        static const QRegularExpression plain(QStringLiteral("^[\\w.]+$"), QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression plain(QStringLiteral("^[\\w.]+$"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
         QString name = sheet.s;
         if (!plain.match(name).hasMatch() || name.front().isDigit())
             name = u'\'' + name.replace(u'\'', QLatin1String("''")) + u'\'';

@@ -1,6 +1,6 @@
 // Math: sums and products, rounding, powers and logarithms, trigonometry,
 // divisibility and the Roman numerals.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <cmath>
 #include <numbers>
@@ -366,7 +366,8 @@ bool SubtotalNumbers(Engine& en, const Frame& fr, const Args& args, size_t from,
         }
         bool failed = false;
         en.forEachCell(*o.area, [&](int r, int c, const Value& v) {
-            if (failed || (skip.hidden && en.rowHidden(o.area->sheet, r)) || (skip.nested && en.isSubtotal(o.area->sheet, r, c)))
+            if (failed || (skip.hidden && en.rowHidden(o.area->sheet, r)) ||
+                (skip.nested && en.isSubtotal(o.area->sheet, r, c)))
                 return;
             if (v.kind == Value::Error) {
                 if (!skip.errors)
@@ -413,7 +414,8 @@ Operand FnAggregate(Engine& en, const Frame& fr, const Args& args)
     const int fn = ToInt(f), opt = ToInt(options);
     if (fn < 1 || fn > 19 || opt < 0 || opt > 7)
         return V(Err(kValueErr));
-    const Skips skip{opt == 1 || opt == 3 || opt == 5 || opt == 7, opt == 2 || opt == 3 || opt == 6 || opt == 7, opt < 4};
+    const Skips skip{opt == 1 || opt == 3 || opt == 5 || opt == 7, opt == 2 || opt == 3 || opt == 6 || opt == 7,
+                     opt < 4};
     const bool withK = fn >= 14;
     if (withK && args.size() != 4)
         return V(Err(kValueErr));

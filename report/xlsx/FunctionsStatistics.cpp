@@ -1,5 +1,5 @@
 // Statistics: averages, counts, extremes, spreads, ranks and percentiles.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +206,9 @@ template <bool Max>
 Operand FnMinMax(Engine& en, const Frame& fr, const Args& args)
 {
     std::optional<double> best;
-    if (auto e = EachNumber(en, fr, args, [&](double v) { best = !best ? v : Max ? std::max(*best, v) : std::min(*best, v); }))
+    if (auto e = EachNumber(en, fr, args, [&](double v) {
+            best = !best ? v : Max ? std::max(*best, v) : std::min(*best, v);
+        }))
         return V(*e);
     return V(Num(best.value_or(0)));
 }

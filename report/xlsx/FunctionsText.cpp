@@ -1,8 +1,8 @@
 // Text: parts of texts, search and replace, case, codes, and numbers as text.
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
-#include "Win1251.h"
-#include "pdf/PdfRender.h"
+#include "profile/Win1251.h"
+#include "report/pdf/PdfRender.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -375,7 +375,8 @@ QString Fixed(double v, int decimals, bool group)
         whole = g;
     }
     const bool negative = v < 0;
-    return (negative ? QStringLiteral("-") : QString()) + whole + (frac.isEmpty() ? QString() : loc.decimalPoint() + frac);
+    return (negative ? QStringLiteral("-") : QString()) + whole +
+           (frac.isEmpty() ? QString() : loc.decimalPoint() + frac);
 }
 
 bool RussianLocale() { return QLocale().language() == QLocale::Russian; }

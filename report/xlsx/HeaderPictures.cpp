@@ -1,7 +1,7 @@
 // Pictures of a sheet's headers and footers (&G): a VML drawing of one shape per
 // place, "LH" for the left of the header to "RF" for the right of the footer, with
 // "FIRST" or "EVEN" after it for those pages.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <QRegularExpression>
 

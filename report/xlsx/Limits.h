@@ -10,10 +10,10 @@
 namespace xlsx {
 
 enum class Limit {
-    PartBytes,      // one part after inflating
-    PackageBytes,   // all parts after inflating
+    PartBytes,     // one part after inflating
+    PackageBytes,  // all parts after inflating
     Parts,
-    Markup,         // elements and attributes of one XML part
+    Markup,  // elements and attributes of one XML part
     Sheets,
     Cells,          // in the whole workbook
     Formulas,       // in the whole workbook: each is computed for every report
@@ -24,17 +24,17 @@ enum class Limit {
     ColumnSpans,
     Merges,
     CondRules,
-    CondRanges,     // ranges of all conditional rules together
-    Breaks,         // manual page breaks of one kind on a sheet, as in spreadsheets
+    CondRanges,  // ranges of all conditional rules together
+    Breaks,      // manual page breaks of one kind on a sheet, as in spreadsheets
     Names,
-    Pictures,       // on one sheet
-    PictureBytes,   // the pictures of the workbook as drawing takes them, decoded
+    Pictures,      // on one sheet
+    PictureBytes,  // the pictures of the workbook as drawing takes them, decoded
 };
 
 struct LimitDef {
     Limit limit;
     long long max;
-    const char16_t* what;  // after "больше N": the genitive plural
+    const char16_t* what;    // after "больше N": the genitive plural
     bool megabytes = false;  // `max` is in bytes, told in megabytes
 };
 

@@ -1,10 +1,10 @@
 // New workbooks of plain sheets, written without a template.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Numbers.h"
-#include "Package.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ QByteArray Escape(const QString& s)
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
         case '\r': out += QLatin1String("&#13;"); break;  // raw, a reader's XML parser would make it a LF
-        default: out += ch;  // whole, so that a pair of surrogates stays one character
+        default: out += ch;                               // whole, so that a pair of surrogates stays one character
         }
     }
     return out.toUtf8();
@@ -90,8 +90,9 @@ void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r,
         } else if (const SimpleFormula* f = std::get_if<SimpleFormula>(&row[c])) {
             // Two decimals (styles 3 and 4); an empty result is an empty text.
             x += "<c r=\"" + ColumnLetters(c + 1) + number + "\" s=\"" + QByteArray::number(bold ? 4 : 3) + "\"" +
-                 (f->value ? "" : " t=\"str\"") + "><f>" + Escape(QString(f->expr).replace(u'#', QString::fromLatin1(number))) +
-                 "</f><v>" + (f->value ? WriteNumber(*f->value) : QByteArray()) + "</v></c>";
+                 (f->value ? "" : " t=\"str\"") + "><f>" +
+                 Escape(QString(f->expr).replace(u'#', QString::fromLatin1(number))) + "</f><v>" +
+                 (f->value ? WriteNumber(*f->value) : QByteArray()) + "</v></c>";
         } else {
             const double v = std::get<double>(row[c]);
             if (std::isfinite(v)) {
@@ -142,19 +143,17 @@ constexpr char kSimpleStyles[] =
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
-constexpr char kRootRels[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-    "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+constexpr char kRootRels[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
 
 // The start of a sheet's part up to its rows: the frozen header, the widths, the
 // header row; `r` receives the rows it takes.
 QByteArray SheetHead(const SimpleSheet& s, int& r)
 {
-    QByteArray x =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
     if (!s.header.isEmpty())
         x += "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
              "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
@@ -163,8 +162,7 @@ QByteArray SheetHead(const SimpleSheet& s, int& r)
         for (int c = 0; c < s.columnWidths.size(); ++c)
             if (s.columnWidths[c] > 0)
                 x += "<col min=\"" + QByteArray::number(c + 1) + "\" max=\"" + QByteArray::number(c + 1) +
-                     "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) +
-                     "\" customWidth=\"1\"/>";
+                     "\" width=\"" + WriteNumber(std::min(s.columnWidths[c], 255.0), 6) + "\" customWidth=\"1\"/>";
         x += "</cols>";
     }
     x += "<sheetData>";
@@ -185,13 +183,16 @@ Part SheetPart(const SimpleSheet& s, int i, const QByteArray& head, int first, i
 {
     const QByteArray tail = "</sheetData></worksheet>";
     if (s.deflatedRows)
-        return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {}, {},
+        return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                {},
+                {},
                 [&s, head, tail](const std::function<bool(const DeflatedPiece&)>& put) {
                     return put(DeflatePiece(head, false, s.deflateLevel)) && s.deflatedRows(put) &&
                            put(DeflatePiece(tail, true, s.deflateLevel));
                 }};
     auto next = std::make_shared<int>(-1);
-    return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), {},
+    return {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+            {},
             [&s, next, first, rowCount, head, tail](QByteArray& piece) {
                 if (*next < 0) {
                     piece = head;
@@ -221,11 +222,10 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
-    QByteArray wb =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
+    QByteArray wb = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                    "<bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
     QStringList taken;
     for (int i = 0; i < list.size(); ++i) {
         const SimpleSheet& s = list[i];
@@ -236,7 +236,8 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         wbRels += "<Relationship Id=\"rId" + n +
                   "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                  "Target=\"worksheets/sheet" + n + ".xml\"/>";
+                  "Target=\"worksheets/sheet" +
+                  n + ".xml\"/>";
         wb += "<sheet name=\"" + Escape(name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
 
         int r = 0;
@@ -249,12 +250,11 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
     types += "</Types>";
     wbRels += "</Relationships>";
     wb += "</sheets></workbook>";
-    parts.insert(parts.begin(),
-                 {{QStringLiteral("[Content_Types].xml"), types},
-                  {QStringLiteral("_rels/.rels"), kRootRels},
-                  {QStringLiteral("xl/workbook.xml"), wb},
-                  {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
-                  {QStringLiteral("xl/styles.xml"), kSimpleStyles}});
+    parts.insert(parts.begin(), {{QStringLiteral("[Content_Types].xml"), types},
+                                 {QStringLiteral("_rels/.rels"), kRootRels},
+                                 {QStringLiteral("xl/workbook.xml"), wb},
+                                 {QStringLiteral("xl/_rels/workbook.xml.rels"), wbRels},
+                                 {QStringLiteral("xl/styles.xml"), kSimpleStyles}});
     return parts;
 }
 

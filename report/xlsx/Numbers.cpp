@@ -1,4 +1,4 @@
-#include "Numbers.h"
+#include "report/xlsx/Numbers.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 // The zip container through zlib's minizip, over a buffer in memory.
-#include "Package.h"
+#include "report/xlsx/Package.h"
 
-#include "Limits.h"
-#include "Owned.h"
+#include "report/Owned.h"
+#include "report/xlsx/Limits.h"
 
 #include <QIODevice>
 #include <minizip/unzip.h>
@@ -90,7 +90,7 @@ int ZCALLBACK streamError(voidpf, voidpf) { return 0; }
 
 zlib_filefunc64_def streamFunctions(Stream& s)
 {
-    return zlib_filefunc64_def{openStream, readStream, writeStream, tellStream,
+    return zlib_filefunc64_def{openStream, readStream,  writeStream, tellStream,
                                seekStream, closeStream, streamError, &s};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The zip package of an OOXML document: its parts in their stored order.
 
-#include "Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The workbook's formulas computed in dependency order: each read once, linked to the
 // formulas it reads, ordered, computed, and the ones kept with the file's values told.
-#include "Formula.h"
+#include "report/xlsx/Formula.h"
 
-#include "FormulaEngine.h"
+#include "report/xlsx/FormulaEngine.h"
 
 #include <QRegularExpression>
 
@@ -145,8 +145,9 @@ void CollectSheet(const Workbook& wb, int s, Formulas& out)
                 dr = row - g->second.row;
                 dc = col - g->second.col;
             }
-        } else if (auto run = runs.find(col); run != runs.end() && f.kind == CellFormula::Normal &&
-                                                  FilledDown(run->second.expr, *run->second.text, row - run->second.row, f.text)) {
+        } else if (auto run = runs.find(col);
+                   run != runs.end() && f.kind == CellFormula::Normal &&
+                   FilledDown(run->second.expr, *run->second.text, row - run->second.row, f.text)) {
             expr = run->second.expr;
             dr = row - run->second.row;
         } else {
@@ -340,7 +341,8 @@ std::set<int> ComputeInOrder(Engine& en, const Formulas& f, const Schedule& o, c
     return dynamicLoop;
 }
 
-QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const Links& l, const std::set<int>& dynamicLoop)
+QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const Links& l,
+                     const std::set<int>& dynamicLoop)
 {
     const size_t n = f.items.size();
     QStringList warnings;

@@ -1,5 +1,5 @@
 // Rule formats drawn from their cells' values: colour scales, data bars, icon sets.
-#include "WorkbookImpl.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 namespace xlsx {
 
@@ -7,10 +7,12 @@ bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std
 {
     static const std::pair<const char*, RuleLook::Type> types[] = {
         {"colorScale", RuleLook::ColorScale}, {"dataBar", RuleLook::DataBar}, {"iconSet", RuleLook::IconSet}};
-    static const std::pair<const char*, ValueMark::Kind> kinds[] = {
-        {"min", ValueMark::Min},         {"max", ValueMark::Max},
-        {"num", ValueMark::Number},      {"percent", ValueMark::Percent},
-        {"percentile", ValueMark::Percentile}, {"formula", ValueMark::Formula}};
+    static const std::pair<const char*, ValueMark::Kind> kinds[] = {{"min", ValueMark::Min},
+                                                                    {"max", ValueMark::Max},
+                                                                    {"num", ValueMark::Number},
+                                                                    {"percent", ValueMark::Percent},
+                                                                    {"percentile", ValueMark::Percentile},
+                                                                    {"formula", ValueMark::Formula}};
     const QString type = AttrText(rule, "type");
     RuleLook look;
     bool known = false;
@@ -44,7 +46,8 @@ bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std
     look.showValue = AttrBool(body, "showValue", true);
     look.reverse = AttrBool(body, "reverse", false);
     if (look.type == RuleLook::IconSet)
-        look.iconSet = AttrText(body, "iconSet").isEmpty() ? QStringLiteral("3TrafficLights1") : AttrText(body, "iconSet");
+        look.iconSet = AttrText(body, "iconSet").isEmpty() ? QStringLiteral("3TrafficLights1")
+                                                           : AttrText(body, "iconSet");
     const bool whole = look.type == RuleLook::ColorScale
                            ? look.marks.size() >= 2 && look.colors.size() == look.marks.size()
                        : look.type == RuleLook::DataBar ? look.marks.size() == 2 && !look.colors.empty()

@@ -1,6 +1,6 @@
 // The workbook as plain data: styles, references, escapes and sheets.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,7 @@ namespace xlsx {
 Workbook::Workbook()
     : d_(std::make_unique<Impl>()), styles_(std::make_shared<Styles>()),
       names_(std::make_shared<std::vector<DefinedName>>())
-{
-}
+{}
 Workbook::~Workbook() = default;
 
 std::unique_ptr<Workbook> Workbook::copy() const

@@ -2,8 +2,8 @@
 // An OOXML workbook (.xlsx, .xltx) read into plain data for printing, with its
 // parts kept as they are so that it can be filled and saved again.
 
-#include "CowMap.h"
-#include "Error.h"
+#include "base/Error.h"
+#include "report/xlsx/CowMap.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,8 +51,20 @@ struct Fill {
 };
 
 enum class BorderStyle {
-    None, Hair, Thin, Medium, Thick, Dashed, Dotted, Double,
-    MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+    None,
+    Hair,
+    Thin,
+    Medium,
+    Thick,
+    Dashed,
+    Dotted,
+    Double,
+    MediumDashed,
+    DashDot,
+    MediumDashDot,
+    DashDotDot,
+    MediumDashDotDot,
+    SlantDashDot
 };
 
 struct BorderSide {
@@ -94,10 +106,7 @@ struct Styles {
     std::vector<Dxf> dxfs;
 
     const Font& font(int i) const { return fonts[i >= 0 && i < int(fonts.size()) ? i : 0]; }
-    const CellStyle& cellStyle(int i) const
-    {
-        return cellStyles[i >= 0 && i < int(cellStyles.size()) ? i : 0];
-    }
+    const CellStyle& cellStyle(int i) const { return cellStyles[i >= 0 && i < int(cellStyles.size()) ? i : 0]; }
     const Fill& fill(int i) const { return fills[i >= 0 && i < int(fills.size()) ? i : 0]; }
     const Border& border(int i) const { return borders[i >= 0 && i < int(borders.size()) ? i : 0]; }
     // The format code of a cell style: custom, built-in or "General".
@@ -111,8 +120,8 @@ struct TextRun {
 
 struct CellValue {
     enum Kind { Empty, Text, Number, Bool, ErrorValue } kind = Empty;
-    QString text;       // Text, ErrorValue; for rich text the runs joined
-    double number = 0;  // Number, Bool (0 or 1)
+    QString text;         // Text, ErrorValue; for rich text the runs joined
+    double number = 0;    // Number, Bool (0 or 1)
     QList<TextRun> runs;  // rich text only
 };
 
@@ -131,7 +140,7 @@ struct RowInfo {
     double height = -1;  // points; −1 for the sheet's default
     bool hidden = false;
     bool customHeight = false;  // else the height follows the row's wrapped text
-    int style = -1;      // −1 unless the row has its own format
+    int style = -1;             // −1 unless the row has its own format
 };
 
 // 1-based, inclusive.
@@ -142,7 +151,7 @@ struct Range {
 };
 
 struct PageSetup {
-    int paperSize = 9;  // A4 unless the sheet says otherwise
+    int paperSize = 9;                           // A4 unless the sheet says otherwise
     double paperWidthMm = 0, paperHeightMm = 0;  // explicit size, when given
     bool landscape = false;
     int scale = 100;
@@ -154,7 +163,7 @@ struct PageSetup {
     bool hCentered = false, vCentered = false, gridLines = false;
     QString oddHeader, oddFooter, evenHeader, evenFooter, firstHeader, firstFooter;
     bool differentOddEven = false, differentFirst = false;
-    bool headerFooterScaled = true;  // their text grows and shrinks with the page's scale
+    bool headerFooterScaled = true;         // their text grows and shrinks with the page's scale
     std::vector<int> rowBreaks, colBreaks;  // last row / column before each manual break
 };
 
@@ -192,10 +201,10 @@ struct Anchor {
 struct Picture {
     enum Kind { TwoCell, OneCell, Absolute } kind = TwoCell;
     Anchor from, to;
-    double x = 0, y = 0;            // Absolute
-    double width = 0, height = 0;   // OneCell, Absolute
-    QByteArray data;                // the media as stored
-    bool jpeg = false;              // else PNG
+    double x = 0, y = 0;           // Absolute
+    double width = 0, height = 0;  // OneCell, Absolute
+    QByteArray data;               // the media as stored
+    bool jpeg = false;             // else PNG
     // Shares of the image cut off each side (below zero: room added), its turn
     // clockwise in degrees about its centre, and its mirrorings.
     double cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
@@ -245,8 +254,8 @@ struct ChartSeries {
     // above, under, left or right of a line's point.
     enum LabelPos { Auto, OutEnd, InEnd, Center, InBase, Above, Below, LeftOf, RightOf } labelPos = Auto;
     enum Marker { AutoMarker, NoMarker, Circle, Square, Diamond, Triangle } marker = AutoMarker;
-    double markerSize = 5;  // points
-    bool noLine = false;    // a line plot's series only marked
+    double markerSize = 5;    // points
+    bool noLine = false;      // a line plot's series only marked
     double lineWidth = 2.25;  // of a line plot's stroke, points
 };
 
@@ -271,17 +280,30 @@ struct Chart {
     enum DateUnit { NoDates, AnyUnit, Days, Months, Years } dates = NoDates;
     QString dateFormat;
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
-    bool visibleOnly = true;                // references skip hidden rows and columns
-    std::optional<uint32_t> plotFill;       // the plot area's own fill
-    std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
+    bool visibleOnly = true;           // references skip hidden rows and columns
+    std::optional<uint32_t> plotFill;  // the plot area's own fill
+    std::vector<uint32_t> accents;     // the theme's six accents, for series without a colour
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
 struct CondRule {
     enum Type {
-        CellIs, Expression, ContainsText, NotContainsText, BeginsWith, EndsWith,
-        Top10, AboveAverage, DuplicateValues, UniqueValues, ContainsBlanks, NotContainsBlanks,
-        ContainsErrors, NotContainsErrors, TimePeriod, Other
+        CellIs,
+        Expression,
+        ContainsText,
+        NotContainsText,
+        BeginsWith,
+        EndsWith,
+        Top10,
+        AboveAverage,
+        DuplicateValues,
+        UniqueValues,
+        ContainsBlanks,
+        NotContainsBlanks,
+        ContainsErrors,
+        NotContainsErrors,
+        TimePeriod,
+        Other
     } type = Other;
     enum Op { Equal, NotEqual, Greater, Less, GreaterOrEqual, LessOrEqual, Between, NotBetween } op = Equal;
     std::vector<Range> ranges;  // the first range's top left is where relative references start
@@ -305,7 +327,7 @@ struct CondRule {
 struct ValueMark {
     enum Kind { Min, Max, Number, Percent, Percentile, Formula } kind = Min;
     double value = 0;
-    QString formula;  // Formula: its text, "$A$1*2"
+    QString formula;      // Formula: its text, "$A$1*2"
     bool orEqual = true;  // icons: a value on the point takes its icon
 };
 
@@ -332,8 +354,8 @@ struct Sheet {
         ColInfo info;
     };
     std::vector<ColSpan> cols;
-    double defaultRowHeight = 15;   // points
-    double defaultColWidth = -1;    // characters incl. padding; −1: from baseColWidth
+    double defaultRowHeight = 15;  // points
+    double defaultColWidth = -1;   // characters incl. padding; −1: from baseColWidth
     int baseColWidth = 8;
     std::vector<Range> merges;
     std::optional<Range> printArea;
@@ -343,7 +365,7 @@ struct Sheet {
     CowMap<std::pair<int, int>, CellFormula> formulas;  // (row, column) → formula
     CowMap<int, SharedFormula> sharedFormulas;          // by shared index
     std::vector<Picture> pictures;
-    std::vector<Picture> frames;      // where every drawing object lies, drawn or not; no data
+    std::vector<Picture> frames;  // where every drawing object lies, drawn or not; no data
     std::vector<Shape> shapes;
     std::vector<Chart> charts;
     // Pictures of the headers and footers by place: "LH", "CF", "RHFIRST", "CFEVEN" …
@@ -369,8 +391,7 @@ public:
 
     // Opens a workbook or template; the sheet active when it was saved is active.
     static Result<std::unique_ptr<Workbook>> open(const QString& path);
-    static Result<std::unique_ptr<Workbook>> fromBytes(const QByteArray& package,
-                                                       const QString& fileName = QString());
+    static Result<std::unique_ptr<Workbook>> fromBytes(const QByteArray& package, const QString& fileName = QString());
     // A copy to fill and print on its own: it shares with this one what neither changes,
     // and this one may be copied again on other threads meanwhile.
     std::unique_ptr<Workbook> copy() const;

@@ -1,10 +1,10 @@
 // Changing cells of a workbook: at once in its plain data, and in its parts' XML when
 // it is saved.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Formula.h"
-#include "Numbers.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,8 +207,10 @@ void Editing::formulaValues(const pugi::xml_document& doc, const FormulaValuesEd
         for (pugi::xml_node old = Child(c, "v"); old; old = Child(c, "v"))
             c.remove_child(old);
         c.remove_attribute("t");
-        const char* type = v.kind == CellValue::Text ? "str" : v.kind == CellValue::Bool ? "b"
-                           : v.kind == CellValue::ErrorValue ? "e" : nullptr;
+        const char* type = v.kind == CellValue::Text         ? "str"
+                           : v.kind == CellValue::Bool       ? "b"
+                           : v.kind == CellValue::ErrorValue ? "e"
+                                                             : nullptr;
         if (type)
             c.append_attribute("t") = type;
         const QByteArray text = v.kind == CellValue::Text || v.kind == CellValue::ErrorValue
@@ -228,9 +230,8 @@ std::optional<Error> ApplyEdits(const Workbook::Impl& d, const std::vector<Sheet
     auto doc = [&](const QString& name) -> Result<pugi::xml_document*> {
         auto it = docs.find(name);
         if (it == docs.end()) {
-            const auto p = std::find_if(d.parts.begin(), d.parts.end(), [&](const Part& p) {
-                return p.name.compare(name, Qt::CaseInsensitive) == 0;
-            });
+            const auto p = std::find_if(d.parts.begin(), d.parts.end(),
+                                        [&](const Part& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
             if (p == d.parts.end())
                 return Error{QStringLiteral("В книге нет части «%1»").arg(name)};
             it = docs.emplace(p->name, pugi::xml_document()).first;

@@ -2,10 +2,10 @@
 // Inside the workbook: its parts as parsed XML, and the XML helpers that the reader,
 // the editing and the saving share. For the files of xlsx/ only.
 
-#include "Limits.h"
-#include "Numbers.h"
-#include "Package.h"
-#include "Workbook.h"
+#include "report/xlsx/Limits.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
 #include <QString>
 
@@ -110,8 +110,7 @@ inline QString ResolveTarget(const QString& folder, const QString& target)
 
 inline QString RelsPartOf(const QString& part)
 {
-    return PartFolder(part) + QStringLiteral("_rels/") + part.mid(PartFolder(part).size()) +
-           QStringLiteral(".rels");
+    return PartFolder(part) + QStringLiteral("_rels/") + part.mid(PartFolder(part).size()) + QStringLiteral(".rels");
 }
 
 struct Relationship {
@@ -121,14 +120,12 @@ struct Relationship {
 
 // The standard 64-colour palette of indexed colours.
 inline const uint32_t kPalette[64] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x000000, 0xFFFFFF, 0xFF0000,
+    0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080,
+    0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080,
+    0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99,
+    0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, 0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699,
+    0x969696, 0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
 // A colour's luminance times `mod` plus `off`, in HSL, as DrawingML and tints change it.
@@ -150,11 +147,16 @@ inline uint32_t AdjustLuminance(uint32_t rgb, double mod, double off)
     }
     l = std::clamp(l * mod + off, 0.0, 1.0);
     auto hue = [](double p, double q, double t) {
-        if (t < 0) t += 1;
-        if (t > 1) t -= 1;
-        if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-        if (t < 0.5) return q;
-        if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+        if (t < 0)
+            t += 1;
+        if (t > 1)
+            t -= 1;
+        if (t < 1.0 / 6)
+            return p + (q - p) * 6 * t;
+        if (t < 0.5)
+            return q;
+        if (t < 2.0 / 3)
+            return p + (q - p) * (2.0 / 3 - t) * 6;
         return p;
     };
     if (s == 0) {
@@ -255,8 +257,7 @@ struct Workbook::Impl {
             rel.id = AttrText(r, "Id");
             rel.type = AttrText(r, "Type");
             rel.external = AttrText(r, "TargetMode") == QLatin1String("External");
-            rel.target = rel.external ? AttrText(r, "Target")
-                                      : ResolveTarget(PartFolder(part), AttrText(r, "Target"));
+            rel.target = rel.external ? AttrText(r, "Target") : ResolveTarget(PartFolder(part), AttrText(r, "Target"));
             out.push_back(rel);
         });
         return std::nullopt;
@@ -323,9 +324,10 @@ struct Workbook::Impl {
             else if (!std::strcmp(name, "strike"))
                 f.strike = flag();
             else if (!std::strcmp(name, "u"))
-                f.underline = !Attr(c, "val") ? 1
+                f.underline = !Attr(c, "val")                                                          ? 1
                               : (!std::strcmp(val, "double") || !std::strcmp(val, "doubleAccounting")) ? 2
-                              : !std::strcmp(val, "none") ? 0 : 1;
+                              : !std::strcmp(val, "none")                                              ? 0
+                                                                                                       : 1;
             else if (!std::strcmp(name, "color"))
                 f.color = color(c);
         }

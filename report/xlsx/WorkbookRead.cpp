@@ -1,12 +1,12 @@
 // Reading a workbook into plain data.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "Formula.h"
-#include "Limits.h"
-#include "PictureSize.h"
-#include "Numbers.h"
-#include "NativeFile.h"
+#include "base/NativeFile.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Limits.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/PictureSize.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,8 +38,10 @@ std::optional<Range> ParseAreaRef(QString text)
     if (ends.size() != 2)
         return std::nullopt;
     if (ParseCellRef(ends[0], r.r1, r.c1) && ParseCellRef(ends[1], r.r2, r.c2)) {
-        if (r.r1 > r.r2) std::swap(r.r1, r.r2);
-        if (r.c1 > r.c2) std::swap(r.c1, r.c2);
+        if (r.r1 > r.r2)
+            std::swap(r.r1, r.r2);
+        if (r.c1 > r.c2)
+            std::swap(r.c1, r.c2);
         return r;
     }
     // Whole rows "$1:$10" or whole columns "$A:$D".
@@ -182,7 +184,7 @@ struct Reader {
     std::vector<QList<TextRun>> sharedRich;
     std::vector<QString> shared;
     long long cells = 0, formulas = 0;  // of the sheets read so far
-    long long pictureBytes = 0;        // decoded, of the sheets read so far
+    long long pictureBytes = 0;         // decoded, of the sheets read so far
     std::optional<Error> failure = {};  // a limit passed inside a walk
 
     // Counted before anything is made of them, so that a list past its limit takes no memory.
@@ -324,8 +326,8 @@ struct Reader {
         if (auto e = d.load(part, doc))
             return e;
         pugi::xml_node scheme = Child(Child(doc->document_element(), "themeElements"), "clrScheme");
-        static const char* order[] = {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3",
-                                      "accent4", "accent5", "accent6", "hlink", "folHlink"};
+        static const char* order[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1", "accent2",
+                                      "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
         for (const char* name : order) {
             pugi::xml_node c = Child(scheme, name);
             uint32_t rgb = 0;
@@ -350,30 +352,40 @@ struct Reader {
 
     static HAlign hAlign(const QString& s)
     {
-        static const std::pair<const char*, HAlign> names[] = {
-            {"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right},
-            {"fill", HAlign::Fill}, {"justify", HAlign::Justify}, {"centerContinuous", HAlign::CenterContinuous},
-            {"distributed", HAlign::Distributed}};
+        static const std::pair<const char*, HAlign> names[] = {{"left", HAlign::Left},
+                                                               {"center", HAlign::Center},
+                                                               {"right", HAlign::Right},
+                                                               {"fill", HAlign::Fill},
+                                                               {"justify", HAlign::Justify},
+                                                               {"centerContinuous", HAlign::CenterContinuous},
+                                                               {"distributed", HAlign::Distributed}};
         return named(s, names, HAlign::General);
     }
 
     static VAlign vAlign(const QString& s)
     {
-        static const std::pair<const char*, VAlign> names[] = {
-            {"top", VAlign::Top}, {"center", VAlign::Center}, {"justify", VAlign::Justify},
-            {"distributed", VAlign::Distributed}};
+        static const std::pair<const char*, VAlign> names[] = {{"top", VAlign::Top},
+                                                               {"center", VAlign::Center},
+                                                               {"justify", VAlign::Justify},
+                                                               {"distributed", VAlign::Distributed}};
         return named(s, names, VAlign::Bottom);
     }
 
     static BorderStyle borderStyle(const QString& s)
     {
-        static const std::pair<const char*, BorderStyle> names[] = {
-            {"hair", BorderStyle::Hair}, {"thin", BorderStyle::Thin}, {"medium", BorderStyle::Medium},
-            {"thick", BorderStyle::Thick}, {"dashed", BorderStyle::Dashed}, {"dotted", BorderStyle::Dotted},
-            {"double", BorderStyle::Double}, {"mediumDashed", BorderStyle::MediumDashed},
-            {"dashDot", BorderStyle::DashDot}, {"mediumDashDot", BorderStyle::MediumDashDot},
-            {"dashDotDot", BorderStyle::DashDotDot}, {"mediumDashDotDot", BorderStyle::MediumDashDotDot},
-            {"slantDashDot", BorderStyle::SlantDashDot}};
+        static const std::pair<const char*, BorderStyle> names[] = {{"hair", BorderStyle::Hair},
+                                                                    {"thin", BorderStyle::Thin},
+                                                                    {"medium", BorderStyle::Medium},
+                                                                    {"thick", BorderStyle::Thick},
+                                                                    {"dashed", BorderStyle::Dashed},
+                                                                    {"dotted", BorderStyle::Dotted},
+                                                                    {"double", BorderStyle::Double},
+                                                                    {"mediumDashed", BorderStyle::MediumDashed},
+                                                                    {"dashDot", BorderStyle::DashDot},
+                                                                    {"mediumDashDot", BorderStyle::MediumDashDot},
+                                                                    {"dashDotDot", BorderStyle::DashDotDot},
+                                                                    {"mediumDashDotDot", BorderStyle::MediumDashDotDot},
+                                                                    {"slantDashDot", BorderStyle::SlantDashDot}};
         return named(s, names, BorderStyle::None);
     }
 
@@ -382,12 +394,24 @@ struct Reader {
     // white unless the fill names them.
     Fill patternFill(pugi::xml_node p) const
     {
-        static const std::pair<const char*, double> covers[] = {
-            {"solid", 1},          {"darkGray", 0.75},      {"mediumGray", 0.5},    {"lightGray", 0.25},
-            {"gray125", 0.125},    {"gray0625", 0.0625},    {"darkHorizontal", 0.5}, {"darkVertical", 0.5},
-            {"darkDown", 0.5},     {"darkUp", 0.5},         {"darkGrid", 0.5},       {"darkTrellis", 0.75},
-            {"lightHorizontal", 0.25}, {"lightVertical", 0.25}, {"lightDown", 0.25}, {"lightUp", 0.25},
-            {"lightGrid", 0.4375}, {"lightTrellis", 0.375}};
+        static const std::pair<const char*, double> covers[] = {{"solid", 1},
+                                                                {"darkGray", 0.75},
+                                                                {"mediumGray", 0.5},
+                                                                {"lightGray", 0.25},
+                                                                {"gray125", 0.125},
+                                                                {"gray0625", 0.0625},
+                                                                {"darkHorizontal", 0.5},
+                                                                {"darkVertical", 0.5},
+                                                                {"darkDown", 0.5},
+                                                                {"darkUp", 0.5},
+                                                                {"darkGrid", 0.5},
+                                                                {"darkTrellis", 0.75},
+                                                                {"lightHorizontal", 0.25},
+                                                                {"lightVertical", 0.25},
+                                                                {"lightDown", 0.25},
+                                                                {"lightUp", 0.25},
+                                                                {"lightGrid", 0.4375},
+                                                                {"lightTrellis", 0.375}};
         const double cover = named(AttrText(p, "patternType"), covers, 0.0);
         Fill f;
         if (cover <= 0)
@@ -530,13 +554,16 @@ struct Reader {
         if (auto e = d.load(part, doc))
             return e;
         pugi::xml_node ss = doc->document_element();
-        for (const auto& [list, item] : {std::pair{"numFmts", "numFmt"}, {"fonts", "font"}, {"fills", "fill"},
-                                         {"borders", "border"}, {"dxfs", "dxf"}, {"cellXfs", "xf"}})
+        for (const auto& [list, item] : {std::pair{"numFmts", "numFmt"},
+                                         {"fonts", "font"},
+                                         {"fills", "fill"},
+                                         {"borders", "border"},
+                                         {"dxfs", "dxf"},
+                                         {"cellXfs", "xf"}})
             if (auto e = tooMany(Child(ss, list), item, Limit::Styles))
                 return e;
-        ForChildren(Child(ss, "numFmts"), "numFmt", [&](pugi::xml_node n) {
-            styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode");
-        });
+        ForChildren(Child(ss, "numFmts"), "numFmt",
+                    [&](pugi::xml_node n) { styles.numFmts[AttrInt(n, "numFmtId", -1)] = AttrText(n, "formatCode"); });
         readList(ss, "fonts", "font", styles.fonts, [&](pugi::xml_node n) { return d.font(n, Font{}); });
         readList(ss, "fills", "fill", styles.fills, [&](pugi::xml_node n) { return fill(n); });
         readList(ss, "borders", "border", styles.borders, [&](pugi::xml_node n) { return border(n); });
@@ -666,7 +693,6 @@ struct Reader {
             span.info.style = AttrInt(c, "style", 0);
             sh.cols.push_back(span);
         });
-
     }
 
     void readRows(pugi::xml_node ws, Sheet& sh)
@@ -712,7 +738,6 @@ struct Reader {
                 if (r->r1 != r->r2 || r->c1 != r->c2)
                     sh.merges.push_back(*r);
         });
-
     }
 
     // ------------------------------------------------------------ conditional formats
@@ -734,19 +759,29 @@ struct Reader {
     void readConditions(const pugi::xml_node& ws, Sheet& sh)
     {
         static const std::pair<const char*, CondRule::Type> types[] = {
-            {"cellIs", CondRule::CellIs},          {"expression", CondRule::Expression},
-            {"containsText", CondRule::ContainsText}, {"notContainsText", CondRule::NotContainsText},
-            {"beginsWith", CondRule::BeginsWith},  {"endsWith", CondRule::EndsWith},
-            {"top10", CondRule::Top10},            {"aboveAverage", CondRule::AboveAverage},
-            {"duplicateValues", CondRule::DuplicateValues}, {"uniqueValues", CondRule::UniqueValues},
-            {"containsBlanks", CondRule::ContainsBlanks}, {"notContainsBlanks", CondRule::NotContainsBlanks},
-            {"containsErrors", CondRule::ContainsErrors}, {"notContainsErrors", CondRule::NotContainsErrors},
+            {"cellIs", CondRule::CellIs},
+            {"expression", CondRule::Expression},
+            {"containsText", CondRule::ContainsText},
+            {"notContainsText", CondRule::NotContainsText},
+            {"beginsWith", CondRule::BeginsWith},
+            {"endsWith", CondRule::EndsWith},
+            {"top10", CondRule::Top10},
+            {"aboveAverage", CondRule::AboveAverage},
+            {"duplicateValues", CondRule::DuplicateValues},
+            {"uniqueValues", CondRule::UniqueValues},
+            {"containsBlanks", CondRule::ContainsBlanks},
+            {"notContainsBlanks", CondRule::NotContainsBlanks},
+            {"containsErrors", CondRule::ContainsErrors},
+            {"notContainsErrors", CondRule::NotContainsErrors},
             {"timePeriod", CondRule::TimePeriod}};
-        static const std::pair<const char*, CondRule::Op> ops[] = {
-            {"equal", CondRule::Equal},        {"notEqual", CondRule::NotEqual},
-            {"greaterThan", CondRule::Greater}, {"lessThan", CondRule::Less},
-            {"greaterThanOrEqual", CondRule::GreaterOrEqual}, {"lessThanOrEqual", CondRule::LessOrEqual},
-            {"between", CondRule::Between},    {"notBetween", CondRule::NotBetween}};
+        static const std::pair<const char*, CondRule::Op> ops[] = {{"equal", CondRule::Equal},
+                                                                   {"notEqual", CondRule::NotEqual},
+                                                                   {"greaterThan", CondRule::Greater},
+                                                                   {"lessThan", CondRule::Less},
+                                                                   {"greaterThanOrEqual", CondRule::GreaterOrEqual},
+                                                                   {"lessThanOrEqual", CondRule::LessOrEqual},
+                                                                   {"between", CondRule::Between},
+                                                                   {"notBetween", CondRule::NotBetween}};
         ForChildren(ws, "conditionalFormatting", [&](pugi::xml_node cf) {
             std::vector<Range> ranges;
             for (const QString& ref : AttrText(cf, "sqref").split(u' ', Qt::SkipEmptyParts))
@@ -897,8 +932,10 @@ struct Reader {
                           Sheet& sh)
     {
         pugi::xml_node shape = Child(a, "sp");
-        if (!shape) shape = Child(a, "cxnSp");
-        if (!shape) shape = Child(a, "grpSp");
+        if (!shape)
+            shape = Child(a, "cxnSp");
+        if (!shape)
+            shape = Child(a, "grpSp");
         const pugi::xml_node chart = Child(Child(Child(Child(a, "graphicFrame"), "graphic"), "graphicData"), "chart");
         if (shape) {
             ReadShape(d, shape, frame, sh);
@@ -956,8 +993,8 @@ struct Reader {
         CellFormula cf;
         const QString t = AttrText(f, "t");
         cf.text = formulaText(f);
-        cf.kind = t == QLatin1String("shared") ? CellFormula::Shared
-                  : t == QLatin1String("array") ? CellFormula::Array
+        cf.kind = t == QLatin1String("shared")                  ? CellFormula::Shared
+                  : t == QLatin1String("array")                 ? CellFormula::Array
                   : t.isEmpty() || t == QLatin1String("normal") ? CellFormula::Normal
                                                                 : CellFormula::Other;
         if (cf.kind == CellFormula::Array)

@@ -1,8 +1,8 @@
 // Saving a workbook: its parts as read, the changed ones written again.
-#include "Workbook.h"
-#include "WorkbookImpl.h"
+#include "report/xlsx/Workbook.h"
+#include "report/xlsx/WorkbookImpl.h"
 
-#include "WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,11 +20,10 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring version = FileVersionOf(path);
     std::string out;
     if (!version.empty()) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, version.data(), int(version.size()), nullptr, 0,
-                                             nullptr, nullptr);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, version.data(), int(version.size()), nullptr, 0, nullptr,
+                                             nullptr);
         out.resize(size);
-        WideCharToMultiByte(CP_UTF8, 0, version.data(), int(version.size()), out.data(), size, nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, version.data(), int(version.size()), out.data(), size, nullptr, nullptr);
     }
     std::printf("%s\n", out.c_str());
     return 0;

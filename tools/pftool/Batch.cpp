@@ -1,7 +1,7 @@
-#include "Batch.h"
+#include "tools/pftool/Batch.h"
 
-#include "Messages.h"
-#include "Upgrade.h"
+#include "profile/Upgrade.h"
+#include "tools/pftool/Messages.h"
 
 #include <QThread>
 #include <cstdio>

@@ -1,10 +1,10 @@
 #pragma once
 // What the commands over many files share: options, reading, progress.
 
-#include "Error.h"
-#include "Inputs.h"
-#include "Parallel.h"
-#include "ProfileFile.h"
+#include "base/Error.h"
+#include "profile/ProfileFile.h"
+#include "tools/pftool/Inputs.h"
+#include "tools/pftool/Parallel.h"
 
 #include <QHash>
 #include <QString>
@@ -14,10 +14,10 @@
 
 struct BatchOptions {
     std::vector<InputPath> paths;
-    QString output;        // -o
-    QString xlsx;          // --xlsx
-    Arg templateFile;      // --template; its text empty when not given
-    int jobs = 0;          // --jobs; 0: the number of cores
+    QString output;    // -o
+    QString xlsx;      // --xlsx
+    Arg templateFile;  // --template; its text empty when not given
+    int jobs = 0;      // --jobs; 0: the number of cores
     bool json = false;
 };
 

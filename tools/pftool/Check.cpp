@@ -1,12 +1,12 @@
-#include "Check.h"
+#include "tools/pftool/Check.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Fields.h"
-#include "Inn.h"
-#include "Profile.h"
-#include "Rules.h"
-#include "Win1251.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/Inn.h"
+#include "profile/Profile.h"
+#include "profile/Rules.h"
+#include "profile/Win1251.h"
 
 namespace {
 
@@ -38,8 +38,9 @@ struct Checker {
         RecordToForm(rec, form);
         const QString inn = GetText(rec.Inn);
         if (!CheckInn(inn))
-            add(QStringLiteral("Inn"), inn.isEmpty() ? QStringLiteral("ИНН не заполнен")
-                                                     : QStringLiteral("ИНН «%1» не проходит проверку контрольных цифр").arg(inn));
+            add(QStringLiteral("Inn"), inn.isEmpty()
+                                           ? QStringLiteral("ИНН не заполнен")
+                                           : QStringLiteral("ИНН «%1» не проходит проверку контрольных цифр").arg(inn));
         for (const FieldDef* r : RequiredFields())
             if (StripSpaces(form.*r->text).isEmpty())
                 add(QLatin1String(r->member), QStringLiteral("не заполнено: %1").arg(U8(r->requiredLabel)));
@@ -62,9 +63,11 @@ struct Checker {
     void lists()
     {
         if (current && (rec.KontCount < 0 || rec.KontCount > kMaxKontRows))
-            add(QStringLiteral("KontCount"), QStringLiteral("число контактов %1 вне диапазона 0–11").arg(rec.KontCount));
+            add(QStringLiteral("KontCount"),
+                QStringLiteral("число контактов %1 вне диапазона 0–11").arg(rec.KontCount));
         if (current && (rec.SotrCount < 0 || rec.SotrCount > kMaxSotrRows))
-            add(QStringLiteral("SotrCount"), QStringLiteral("число работников службы ОТ %1 вне диапазона 0–21").arg(rec.SotrCount));
+            add(QStringLiteral("SotrCount"),
+                QStringLiteral("число работников службы ОТ %1 вне диапазона 0–21").arg(rec.SotrCount));
 
         const int staff = SotrRowsInUse(rec);
         switch (CheckStaff(rec.Sot, staff)) {
@@ -75,10 +78,10 @@ struct Checker {
             add(QStringLiteral("SotrRows"), QStringLiteral("в службе ОТ указан один работник, а нужно не менее двух"));
             break;
         case StaffVerdict::ListedWithoutService:
-            add(QStringLiteral("Sot"), QStringLiteral("служба ОТ отмечена как отсутствующая, но указано работников: %1").arg(staff));
+            add(QStringLiteral("Sot"),
+                QStringLiteral("служба ОТ отмечена как отсутствующая, но указано работников: %1").arg(staff));
             break;
-        case StaffVerdict::Fine:
-            break;
+        case StaffVerdict::Fine: break;
         }
     }
 
@@ -124,10 +127,11 @@ struct Checker {
     {
         auto date = [&](const char* field, const QString& text) {
             if (!rules.readable(text, today))
-                add(QLatin1String(field), text.isEmpty() ? QStringLiteral("дата не заполнена; при загрузке станет текущей датой")
-                                                         : QStringLiteral("«%1» не читается как дата; при загрузке станет "
-                                                                          "текущей датой")
-                                                               .arg(text));
+                add(QLatin1String(field), text.isEmpty()
+                                              ? QStringLiteral("дата не заполнена; при загрузке станет текущей датой")
+                                              : QStringLiteral("«%1» не читается как дата; при загрузке станет "
+                                                               "текущей датой")
+                                                    .arg(text));
         };
         if (current && rec.Dur.len != 0)
             date("Dur", GetText(rec.Dur));
@@ -150,7 +154,8 @@ struct Checker {
         if (!current)
             return;
         if (rec.LongKolD != 0 && rec.LongKolD != 1)
-            add(QStringLiteral("LongKolD"), QStringLiteral("недопустимое значение %1 (ожидается 0 или 1)").arg(rec.LongKolD));
+            add(QStringLiteral("LongKolD"),
+                QStringLiteral("недопустимое значение %1 (ожидается 0 или 1)").arg(rec.LongKolD));
         for (int i = 0; i < kFizMerFlags; ++i)
             if (rec.FizMer[i] > 1)
                 add(QStringLiteral("FizMer %1").arg(i),

@@ -2,8 +2,8 @@
 // The checks of `pftool check`: what the save command would refuse or question,
 // and values no program-written profile holds.
 
-#include "DateText.h"
-#include "ProfileFile.h"
+#include "profile/DateText.h"
+#include "profile/ProfileFile.h"
 
 #include <QDate>
 #include <QList>
@@ -29,5 +29,4 @@ struct StoredDateRules {
 // `knownCode` answers whether an activity code is in the classifier; none skips that
 // check. Build `dates` once for many records: it reads the regional settings.
 QList<Problem> CheckRecord(const TProfileRec& rec, ProfileLayout layout, const QDate& today,
-                           const std::function<bool(const QString&)>& knownCode,
-                           const StoredDateRules& dates = {});
+                           const std::function<bool(const QString&)>& knownCode, const StoredDateRules& dates = {});

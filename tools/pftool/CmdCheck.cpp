@@ -1,16 +1,16 @@
 // pftool check: one line per problem of each profile.
-#include "Batch.h"
-#include "Check.h"
-#include "Commands.h"
-#include "Json.h"
-#include "Messages.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Check.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Json.h"
+#include "tools/pftool/Messages.h"
 
-#include "Districts.h"
-#include "Win1251.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
 
 #include <QDate>
-#include <unordered_map>
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -108,19 +108,21 @@ int CmdCheck(const Args& args)
             const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
                                                  : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
             return FileResult{problems.isEmpty(),
-                              o.json ? JsonElement(f.shown, p.ok, p.layout, problems)
-                                     : ProblemLines(f.shown, problems),
-                              p.ok ? DuplicateKey(p.rec) : QString(), p.ok, p.layout, problems};
+                              o.json ? JsonElement(f.shown, p.ok, p.layout, problems) : ProblemLines(f.shown, problems),
+                              p.ok ? DuplicateKey(p.rec) : QString(),
+                              p.ok,
+                              p.layout,
+                              problems};
         },
         [&](int i, const InputPath& f, FileResult& r) {
             if (!r.key.isEmpty()) {
                 const auto [first, added] = firstOf.try_emplace(r.key, f.shown);
                 if (!added) {
                     const QStringList parts = r.key.split(u'\n');
-                    r.problems << Problem{QStringLiteral("ИНН"),
-                                          QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
-                                              .arg(parts[0], parts[1], PeriodItems().at(parts[2].toInt()).trimmed(),
-                                                   first->second)};
+                    r.problems << Problem{
+                        QStringLiteral("ИНН"),
+                        QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
+                            .arg(parts[0], parts[1], PeriodItems().at(parts[2].toInt()).trimmed(), first->second)};
                     r.ok = false;
                     r.text = o.json ? JsonElement(f.shown, r.read, r.layout, r.problems)
                                     : ProblemLines(f.shown, r.problems);

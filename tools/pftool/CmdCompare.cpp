@@ -1,11 +1,11 @@
 // pftool compare: two sets of profiles, e.g. last year's and this year's: who did
 // not hand in, who is new, whose indicators changed by more than a threshold.
-#include "Batch.h"
-#include "Commands.h"
-#include "Compare.h"
-#include "Messages.h"
-#include "Summary.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Compare.h"
+#include "tools/pftool/Messages.h"
+#include "tools/pftool/Summary.h"
 
 #include <cstdio>
 
@@ -122,8 +122,9 @@ int CmdCompare(const Args& args)
             return UsageError("compare", QStringLiteral("-o ") + OutputIsInputText(o.output, *input));
     const Comparison c = CompareSets(before, after, o.threshold / 100);
     for (const Duplicate& d : c.duplicates) {
-        PrintProblem(d.file, QStringLiteral("тот же ИНН %1 и период «%2», что и в %3 — не сравнивается")
-                                 .arg(d.inn, d.period, d.first));
+        PrintProblem(
+            d.file,
+            QStringLiteral("тот же ИНН %1 и период «%2», что и в %3 — не сравнивается").arg(d.inn, d.period, d.first));
         problems = true;
     }
 

@@ -1,14 +1,14 @@
 // pftool report: the printable report of profile files, as the program makes it on save.
-#include "BaseName.h"
-#include "Batch.h"
-#include "Commands.h"
-#include "Messages.h"
-#include "ProfileFile.h"
-#include "Profile.h"
-#include "Report.h"
-#include "SystemError.h"
-#include "WholeFile.h"
-#include "pdf/PdfRender.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
+#include "profile/BaseName.h"
+#include "profile/Profile.h"
+#include "profile/ProfileFile.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Messages.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -16,8 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -123,10 +123,7 @@ int Single(const BatchOptions& o, Template& t)
 }
 
 // File systems take 255 bytes (UTF-8) or 255 UTF-16 units in a name.
-bool FitsFileName(const QString& name)
-{
-    return name.size() <= 255 && name.toUtf8().size() <= 255;
-}
+bool FitsFileName(const QString& name) { return name.size() <= 255 && name.toUtf8().size() <= 255; }
 
 // `base` + `suffix`, the enterprise name (before "_YEAR_PERIOD") cut as far as the
 // whole must be to fit a file name.
@@ -152,8 +149,7 @@ QString WithSuffix(const QString& base, const QString& suffix)
 QString FreeName(const QString& base, QSet<QString>& taken, bool& cut)
 {
     for (int n = 1;; ++n) {
-        const QString name =
-            WithSuffix(base, n == 1 ? QStringLiteral(".pdf") : QStringLiteral(" (%1).pdf").arg(n));
+        const QString name = WithSuffix(base, n == 1 ? QStringLiteral(".pdf") : QStringLiteral(" (%1).pdf").arg(n));
         const QString key = name.toCaseFolded();
         if (!taken.contains(key)) {
             taken.insert(key);
@@ -167,7 +163,8 @@ int ToFolder(const BatchOptions& o, const Template& t)
 {
     const QFileInfo outInfo(o.output);
     if (outInfo.exists() && !outInfo.isDir())
-        return UsageError("report", QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output));
+        return UsageError(
+            "report", QStringLiteral("«%1» — не папка; для нескольких профилей после -o нужна папка").arg(o.output));
     std::error_code made;
     std::filesystem::create_directories(NativePathOf(o.output), made);
     if (made)
@@ -228,8 +225,9 @@ int ToFolder(const BatchOptions& o, const Template& t)
 
     const pdf::RenderOptions options;  // one time stamp for the whole run
     // The template's warnings are the same for every profile: told once, by the first.
-    const int first = int(std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
-                          pdfNames.begin());
+    const int first = int(
+        std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
+        pdfNames.begin());
     QStringList warnings;
     const auto errors = ParallelMap<std::optional<Error>>(
         n, jobs,

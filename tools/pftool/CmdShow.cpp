@@ -1,12 +1,12 @@
 // pftool show: every field of each profile as one JSON object.
-#include "Commands.h"
-#include "Json.h"
-#include "Messages.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Json.h"
+#include "tools/pftool/Messages.h"
 
-#include "Districts.h"
-#include "Inn.h"
-#include "ProfileFile.h"
-#include "RecordFields.h"
+#include "profile/Districts.h"
+#include "profile/Inn.h"
+#include "profile/ProfileFile.h"
+#include "profile/RecordFields.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // pftool summary: one table of many profiles, as CSV or XLSX; or the region's
 // dashboard, as a workbook with charts or printed to PDF.
-#include "Batch.h"
-#include "Commands.h"
-#include "Dashboard.h"
-#include "Messages.h"
-#include "pdf/PdfRender.h"
-#include "Summary.h"
-#include "WholeFile.h"
+#include "base/WholeFile.h"
+#include "report/pdf/PdfRender.h"
+#include "tools/pftool/Batch.h"
+#include "tools/pftool/Commands.h"
+#include "tools/pftool/Dashboard.h"
+#include "tools/pftool/Messages.h"
+#include "tools/pftool/Summary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,7 +163,8 @@ int CmdSummary(const Args& given)
             if (!p.ok)
                 return Read{p.reason, 0, {}, {}, p.file};
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
-            return Read{{}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
+            return Read{
+                {}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
         },
         [&](int, const InputPath& f, const Read& r) {
             if (outputId && r.file == *outputId)
@@ -187,7 +188,8 @@ int CmdSummary(const Args& given)
             failure = WriteSummaryXlsx(table, o.output, JobCount(o));
         } else if (!o.output.isEmpty()) {
             std::optional<Error> readError;
-            failure = WriteWholeFile(o.output, [&](const auto& write) { return WriteSummaryCsv(table, write, readError); });
+            failure = WriteWholeFile(o.output,
+                                     [&](const auto& write) { return WriteSummaryCsv(table, write, readError); });
             if (readError)
                 failure = readError;
         } else {

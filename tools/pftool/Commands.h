@@ -1,6 +1,6 @@
 #pragma once
 // pftool commands: each takes the arguments after its name and returns the exit status.
-#include "Inputs.h"
+#include "tools/pftool/Inputs.h"
 
 int CmdShow(const Args& args);
 int CmdCheck(const Args& args);

@@ -1,10 +1,10 @@
-#include "Compare.h"
+#include "tools/pftool/Compare.h"
 
-#include "Districts.h"
-#include "Summary.h"
-#include "Win1251.h"
-#include "WholeFile.h"
-#include "xlsx/Workbook.h"
+#include "base/WholeFile.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
+#include "report/xlsx/Workbook.h"
+#include "tools/pftool/Summary.h"
 
 #include <QHash>
 #include <algorithm>
@@ -55,10 +55,20 @@ struct Column {
     double width;
 };
 const Column kColumns[] = {
-    {"Район", 24}, {"Что", 22}, {"ИНН", 13}, {"Предприятие", 40}, {"Период", 12},
-    {"Кч было", 9}, {"Кч стало", 9}, {"Кт было", 9}, {"Кт стало", 9},
-    {"Вредные РМ, % было", 10}, {"Вредные РМ, % стало", 10}, {"Изменились", 14},
-    {"Прежний файл", 40}, {"Новый файл", 40},
+    {"Район", 24},
+    {"Что", 22},
+    {"ИНН", 13},
+    {"Предприятие", 40},
+    {"Период", 12},
+    {"Кч было", 9},
+    {"Кч стало", 9},
+    {"Кт было", 9},
+    {"Кт стало", 9},
+    {"Вредные РМ, % было", 10},
+    {"Вредные РМ, % стало", 10},
+    {"Изменились", 14},
+    {"Прежний файл", 40},
+    {"Новый файл", 40},
 };
 
 using Cell = std::variant<QString, std::optional<double>>;
@@ -66,7 +76,8 @@ using Cell = std::variant<QString, std::optional<double>>;
 QList<Cell> Row(const Difference& d)
 {
     const CompareProfile& p = d.after ? *d.after : *d.before;
-    QList<Cell> row{DistrictTitle(p.district), QString::fromUtf8(kKindWords[d.kind]), p.inn, p.name, PeriodWord(p.period)};
+    QList<Cell> row{DistrictTitle(p.district), QString::fromUtf8(kKindWords[d.kind]), p.inn, p.name,
+                    PeriodWord(p.period)};
     for (Indicator i : kComparedIndicators) {
         row << (d.before ? IndicatorValue(i, d.before->counts) : std::nullopt);
         row << (d.after ? IndicatorValue(i, d.after->counts) : std::nullopt);
@@ -79,10 +90,7 @@ QList<Cell> Row(const Difference& d)
     return row;
 }
 
-int Decimals(int column)
-{
-    return kIndicators[kComparedIndicators[(column - 5) / 2]].decimals;
-}
+int Decimals(int column) { return kIndicators[kComparedIndicators[(column - 5) / 2]].decimals; }
 
 }  // namespace
 
@@ -176,12 +184,12 @@ QString ComparisonText(const Comparison& c)
             QStringList moves;
             for (Indicator i : d.changed) {
                 const auto a = IndicatorValue(i, d.before->counts), b = IndicatorValue(i, d.after->counts);
-                QString move = QStringLiteral("%1 %2 → %3").arg(QString::fromUtf8(kIndicators[i].header),
-                                                                Shown(a, kIndicators[i].decimals),
-                                                                Shown(b, kIndicators[i].decimals));
+                QString move = QStringLiteral("%1 %2 → %3")
+                                   .arg(QString::fromUtf8(kIndicators[i].header), Shown(a, kIndicators[i].decimals),
+                                        Shown(b, kIndicators[i].decimals));
                 if (*a != 0)
-                    move += QStringLiteral(" (%1%2 %)").arg(*b > *a ? QStringLiteral("+") : QString(),
-                                                            Shown((*b - *a) * 100 / *a, 0));
+                    move += QStringLiteral(" (%1%2 %)")
+                                .arg(*b > *a ? QStringLiteral("+") : QString(), Shown((*b - *a) * 100 / *a, 0));
                 moves << move;
             }
             out += QStringLiteral(": ") + moves.join(QStringLiteral("; "));
@@ -202,7 +210,7 @@ QByteArray ComparisonCsv(const Comparison& c)
         const QList<Cell> row = Row(d);
         for (int i = 0; i < row.size(); ++i)
             out += CsvCell(std::holds_alternative<QString>(row[i]) ? std::get<QString>(row[i])
-                                                                  : Shown(std::get<1>(row[i]), Decimals(i))) +
+                                                                   : Shown(std::get<1>(row[i]), Decimals(i))) +
                    (i + 1 < row.size() ? ";" : "\r\n");
     }
     return out;

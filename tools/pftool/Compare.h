@@ -3,9 +3,9 @@
 // this time, who is new, and whose Кч, Кт or share of harmful workplaces changed by
 // more than a threshold, grouped by district.
 
-#include "Error.h"
-#include "Indicators.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "profile/ProfileRec.h"
+#include "tools/pftool/Indicators.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,10 +16,10 @@
 // What of a profile the comparison needs; the record itself is not kept.
 struct CompareProfile {
     QString file;
-    QString inn;          // as stored, without surrounding spaces
-    QString name;         // form and name, "ООО Ромашка"
-    int district = -1;    // place in the district list; −1: none
-    int period = 0;       // 0 "1 полугодие", 1 "Годовой"
+    QString inn;        // as stored, without surrounding spaces
+    QString name;       // form and name, "ООО Ромашка"
+    int district = -1;  // place in the district list; −1: none
+    int period = 0;     // 0 "1 полугодие", 1 "Годовой"
     int year = 0;
     IndicatorCounts counts;
 };

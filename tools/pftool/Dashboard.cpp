@@ -1,12 +1,12 @@
-#include "Dashboard.h"
+#include "tools/pftool/Dashboard.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Win1251.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Numbers.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Win1251.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +259,10 @@ QByteArray SheetXml(const SheetDef& s, bool drawing)
 
 QByteArray Rgb(uint32_t c) { return QByteArray::number(c & 0xFFFFFF, 16).rightJustified(6, '0').toUpper(); }
 
-QByteArray Fill(uint32_t c) { return "<c:spPr><a:solidFill><a:srgbClr val=\"" + Rgb(c) + "\"/></a:solidFill></c:spPr>"; }
+QByteArray Fill(uint32_t c)
+{
+    return "<c:spPr><a:solidFill><a:srgbClr val=\"" + Rgb(c) + "\"/></a:solidFill></c:spPr>";
+}
 
 QByteArray RangeRef(int col, int firstRow, int count)
 {
@@ -271,21 +274,23 @@ QByteArray RangeRef(int col, int firstRow, int count)
 QByteArray ChartXml(const SheetDef& sheet, const ChartDef& d)
 {
     const QByteArray fmt = d.decimals == 1 ? "0.0" : d.decimals == 3 ? "0.000" : "0.00";
-    QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                   "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                   "<c:roundedCorners val=\"0\"/><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:pPr><a:defRPr sz=\"1200\" b=\"1\"/></a:pPr>"
-                   "<a:r><a:rPr lang=\"ru-RU\" sz=\"1200\" b=\"1\"/><a:t>" +
-                   Xml(d.title) +
-                   "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted val=\"0\"/>"
-                   "<c:plotArea><c:layout/><c:barChart><c:barDir val=\"bar\"/><c:grouping val=\"" +
-                   (d.stacked ? "stacked" : "clustered") + "\"/><c:varyColors val=\"0\"/>";
+    QByteArray x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<c:roundedCorners val=\"0\"/><c:chart><c:title><c:tx><c:rich><a:bodyPr/><a:p><a:pPr><a:defRPr sz=\"1200\" b=\"1\"/></a:pPr>"
+        "<a:r><a:rPr lang=\"ru-RU\" sz=\"1200\" b=\"1\"/><a:t>" +
+        Xml(d.title) +
+        "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted val=\"0\"/>"
+        "<c:plotArea><c:layout/><c:barChart><c:barDir val=\"bar\"/><c:grouping val=\"" +
+        (d.stacked ? "stacked" : "clustered") + "\"/><c:varyColors val=\"0\"/>";
     QByteArray categories = "<c:cat><c:strRef><c:f>" + RangeRef(d.catCol, d.firstRow, d.count) +
                             "</c:f><c:strCache><c:ptCount val=\"" + QByteArray::number(d.count) + "\"/>";
     for (int i = 0; i < d.count; ++i) {
         const CellDef* c = sheet.at(d.firstRow + i, d.catCol);
-        categories += "<c:pt idx=\"" + QByteArray::number(i) + "\"><c:v>" + Xml(c ? c->text : QString()) + "</c:v></c:pt>";
+        categories += "<c:pt idx=\"" + QByteArray::number(i) + "\"><c:v>" + Xml(c ? c->text : QString()) +
+                      "</c:v></c:pt>";
     }
     categories += "</c:strCache></c:strRef></c:cat>";
     for (size_t k = 0; k < d.series.size(); ++k) {
@@ -298,11 +303,12 @@ QByteArray ChartXml(const SheetDef& sheet, const ChartDef& d)
             x += "<c:dPt><c:idx val=\"" + QByteArray::number(i) +
                  "\"/><c:invertIfNegative val=\"0\"/><c:bubble3D val=\"0\"/>" + Fill(colour) + "</c:dPt>";
         if (d.labels)
-            x += "<c:dLbls><c:numFmt formatCode=\"" + fmt +
-                 "\" sourceLinked=\"0\"/><c:spPr><a:noFill/><a:ln><a:noFill/></a:ln></c:spPr>"
-                 "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"800\"/></a:pPr><a:endParaRPr lang=\"ru-RU\"/></a:p></c:txPr>"
-                 "<c:dLblPos val=\"outEnd\"/><c:showLegendKey val=\"0\"/><c:showVal val=\"1\"/><c:showCatName val=\"0\"/>"
-                 "<c:showSerName val=\"0\"/><c:showPercent val=\"0\"/><c:showBubbleSize val=\"0\"/></c:dLbls>";
+            x +=
+                "<c:dLbls><c:numFmt formatCode=\"" + fmt +
+                "\" sourceLinked=\"0\"/><c:spPr><a:noFill/><a:ln><a:noFill/></a:ln></c:spPr>"
+                "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"800\"/></a:pPr><a:endParaRPr lang=\"ru-RU\"/></a:p></c:txPr>"
+                "<c:dLblPos val=\"outEnd\"/><c:showLegendKey val=\"0\"/><c:showVal val=\"1\"/><c:showCatName val=\"0\"/>"
+                "<c:showSerName val=\"0\"/><c:showPercent val=\"0\"/><c:showBubbleSize val=\"0\"/></c:dLbls>";
         x += categories + "<c:val><c:numRef><c:f>" + RangeRef(s.col, d.firstRow, d.count) +
              "</c:f><c:numCache><c:formatCode>" + fmt + "</c:formatCode><c:ptCount val=\"" +
              QByteArray::number(d.count) + "\"/>";
@@ -314,18 +320,19 @@ QByteArray ChartXml(const SheetDef& sheet, const ChartDef& d)
     x += "<c:gapWidth val=\"60\"/>";
     if (d.stacked)
         x += "<c:overlap val=\"100\"/>";
-    x += "<c:axId val=\"1001\"/><c:axId val=\"1002\"/></c:barChart>"
-         "<c:catAx><c:axId val=\"1001\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
-         "<c:axPos val=\"l\"/><c:numFmt formatCode=\"General\" sourceLinked=\"0\"/><c:majorTickMark val=\"none\"/>"
-         "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>"
-         "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"800\"/></a:pPr><a:endParaRPr lang=\"ru-RU\"/></a:p></c:txPr>"
-         "<c:crossAx val=\"1002\"/><c:crosses val=\"autoZero\"/>"
-         "<c:auto val=\"1\"/><c:lblAlgn val=\"ctr\"/><c:lblOffset val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx>"
-         "<c:valAx><c:axId val=\"1002\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
-         "<c:axPos val=\"b\"/><c:majorGridlines/><c:numFmt formatCode=\"" +
-         QByteArray(d.stacked ? "0" : fmt.constData()) +
-         "\" sourceLinked=\"0\"/><c:majorTickMark val=\"none\"/><c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>"
-         "<c:crossAx val=\"1001\"/><c:crosses val=\"autoZero\"/><c:crossBetween val=\"between\"/></c:valAx></c:plotArea>";
+    x +=
+        "<c:axId val=\"1001\"/><c:axId val=\"1002\"/></c:barChart>"
+        "<c:catAx><c:axId val=\"1001\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+        "<c:axPos val=\"l\"/><c:numFmt formatCode=\"General\" sourceLinked=\"0\"/><c:majorTickMark val=\"none\"/>"
+        "<c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>"
+        "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"800\"/></a:pPr><a:endParaRPr lang=\"ru-RU\"/></a:p></c:txPr>"
+        "<c:crossAx val=\"1002\"/><c:crosses val=\"autoZero\"/>"
+        "<c:auto val=\"1\"/><c:lblAlgn val=\"ctr\"/><c:lblOffset val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"1002\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+        "<c:axPos val=\"b\"/><c:majorGridlines/><c:numFmt formatCode=\"" +
+        QByteArray(d.stacked ? "0" : fmt.constData()) +
+        "\" sourceLinked=\"0\"/><c:majorTickMark val=\"none\"/><c:minorTickMark val=\"none\"/><c:tickLblPos val=\"nextTo\"/>"
+        "<c:crossAx val=\"1001\"/><c:crosses val=\"autoZero\"/><c:crossBetween val=\"between\"/></c:valAx></c:plotArea>";
     if (d.legend)
         x += "<c:legend><c:legendPos val=\"b\"/><c:overlay val=\"0\"/></c:legend>";
     return x + "<c:plotVisOnly val=\"1\"/><c:dispBlanksAs val=\"gap\"/></c:chart></c:chartSpace>";
@@ -339,15 +346,17 @@ QByteArray DrawingXml(const SheetDef& s)
                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">";
     auto corner = [](const char* tag, int col, int row) {
-        return "<xdr:" + QByteArray(tag) + "><xdr:col>" + QByteArray::number(col) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
-               QByteArray::number(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + tag + ">";
+        return "<xdr:" + QByteArray(tag) + "><xdr:col>" + QByteArray::number(col) +
+               "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + QByteArray::number(row) +
+               "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:" + tag + ">";
     };
     for (size_t i = 0; i < s.charts.size(); ++i) {
         const ChartDef& d = s.charts[i];
         const QByteArray n = QByteArray::number(qsizetype(i + 1));
         x += "<xdr:twoCellAnchor>" + corner("from", d.fromCol, d.fromRow) + corner("to", d.toCol, d.toRow) +
-             "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" + QByteArray::number(qsizetype(i + 2)) +
-             "\" name=\"Диаграмма " + n + "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>"
+             "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" +
+             QByteArray::number(qsizetype(i + 2)) + "\" name=\"Диаграмма " + n +
+             "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>"
              "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic>"
              "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart r:id=\"rId" +
              n + "\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>";
@@ -370,12 +379,13 @@ QByteArray Relationships(const QList<std::pair<QByteArray, QByteArray>>& typeAnd
 QByteArray Package(const std::vector<SheetDef>& sheets)
 {
     std::vector<xlsx::Part> parts;
-    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                       "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
     QByteArray wb = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                     "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -388,11 +398,11 @@ QByteArray Package(const std::vector<SheetDef>& sheets)
         const QByteArray n = QByteArray::number(qsizetype(i + 1));
         wb += "<sheet name=\"" + Xml(s.name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         if (!s.printArea.isEmpty())
-            names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(qsizetype(i)) + "\">'" +
-                     Xml(s.name) + "'!" + s.printArea.toLatin1() + "</definedName>";
+            names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(qsizetype(i)) +
+                     "\">'" + Xml(s.name) + "'!" + s.printArea.toLatin1() + "</definedName>";
         if (!s.printTitleRows.isEmpty())
-            names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + QByteArray::number(qsizetype(i)) + "\">'" +
-                     Xml(s.name) + "'!" + s.printTitleRows.toLatin1() + "</definedName>";
+            names += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + QByteArray::number(qsizetype(i)) +
+                     "\">'" + Xml(s.name) + "'!" + s.printTitleRows.toLatin1() + "</definedName>";
         wbRels.append(std::pair<QByteArray, QByteArray>("worksheet", "worksheets/sheet" + n + ".xml"));
         types += "<Override PartName=\"/xl/worksheets/sheet" + n +
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
@@ -421,11 +431,12 @@ QByteArray Package(const std::vector<SheetDef>& sheets)
         wb += "<definedNames>" + names + "</definedNames>";
     wb += "</workbook>";
     wbRels.append(std::pair<QByteArray, QByteArray>("styles", "styles.xml"));
-    parts.insert(parts.begin(), {{QStringLiteral("[Content_Types].xml"), types + "</Types>"},
-                                 {QStringLiteral("_rels/.rels"), Relationships({{"officeDocument", "xl/workbook.xml"}})},
-                                 {QStringLiteral("xl/workbook.xml"), wb},
-                                 {QStringLiteral("xl/_rels/workbook.xml.rels"), Relationships(wbRels)},
-                                 {QStringLiteral("xl/styles.xml"), kStyles}});
+    parts.insert(parts.begin(),
+                 {{QStringLiteral("[Content_Types].xml"), types + "</Types>"},
+                  {QStringLiteral("_rels/.rels"), Relationships({{"officeDocument", "xl/workbook.xml"}})},
+                  {QStringLiteral("xl/workbook.xml"), wb},
+                  {QStringLiteral("xl/_rels/workbook.xml.rels"), Relationships(wbRels)},
+                  {QStringLiteral("xl/styles.xml"), kStyles}});
     QByteArray out;
     xlsx::WritePackage(parts, out);  // fails only past the zip's limits, far beyond these few parts
     return out;
@@ -502,8 +513,7 @@ struct ChartCategories {
     ChartCategories(const DashboardSet& n, const DashboardSet* p)
         : now(n), previous(p), districts(ShownDistricts(n, p)), regionNow(n.region()),
           regionPrevious(p ? p->region() : DashboardCounts{})
-    {
-    }
+    {}
     int count() const { return int(districts.size()) + 1; }
     bool isRegion(int i) const { return i == count() - 1; }
     QString name(int i) const { return isRegion(i) ? kRegion : DashboardDistrictName(districts[size_t(i)]); }
@@ -586,7 +596,8 @@ void ClassesBlock(ChartBlocks& b, const ChartCategories& c)
     d.legend = true;
     d.decimals = 1;
     for (int k = 0; k < kHarmfulClasses; ++k) {
-        const QString name = QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass + k)].label));
+        const QString name =
+            QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass + k)].label));
         s.text(b.row + 1, 2 + k, name, Header);
         d.series.push_back({name, 2 + k, kClassColors[size_t(k)], {}});
     }
@@ -614,8 +625,10 @@ SheetDef ChartSheet(const DashboardSet& now, const DashboardSet* previous)
     s.name = kChartSheet;
     s.widths = {30, 10, 10, 10, 10, 10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
     const ChartCategories categories(now, previous);
-    s.text(1, 1, QStringLiteral("Показатели охраны труда по районам и по региону (профилей: %1)")
-                     .arg(categories.regionNow.profiles), Title);
+    s.text(1, 1,
+           QStringLiteral("Показатели охраны труда по районам и по региону (профилей: %1)")
+               .arg(categories.regionNow.profiles),
+           Title);
     ChartBlocks blocks{s, 3};
     for (const RateBlockDef& rate : kRateBlocks)
         RateBlock(blocks, categories, rate);
@@ -631,9 +644,13 @@ SheetDef TopSheet(const DashboardSet& now)
     s.name = QStringLiteral("Кч — 20 наибольших");
     s.widths = {5, 50, 14, 28, 16, 14, 10};
     s.text(1, 1, QStringLiteral("Предприятия с наибольшим Кч"), Title);
-    const QStringList header{QStringLiteral("№"), QStringLiteral("Предприятие"), QStringLiteral("ИНН"),
-                             QStringLiteral("Район"), QStringLiteral("Среднесписочная численность"),
-                             QStringLiteral("Пострадавшие"), QStringLiteral("Кч")};
+    const QStringList header{QStringLiteral("№"),
+                             QStringLiteral("Предприятие"),
+                             QStringLiteral("ИНН"),
+                             QStringLiteral("Район"),
+                             QStringLiteral("Среднесписочная численность"),
+                             QStringLiteral("Пострадавшие"),
+                             QStringLiteral("Кч")};
     for (int c = 0; c < header.size(); ++c)
         s.text(3, c + 1, header[c], Header);
     s.heights[3] = 30;
@@ -687,10 +704,14 @@ SheetDef DistrictSheet(const DashboardSet& now)
         const int look = region ? Bold : 0;
         s.text(r, Name, name, Text + look);
         const IndicatorCounts& k = c.counts;
-        const std::pair<int, double> counts[] = {
-            {Profiles, c.profiles},       {Headcount, k.headcount}, {Injured, k.injured},
-            {Fatal, k.fatal},             {ManDays, k.manDays},     {Assessed, k.assessed[IndicatorCounts::Places]},
-            {Harmful, k.harmful[IndicatorCounts::Places]}, {Money, k.money}};
+        const std::pair<int, double> counts[] = {{Profiles, c.profiles},
+                                                 {Headcount, k.headcount},
+                                                 {Injured, k.injured},
+                                                 {Fatal, k.fatal},
+                                                 {ManDays, k.manDays},
+                                                 {Assessed, k.assessed[IndicatorCounts::Places]},
+                                                 {Harmful, k.harmful[IndicatorCounts::Places]},
+                                                 {Money, k.money}};
         for (const auto& [col, v] : counts) {
             const int numberLook = (col == Money ? D3 : Int) + look;
             if (region && last >= first)

@@ -3,9 +3,9 @@
 // the harmful workplaces by class, the enterprises with the highest Кч, as a
 // workbook with charts that a spreadsheet shows and our engine prints.
 
-#include "Error.h"
-#include "Indicators.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "profile/ProfileRec.h"
+#include "tools/pftool/Indicators.h"
 
 #include <QByteArray>
 #include <QString>

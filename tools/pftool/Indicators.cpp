@@ -1,8 +1,8 @@
-#include "Indicators.h"
+#include "tools/pftool/Indicators.h"
 
-#include "ClassLayout.h"
-#include "Summary.h"
-#include "Win1251.h"
+#include "profile/ClassLayout.h"
+#include "profile/Win1251.h"
+#include "tools/pftool/Summary.h"
 
 namespace {
 

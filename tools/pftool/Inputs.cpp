@@ -1,7 +1,7 @@
-#include "Inputs.h"
+#include "tools/pftool/Inputs.h"
 
-#include "ProfileFile.h"
-#include "SystemError.h"
+#include "base/SystemError.h"
+#include "profile/ProfileFile.h"
 
 #include <QDir>
 #include <algorithm>
@@ -85,7 +85,8 @@ std::optional<QString> ListFolder(const Name& dir, std::vector<Entry>& out)
             out.push_back({name, true});
         } else if (EndsWithPf(name)) {
             // A link to a folder is not followed, whatever its name.
-            const bool linkToFolder = type == DT_LNK && fstatat(dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            const bool linkToFolder = type == DT_LNK && fstatat(dirfd(d), e->d_name, &st, 0) == 0 &&
+                                      S_ISDIR(st.st_mode);
             if (!linkToFolder)
                 out.push_back({name, false});
         }

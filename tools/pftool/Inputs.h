@@ -1,7 +1,7 @@
 #pragma once
 // Command-line inputs: files as given, folders walked for "*.pf".
 
-#include "NativeFile.h"
+#include "base/NativeFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "tools/pftool/Json.h"
 
 QByteArray JsonQuote(QStringView text)
 {

@@ -32,7 +32,7 @@ private:
     QByteArray out_;
     bool pretty_;
     int depth_ = 0;
-    bool first_ = true;     // first element of the current container
+    bool first_ = true;  // first element of the current container
     bool afterKey_ = false;
 };
 

@@ -1,6 +1,6 @@
-#include "Batch.h"
+#include "tools/pftool/Batch.h"
 
-#include "OkvData.h"
+#include "okv_kds/OkvData.h"
 
 std::function<bool(const QString&)> KnownActivityCode()
 {

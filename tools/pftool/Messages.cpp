@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "tools/pftool/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +15,11 @@
 QString ReadFailureReason(const ProfileReadResult& r)
 {
     switch (r.code()) {
-    case Error::Ok:
-        return {};
+    case Error::Ok: return {};
     case Error::Failed:
     case Error::NotANumber:  // no read reports these
-    case Error::TooManyRows:
-        return r.message();
-    case Error::CannotOpen:
-        return r.systemReason;
+    case Error::TooManyRows: return r.message();
+    case Error::CannotOpen: return r.systemReason;
     case Error::TooShort:
         if (!r.systemReason.isEmpty())
             return QStringLiteral("не удается прочитать файл: %1").arg(r.systemReason);
@@ -31,28 +28,21 @@ QString ReadFailureReason(const ProfileReadResult& r)
             .arg(r.size)
             .arg(sizeof(TProfileRec))
             .arg(sizeof(TProfileRecOld));
-    case Error::NotProfile:
-        return QStringLiteral("нет подписи «ОРГЛИСТ»: файл не является профилем ОРГЛИСТ");
-    case Error::BadVersion:
-        return QStringLiteral("неверная версия файла: %1 (читаются версии 2 и 3)").arg(r.version());
+    case Error::NotProfile: return QStringLiteral("нет подписи «ОРГЛИСТ»: файл не является профилем ОРГЛИСТ");
+    case Error::BadVersion: return QStringLiteral("неверная версия файла: %1 (читаются версии 2 и 3)").arg(r.version());
     }
     return {};
 }
 
 // pftool's own texts hold no "/" but in paths.
-void PrintError(const QString& text)
-{
-    std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(NativeSeparators(text)));
-}
+void PrintError(const QString& text) { std::fprintf(stderr, "pftool: %s\n", qUtf8Printable(NativeSeparators(text))); }
 
-void PrintProblem(const QString& file, const QString& reason)
-{
-    PrintError(file + QStringLiteral(": ") + reason);
-}
+void PrintProblem(const QString& file, const QString& reason) { PrintError(file + QStringLiteral(": ") + reason); }
 
 int UsageError(const char* command, const QString& message)
 {
-    std::fprintf(stderr, "pftool: %s: %s\nСправка: pftool %s --help\n", command, qUtf8Printable(NativeSeparators(message)), command);
+    std::fprintf(stderr, "pftool: %s: %s\nСправка: pftool %s --help\n", command,
+                 qUtf8Printable(NativeSeparators(message)), command);
     return kExitUsage;
 }
 

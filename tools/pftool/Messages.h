@@ -1,7 +1,7 @@
 #pragma once
 // What pftool tells the user on stderr.
 
-#include "ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include <QDir>
 #include <QString>

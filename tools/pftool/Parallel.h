@@ -152,6 +152,6 @@ void ParallelInOrder(int n, int jobs, int batch, int ahead, Work work, Take take
     int i = 0;
     const int batches = (n + std::max(1, batch) - 1) / std::max(1, batch);
     ParallelInOrderOf<R>([&]() -> std::optional<int> { return i < n ? std::optional(i++) : std::nullopt; },
-                         std::clamp(jobs, 1, std::max(1, batches)), batch, ahead,
-                         [&](int k) { return work(k); }, [&](int k, int, R& r) { take(k, std::move(r)); }, progress);
+                         std::clamp(jobs, 1, std::max(1, batches)), batch, ahead, [&](int k) { return work(k); },
+                         [&](int k, int, R& r) { take(k, std::move(r)); }, progress);
 }

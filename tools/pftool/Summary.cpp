@@ -1,14 +1,14 @@
-#include "Summary.h"
+#include "tools/pftool/Summary.h"
 
-#include "ClassLayout.h"
-#include "Districts.h"
-#include "Fields.h"
-#include "Profile.h"
-#include "Win1251.h"
-#include "SystemError.h"
-#include "WholeFile.h"
-#include "xlsx/Numbers.h"
-#include "xlsx/Workbook.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
+#include "profile/ClassLayout.h"
+#include "profile/Districts.h"
+#include "profile/Fields.h"
+#include "profile/Profile.h"
+#include "profile/Win1251.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Workbook.h"
 
 using xlsx::ReadNumber;
 
@@ -44,7 +44,10 @@ struct Column {
 
 QString U8(const char* s) { return QString::fromUtf8(s); }
 
-QString YesNoText(uint8_t v) { return v == 1 ? QStringLiteral("да") : v == 0 ? QStringLiteral("нет") : QString::number(v); }
+QString YesNoText(uint8_t v)
+{
+    return v == 1 ? QStringLiteral("да") : v == 0 ? QStringLiteral("нет") : QString::number(v);
+}
 
 QString MoneyText(double v)
 {
@@ -71,9 +74,11 @@ std::vector<Column> MakeColumns()
         for (int b = 0; b < kClassCount; ++b)
             for (int col = 0; col < 2; ++col)
                 for (int r = 0; r < kCountRows; ++r)
-                    num(QStringLiteral("Класс %1, %2: %3")
+                    num(
+                        QStringLiteral("Класс %1, %2: %3")
                             .arg(QLatin1String(kWorkClasses[b].label),
-                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"), U8(rowNames[r])),
+                                 col == ColTotal ? QStringLiteral("всего") : QStringLiteral("за период"),
+                                 U8(rowNames[r])),
                         10,
                         [b, col, r](const SummaryInput& p) {
                             const TClassCounts& k = p.rec.Classes[b];
@@ -116,9 +121,7 @@ std::vector<Column> MakeColumns()
                                                                  : Text;
         std::function<QVariant(const SummaryInput&)> value;
         switch (d->kind) {
-        case FieldKind::Text:
-            value = [d](const SummaryInput& p) { return QVariant(FieldText(p.rec, *d)); };
-            break;
+        case FieldKind::Text: value = [d](const SummaryInput& p) { return QVariant(FieldText(p.rec, *d)); }; break;
         case FieldKind::Number:
             value = [d](const SummaryInput& p) { return QVariant(qint64(FieldNumber(p.rec, *d))); };
             break;
@@ -126,8 +129,7 @@ std::vector<Column> MakeColumns()
         case FieldKind::Flag:
             value = [d](const SummaryInput& p) { return QVariant(YesNoText(uint8_t(FieldNumber(p.rec, *d)))); };
             break;
-        default:
-            break;
+        default: break;
         }
         // The exceptions.
         if (d->kind == FieldKind::District)
@@ -143,7 +145,7 @@ std::vector<Column> MakeColumns()
             value = [](const SummaryInput& p) { return QVariant(qint64(SotrRowsInUse(p.rec))); };
         static const std::pair<std::ptrdiff_t, Feeds::Role> roles[] = {
             {offsetof(TProfileRec, Srsp), Feeds::Headcount}, {offsetof(TProfileRec, Den1), Feeds::Injured},
-            {offsetof(TProfileRec, Den1Dead), Feeds::Fatal},  {offsetof(TProfileRec, Dney), Feeds::ManDays},
+            {offsetof(TProfileRec, Den1Dead), Feeds::Fatal}, {offsetof(TProfileRec, Dney), Feeds::ManDays},
             {offsetof(TProfileRec, Sredstv), Feeds::Money},
         };
         Feeds feeds;
@@ -299,7 +301,8 @@ std::optional<Error> Spill::append(const QByteArray& bytes)
     if (!file_) {
         file_ = std::make_unique<QTemporaryFile>(folder_ + QStringLiteral("/.pftool-XXXXXX"));
         if (!file_->open())
-            return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileTemplate()), LastSystemErrorText() + u'.')};
+            return Error{
+                kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileTemplate()), LastSystemErrorText() + u'.')};
     }
     if (file_->write(tail_) != tail_.size())
         return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText() + u'.')};
@@ -391,7 +394,8 @@ namespace {
 void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
 {
     const std::string_view s = cell.text;
-    const bool formula = !cell.number && !s.empty() && std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos;
+    const bool formula = !cell.number && !s.empty() &&
+                         std::string_view("=+-@\t\r").find(s[0]) != std::string_view::npos;
     const bool quoted = s.find_first_of(";\"\n\r") != std::string_view::npos;
     if (quoted)
         out += '"';

@@ -1,9 +1,9 @@
 #pragma once
 // The table of `pftool summary`: one row per profile, totals per district and overall.
 
-#include "Error.h"
-#include "Indicators.h"
-#include "ProfileRec.h"
+#include "base/Error.h"
+#include "profile/ProfileRec.h"
+#include "tools/pftool/Indicators.h"
 
 #include <QList>
 #include <QString>
@@ -50,7 +50,8 @@ public:
     explicit SummaryRow(QByteArray packed) : bytes_(std::move(packed)) {}
     void add(const QVariant& v);  // qint64 or QString
     // Calls f(cell) for each cell in order.
-    template <class F> void forEach(F f) const;
+    template <class F>
+    void forEach(F f) const;
     const QByteArray& packed() const { return bytes_; }
     int district = 0;  // its group: the district's place in the list, unknown ones last
 private:
@@ -145,7 +146,8 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
 QByteArray SummaryXlsxRow(const SummaryRow& row);
 std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int jobs);
 
-template <class F> void SummaryRow::forEach(F f) const
+template <class F>
+void SummaryRow::forEach(F f) const
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes_.constData());
     const auto* end = p + bytes_.size();

@@ -1,12 +1,12 @@
-#include "Summary.h"
+#include "tools/pftool/Summary.h"
 
-#include "xlsx/Numbers.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Numbers.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
 
-#include "Batch.h"
-#include "SystemError.h"
-#include "WholeFile.h"
+#include "base/SystemError.h"
+#include "base/WholeFile.h"
+#include "tools/pftool/Batch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +46,8 @@ QList<xlsx::SimpleSheet::Value> SheetRow(const SummaryRow& row)
 }
 
 // Calls f(row) for each row of bytes made by SummaryXlsxRow.
-template <class F> void ForEachRow(const QByteArray& bytes, F f)
+template <class F>
+void ForEachRow(const QByteArray& bytes, F f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto* end = p + bytes.size();
@@ -118,7 +119,8 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                     return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
                 }
                 const std::vector<qint64>& starts = p.group->chunkStarts;
-                const qint64 end = size_t(p.chunk) + 1 < starts.size() ? starts[size_t(p.chunk) + 1] : p.group->rows.size();
+                const qint64 end = size_t(p.chunk) + 1 < starts.size() ? starts[size_t(p.chunk) + 1]
+                                                                       : p.group->rows.size();
                 QByteArray rows;
                 {
                     std::lock_guard lock(reading);

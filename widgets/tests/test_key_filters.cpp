@@ -1,5 +1,5 @@
-#include "InputFilter.h"
-#include "KeyFilters.h"
+#include "widgets/InputFilter.h"
+#include "widgets/KeyFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,20 @@ struct KeyCase {
 
 QChar Apply(const std::string& filter, const QString& text, QChar key)
 {
-    if (filter == "digit") return DigitKey(text, key);
-    if (filter == "inn") return InnKey(text, key);
-    if (filter == "money") return MoneyKey(text, key);
-    if (filter == "name") return NameKey(text, key);
-    if (filter == "open") return GovernedKey(true, key);
-    if (filter == "closed") return GovernedKey(false, key);
-    if (filter == "list") return ListOnlyKey(key);
+    if (filter == "digit")
+        return DigitKey(text, key);
+    if (filter == "inn")
+        return InnKey(text, key);
+    if (filter == "money")
+        return MoneyKey(text, key);
+    if (filter == "name")
+        return NameKey(text, key);
+    if (filter == "open")
+        return GovernedKey(true, key);
+    if (filter == "closed")
+        return GovernedKey(false, key);
+    if (filter == "list")
+        return ListOnlyKey(key);
     ADD_FAILURE() << filter;
     return {};
 }
@@ -96,8 +103,7 @@ TEST(KeyFilters, PastedTextIsFilteredCharacterByCharacter)
         {[](const QString&, QChar k) { return GovernedKey(false, k); }, "", 0, "12", ""},
     };
     for (const PasteCase& c : cases)
-        EXPECT_EQ(InputFilter::Accepted(c.text, c.cursor, c.pasted, c.filter), c.accepted)
-            << c.pasted.toStdString();
+        EXPECT_EQ(InputFilter::Accepted(c.text, c.cursor, c.pasted, c.filter), c.accepted) << c.pasted.toStdString();
 }
 
 }  // namespace

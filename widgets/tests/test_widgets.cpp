@@ -1,6 +1,6 @@
-#include "Buttons.h"
-#include "InputFilter.h"
-#include "KeyFilters.h"
+#include "widgets/Buttons.h"
+#include "widgets/InputFilter.h"
+#include "widgets/KeyFilters.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -42,8 +42,8 @@ TEST(PressOnEnter, EnterPressesTheFocusedButton)
         auto* first = new QPushButton(QStringLiteral("Первая"));
         auto* other = new QPushButton(QStringLiteral("Другая"));
         auto* plain = new QPushButton(QStringLiteral("Без Enter"));
-        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(first),
-                           static_cast<QWidget*>(other), static_cast<QWidget*>(plain)})
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(first), static_cast<QWidget*>(other),
+                           static_cast<QWidget*>(plain)})
             h->addWidget(w);
         for (QPushButton* b : {first, other, plain})
             b->setAutoDefault(false);

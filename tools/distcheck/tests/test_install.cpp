@@ -1,10 +1,10 @@
 // The installed tree: `cmake --install` into a fresh prefix, then the installed
 // pftool prints a report with the template it finds on its own.
-#include "ProfileFile.h"
-#include "TestPaths.h"
-#include "Profile.h"
-#include "Report.h"
-#include "SampleForm.h"
+#include "profile/Profile.h"
+#include "profile/ProfileFile.h"
+#include "report/Report.h"
+#include "tests/SampleForm.h"
+#include "tests/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +44,7 @@ protected:
     {
         prefix = new QTemporaryDir;
         const Outcome r = run(QStringLiteral(ORGLIST_CMAKE),
-                          {QStringLiteral("--install"), BinaryDir(),
-                           QStringLiteral("--prefix"), prefix->path()});
+                              {QStringLiteral("--install"), BinaryDir(), QStringLiteral("--prefix"), prefix->path()});
         installed = r.status == 0;
         installLog = r.out + r.err;
 
@@ -68,8 +67,7 @@ protected:
     static QString at(const QString& relative) { return prefix->filePath(relative); }
     static Outcome report(const QString& pdf)
     {
-        return run(at(QStringLiteral("bin/pftool")),
-                   {QStringLiteral("report"), profile, QStringLiteral("-o"), pdf});
+        return run(at(QStringLiteral("bin/pftool")), {QStringLiteral("report"), profile, QStringLiteral("-o"), pdf});
     }
 
     static inline QTemporaryDir* prefix = nullptr;
@@ -79,13 +77,13 @@ protected:
 
 TEST_F(Installed, EverythingLandsInItsPlace)
 {
-    for (const char* file : {"bin/orglist", "bin/pftool", "share/orglist/Template_rep/Template_rep.xltx",
-                             "share/applications/orglist.desktop",
-                             "share/icons/hicolor/scalable/apps/orglist.svg", "share/mime/packages/orglist.xml",
-                             "share/doc/orglist/copyright", "share/doc/orglist/changelog.gz",
-                             "share/man/man1/orglist.1.gz", "share/man/man1/pftool.1.gz",
-                             "share/man/ru/man1/orglist.1.gz", "share/man/ru/man1/pftool.1.gz",
-                             "share/bash-completion/completions/pftool", "share/zsh/vendor-completions/_pftool"})
+    for (const char* file :
+         {"bin/orglist", "bin/pftool", "share/orglist/Template_rep/Template_rep.xltx",
+          "share/applications/orglist.desktop", "share/icons/hicolor/scalable/apps/orglist.svg",
+          "share/mime/packages/orglist.xml", "share/doc/orglist/copyright", "share/doc/orglist/changelog.gz",
+          "share/man/man1/orglist.1.gz", "share/man/man1/pftool.1.gz", "share/man/ru/man1/orglist.1.gz",
+          "share/man/ru/man1/pftool.1.gz", "share/bash-completion/completions/pftool",
+          "share/zsh/vendor-completions/_pftool"})
         EXPECT_TRUE(QFileInfo(at(QLatin1String(file))).isFile()) << file;
     EXPECT_EQ(QDir(at(QStringLiteral("share/metainfo"))).entryList({QStringLiteral("*.metainfo.xml")}).size(), 1);
     EXPECT_TRUE(QFileInfo(at(QStringLiteral("bin/orglist"))).isExecutable());

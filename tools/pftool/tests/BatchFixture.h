@@ -1,8 +1,8 @@
 #pragma once
 // Profiles made byte by byte and pftool run on them: what the batch tests share.
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +77,7 @@ struct Ran {
 
 // Runs in the tests' environment (the users' locale) unless `locale` names another.
 inline Ran pftool(const QStringList& args, const QString& workingDirectory = QString(),
-                     const QString& locale = QString())
+                  const QString& locale = QString())
 {
     QProcess p;
     if (!workingDirectory.isEmpty())

@@ -1,7 +1,7 @@
 // pftool check and summary over folders of generated profiles.
-#include "BatchFixture.h"
-#include "xlsx/Formula.h"
-#include "xlsx/Workbook.h"
+#include "report/xlsx/Formula.h"
+#include "report/xlsx/Workbook.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -74,9 +74,17 @@ TEST_F(Batch, CheckNamesEveryProblem)
         {"v4.pf", [](RawProfile& p) { p.u8(0, 4); }, "Файл", "неверная версия файла: 4"},
         {"okved.pf", [](RawProfile& p) { p.text(Cur::Okved, "99.99.99"); }, "Okved", "не найден в классификаторе"},
         // Dates the load would replace by today's.
-        {"dur.pf", [](RawProfile& p) { p.u8(Cur::Dog, 1); p.text(Cur::Dur, "2019-03-12"); },
+        {"dur.pf",
+         [](RawProfile& p) {
+             p.u8(Cur::Dog, 1);
+             p.text(Cur::Dur, "2019-03-12");
+         },
          "Dur", "«2019-03-12» не читается как дата"},
-        {"prikaz.pf", [](RawProfile& p) { p.u8(Cur::Ocenka, 1); p.text(Cur::DPrikaza, "20 Nov 201"); },
+        {"prikaz.pf",
+         [](RawProfile& p) {
+             p.u8(Cur::Ocenka, 1);
+             p.text(Cur::DPrikaza, "20 Nov 201");
+         },
          "DPrikaza", "«20 Nov 201» не читается как дата"},
         {"zakl.pf", [](RawProfile& p) { p.u8(Cur::Expertiza, 1); }, "DZaklExp", "дата не заполнена"},
         {"issued.pf",
@@ -123,8 +131,8 @@ TEST_F(Batch, CheckNamesEveryProblem)
     EXPECT_EQ(r.status, 1);
     const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
     for (const Case& c : cases) {
-        const QString prefix = QDir::toNativeSeparators(dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file))) + QStringLiteral(": ") +
-                               QString::fromUtf8(c.field) + QStringLiteral(": ");
+        const QString prefix = QDir::toNativeSeparators(dir.filePath(QStringLiteral("bad/") + QLatin1String(c.file))) +
+                               QStringLiteral(": ") + QString::fromUtf8(c.field) + QStringLiteral(": ");
         const auto hit = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(prefix) && l.contains(QString::fromUtf8(c.reason));
         });
@@ -168,7 +176,8 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     const int money = header.indexOf(QStringLiteral("Израсходовано, тыс. руб"));
     ASSERT_GE(srsp, 0);
     ASSERT_GE(money, 0);
-    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8 + 9);  // identity, figures, service, answers, counts, training, flags, indicators
+    EXPECT_EQ(header.size(), 8 + 5 + 2 + 8 + 70 + 1 + 8 +
+                                 9);  // identity, figures, service, answers, counts, training, flags, indicators
 
     // Салехард first, then Ноябрьск (its two rows in input order), then Губкинский.
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Север")));
@@ -193,7 +202,7 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     auto cell = [&](int line, int col) { return lines[line].split(u';')[col]; };
     EXPECT_EQ(cell(3, kch), QStringLiteral("200,00"));  // Ромашка: 2 × 1000 / 10
     EXPECT_EQ(cell(5, kch), QStringLiteral("100,00"));
-    EXPECT_EQ(cell(8, kch), QStringLiteral("60,00"));   // 6 × 1000 / 100
+    EXPECT_EQ(cell(8, kch), QStringLiteral("60,00"));  // 6 × 1000 / 100
     EXPECT_EQ(cell(3, harmful), QStringLiteral("71,4"));
     EXPECT_EQ(cell(6, kt), QString()) << "no injured: nothing to divide by";
     EXPECT_EQ(cell(6, harmful), QString()) << "no workplaces assessed";
@@ -201,9 +210,12 @@ TEST_F(Batch, SummaryTotalsPerDistrict)
     // The same bytes whatever the number of threads; and -o writes only there.
     const QString out = dir.filePath(QStringLiteral("out/s.csv"));
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
-    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("1"), dir.path()}).out, r.out);
-    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("7"), QStringLiteral("-o"), out,
-                      dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b"))}).status, 1);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("1"), dir.path()}).out,
+              r.out);
+    EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("7"), QStringLiteral("-o"),
+                      out, dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("b"))})
+                  .status,
+              1);
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), r.out);
@@ -219,7 +231,9 @@ TEST_F(Batch, SummaryKeepsLongTextsWhole)
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QStringList lines = QString::fromUtf8(r.out.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[1].contains(u';' + name + u';' + QString::fromLatin1(InnFor(name)) + QStringLiteral(";01.11.11;"))) << qPrintable(lines[1]);
+    EXPECT_TRUE(
+        lines[1].contains(u';' + name + u';' + QString::fromLatin1(InnFor(name)) + QStringLiteral(";01.11.11;")))
+        << qPrintable(lines[1]);
 }
 
 // Control characters of stored texts: a CR stays a CR in the workbook (XML would make
@@ -324,7 +338,7 @@ TEST_F(Batch, SummaryAsWorkbook)
         int row, col;
         double value;
     } indicators[] = {
-        {2, kch, 100}, {4, kch, 200}, {6, kch, 100}, {7, kch, 100}, {2, harmful, 2500.0 / 35},
+        {2, kch, 100},        {4, kch, 200},     {6, kch, 100},        {7, kch, 100}, {2, harmful, 2500.0 / 35},
         {4, perWorker, 1.56}, {5, perWorker, 0}, {6, perWorker, 0.39},
     };
     for (const auto& k : indicators) {
@@ -351,9 +365,11 @@ TEST_F(Batch, SummaryAsWorkbook)
         return f.readAll();
     }();
     const Ran failed = pftool({QStringLiteral("summary"), QStringLiteral("-o"),
-                                  dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
+                               dir.filePath(QStringLiteral("nowhere/s.xlsx")), dir.filePath(QStringLiteral("in"))});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_TRUE(failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/s.xlsx"))))));
+    EXPECT_TRUE(
+        failed.err.contains(QStringLiteral("Не удается записать файл «%1»: ")
+                                .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("nowhere/s.xlsx"))))));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -394,7 +410,8 @@ TEST_F(Batch, SummaryOfManyRowsKeepsTheirOrder)
     // The workbook: the same rows in the same places, the totals in bold.
     const QString out = dir.filePath(QStringLiteral("svod.xlsx"));
     for (const char* jobs : {"1", "7"}) {
-        ASSERT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QLatin1String(jobs), QStringLiteral("-o"), out, in})
+        ASSERT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QLatin1String(jobs),
+                          QStringLiteral("-o"), out, in})
                       .status,
                   0);
         auto opened = xlsx::Workbook::open(out);

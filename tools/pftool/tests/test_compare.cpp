@@ -1,6 +1,6 @@
 // The indicators on hand-computed cases and `pftool compare` on two small sets.
-#include "BatchFixture.h"
-#include "Compare.h"
+#include "tools/pftool/Compare.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 using namespace pftool_test;
 
@@ -66,7 +66,8 @@ TEST(Compare, ThresholdRule)
         bool changed;
     } cases[] = {
         {8, 10, false},  // +25 %: not more than the threshold
-        {8, 10.01, true}, {8, 5.9, true}, {0, 0, false}, {0, 1, true}, {std::nullopt, 3, false}, {3, std::nullopt, false},
+        {8, 10.01, true}, {8, 5.9, true},           {0, 0, false},
+        {0, 1, true},     {std::nullopt, 3, false}, {3, std::nullopt, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChangedBeyond(c.a, c.b, 0.25), c.changed) << (c.a ? *c.a : -1) << " → " << (c.b ? *c.b : -1);
@@ -89,8 +90,8 @@ TEST_F(Batch, CompareFindsMissingNewChangedAndDuplicates)
     put(QStringLiteral("new/bad.pf"), "not a profile");
 
     const QString csv = dir.filePath(QStringLiteral("diff.csv"));
-    const Ran r = pftool({QStringLiteral("compare"), dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new")),
-                          QStringLiteral("-o"), csv});
+    const Ran r = pftool({QStringLiteral("compare"), dir.filePath(QStringLiteral("old")),
+                          dir.filePath(QStringLiteral("new")), QStringLiteral("-o"), csv});
     EXPECT_EQ(r.status, 1) << "the duplicate and the file that is no profile are problems";
     EXPECT_TRUE(r.err.contains(QStringLiteral("f.pf: тот же ИНН 500100732259 и период «Годовой», что и в")))
         << r.err.toStdString();
@@ -103,9 +104,8 @@ TEST_F(Batch, CompareFindsMissingNewChangedAndDuplicates)
     // Салехард first (the list's order): Тундра missing, Новая new; then Ноябрьск's two changes.
     EXPECT_EQ(cells(1).mid(0, 4), (QStringList{"Г. САЛЕХАРД", "не сдан", "1234567894", "ООО Тундра"}));
     EXPECT_EQ(cells(2).mid(0, 4), (QStringList{"Г. САЛЕХАРД", "новый", "7736050003", "ООО Новая"}));
-    EXPECT_EQ(cells(3).mid(1, 9),
-              (QStringList{"изменились показатели", "7707083893", "ООО Ромашка", "Годовой", "8,00", "16,00", "10,00", "10,00",
-                           "0,0"}));
+    EXPECT_EQ(cells(3).mid(1, 9), (QStringList{"изменились показатели", "7707083893", "ООО Ромашка", "Годовой", "8,00",
+                                               "16,00", "10,00", "10,00", "0,0"}));
     EXPECT_EQ(cells(3)[11], QStringLiteral("Кч"));
     EXPECT_EQ(cells(4)[3], QStringLiteral("ООО Полюс"));
     EXPECT_EQ(cells(4)[11], QStringLiteral("Вредные РМ, %"));
@@ -114,7 +114,8 @@ TEST_F(Batch, CompareFindsMissingNewChangedAndDuplicates)
     const Ran text = pftool({QStringLiteral("compare"), QStringLiteral("--threshold"), QStringLiteral("150"),
                              dir.filePath(QStringLiteral("old")), dir.filePath(QStringLiteral("new"))});
     const QString out = QString::fromUtf8(text.out);
-    EXPECT_TRUE(out.contains(QStringLiteral("Г. САЛЕХАРД\n  не сдали (1):\n    ООО Тундра, ИНН 1234567894, Годовой — ")))
+    EXPECT_TRUE(
+        out.contains(QStringLiteral("Г. САЛЕХАРД\n  не сдали (1):\n    ООО Тундра, ИНН 1234567894, Годовой — ")))
         << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Ромашка"))) << "+100 % is within 150 %";
     EXPECT_FALSE(out.contains(QStringLiteral("Полюс"))) << "+114 % is within 150 %";
@@ -124,10 +125,10 @@ TEST_F(Batch, CompareUsage)
 {
     put(QStringLiteral("a.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
     for (const QStringList& args : {QStringList{QStringLiteral("compare"), dir.filePath(QStringLiteral("a.pf"))},
-                                    QStringList{QStringLiteral("compare"), QStringLiteral("--threshold"), QStringLiteral("много"),
-                                                dir.path(), dir.path()},
-                                    QStringList{QStringLiteral("compare"), QStringLiteral("-o"), QStringLiteral("x.pdf"),
-                                                dir.path(), dir.path()}}) {
+                                    QStringList{QStringLiteral("compare"), QStringLiteral("--threshold"),
+                                                QStringLiteral("много"), dir.path(), dir.path()},
+                                    QStringList{QStringLiteral("compare"), QStringLiteral("-o"),
+                                                QStringLiteral("x.pdf"), dir.path(), dir.path()}}) {
         const Ran r = pftool(args);
         EXPECT_EQ(r.status, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("pftool: compare: "))) << r.err.toStdString();

@@ -1,9 +1,9 @@
 // pftool summary's dashboard: the workbook with charts, its PDF, and what
 // LibreOffice makes of the same workbook.
-#include "../../../report/tests/PdfProbe.h"
-#include "BatchFixture.h"
-#include "Dashboard.h"
-#include "xlsx/Workbook.h"
+#include "report/tests/PdfProbe.h"
+#include "report/xlsx/Workbook.h"
+#include "tools/pftool/Dashboard.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 #include <QStandardPaths>
 #include <algorithm>
@@ -129,9 +129,9 @@ TEST_F(Dashboard, PreviousPeriodStandsBesideThisOne)
     const xlsx::ChartSeries& before = kch.plots[0].series[0];
     const xlsx::ChartSeries& now = kch.plots[0].series[1];
     EXPECT_EQ(before.name, QStringLiteral("Прежний период"));
-    EXPECT_NEAR(before.values.at(0), 5, 1e-9);   // Салехард then
+    EXPECT_NEAR(before.values.at(0), 5, 1e-9);     // Салехард then
     EXPECT_TRUE(std::isnan(before.values.at(1)));  // Ноябрьск had not handed in
-    EXPECT_NEAR(before.values.at(2), 5, 1e-9);   // the region then
+    EXPECT_NEAR(before.values.at(2), 5, 1e-9);     // the region then
     EXPECT_NEAR(now.values.at(0), 12, 1e-9);
     // The harmful workplaces: last period's bar under this one's, district by district.
     const xlsx::ChartSeries& classes = wb.value()->sheets()[0].charts.at(3).plots.at(0).series.at(0);
@@ -157,7 +157,9 @@ TEST_F(Dashboard, PdfBarsStandWhereTheirValuesPutThem)
         {{}, {{"САЛЕХАРД", 12, 0x4472C4, 0}, {"РЕГИОНУ", 16, 0xC00000, 0}}},
         // Last period's bars under this period's, in lighter colours: Кч 5 then.
         {{QStringLiteral("--previous"), path(QStringLiteral("old"))},
-         {{"САЛЕХАРД", 12, 0x4472C4, -3}, {"САЛЕХАРД", 5, 0xB4C7E7, 3}, {"РЕГИОНУ", 16, 0xC00000, -3},
+         {{"САЛЕХАРД", 12, 0x4472C4, -3},
+          {"САЛЕХАРД", 5, 0xB4C7E7, 3},
+          {"РЕГИОНУ", 16, 0xC00000, -3},
           {"РЕГИОНУ", 5, 0xF4B183, 3}}},
     };
     for (const auto& c : cases) {
@@ -203,7 +205,8 @@ TEST_F(Dashboard, PdfBarsStandWhereTheirValuesPutThem)
             const double y = (name->y0 + name->y1) / 2 + b.dy;
             EXPECT_TRUE(near(raster->at(xOf(b.value) - 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) - 2, y);
             EXPECT_TRUE(near(raster->at(xOf(b.value * 0.5), y), b.colour));
-            EXPECT_FALSE(near(raster->at(xOf(b.value) + 2, y), b.colour)) << std::hex << raster->at(xOf(b.value) + 2, y);
+            EXPECT_FALSE(near(raster->at(xOf(b.value) + 2, y), b.colour))
+                << std::hex << raster->at(xOf(b.value) + 2, y);
         }
         if (c.options.isEmpty()) {
             // Each bar's value is written at its end.
@@ -277,14 +280,20 @@ TEST_F(Dashboard, BadInputIsNamedAndSkipped)
         {{QStringLiteral("now"), QStringLiteral("-o"), QStringLiteral("d.pdf")}, 1, "broken.pf", true},
         {{QStringLiteral("now"), QStringLiteral("--previous"), QStringLiteral("missing"), QStringLiteral("-o"),
           QStringLiteral("d.pdf")},
-         1, "missing", true},
+         1,
+         "missing",
+         true},
         {{QStringLiteral("empty"), QStringLiteral("-o"), QStringLiteral("d.pdf")}, 0, "профилей: 0", true},
         {{QStringLiteral("now"), QStringLiteral("--previous"), QStringLiteral("old"), QStringLiteral("-o"),
           QStringLiteral("d.csv")},
-         2, "нужен файл .pdf или .xlsx", false},
+         2,
+         "нужен файл .pdf или .xlsx",
+         false},
         {{QStringLiteral("now"), QStringLiteral("--dashboard")}, 2, "нужен файл .pdf или .xlsx", false},
-        {{QStringLiteral("now"), QStringLiteral("-o"), QStringLiteral("d.pdf"), QStringLiteral("--previous")}, 2,
-         "после --previous", false},
+        {{QStringLiteral("now"), QStringLiteral("-o"), QStringLiteral("d.pdf"), QStringLiteral("--previous")},
+         2,
+         "после --previous",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

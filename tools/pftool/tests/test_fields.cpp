@@ -1,8 +1,8 @@
 // Every row of the field list: the value survives record → window entries → record,
 // lands in its report cell and in its summary column.
-#include "Fields.h"
-#include "Report.h"
-#include "Summary.h"
+#include "profile/Fields.h"
+#include "report/Report.h"
+#include "tools/pftool/Summary.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 namespace {
 
 struct Sample {
-    QString text;       // as the edit holds it
-    QVariant summary;   // as the summary shows it
-    QString report;     // as the report cell shows it
+    QString text;      // as the edit holds it
+    QVariant summary;  // as the summary shows it
+    QString report;    // as the report cell shows it
 };
 
 // A summary row's cells as numbers and texts.
@@ -38,11 +38,8 @@ Sample SetSample(TProfileRec& rec, const FieldDef& d, int index)
     case FieldKind::Number:
         SetFieldNumber(rec, d, 1000 + index);
         return {QString::number(1000 + index), qint64(1000 + index), QString::number(1000 + index)};
-    case FieldKind::Choice:
-        SetFieldNumber(rec, d, 1);
-        return {QString(), QStringLiteral("да"), QStringLiteral("да")};
-    default:
-        return {};
+    case FieldKind::Choice: SetFieldNumber(rec, d, 1); return {QString(), QStringLiteral("да"), QStringLiteral("да")};
+    default: return {};
     }
 }
 

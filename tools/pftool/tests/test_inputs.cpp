@@ -1,7 +1,7 @@
 // pftool against inputs an attacker or an old archiver leaves: names that are not
 // UTF-8, FIFOs and other special files named *.pf, outputs that are inputs.
-#include "BatchFixture.h"
-#include "Report.h"
+#include "report/Report.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,8 @@ TEST_F(Batch, NamesThatAreNotUtf8AreReadShownAndCounted)
     putRaw(in, std::string(kDistrict) + "/" + kRomashka, goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
     put(QStringLiteral("in/ok.pf"), goodProfile(1, QStringLiteral("Север"), 20).bytes);
     const QString shown = QStringLiteral("in/Район/Ромашка.pf");
-    const QString raw = QStringLiteral("\"in/$(printf '%1/%2')\"").arg(QLatin1String(kDistrictSh), QLatin1String(kRomashkaSh));
+    const QString raw =
+        QStringLiteral("\"in/$(printf '%1/%2')\"").arg(QLatin1String(kDistrictSh), QLatin1String(kRomashkaSh));
 
     Ran r = pftoolSh(QStringLiteral("exec \"$P\" check in"), dir.path());
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
@@ -177,7 +178,8 @@ TEST_F(Batch, ReasonsAreTheTrueOnes)
         const char* reason;
     } cases[] = {
         {QStringLiteral("exec \"$P\" check deep"), "не удается прочитать папку: слишком длинное имя файла или пути"},
-        {QStringLiteral("cd gone && rmdir ../gone && exec \"$P\" check ."), ".: не удается прочитать папку: папка удалена"},
+        {QStringLiteral("cd gone && rmdir ../gone && exec \"$P\" check ."),
+         ".: не удается прочитать папку: папка удалена"},
         {QStringLiteral("exec \"$P\" check missing.pf"), "missing.pf: нет такого файла или папки"},
         {QStringLiteral("exec \"$P\" show missing.pf"), "missing.pf: нет такого файла или папки"},
         {QStringLiteral("exec \"$P\" check file.pf/x.pf"), "file.pf/x.pf: часть пути не является папкой"},
@@ -199,7 +201,8 @@ TEST_F(Batch, ReasonsAreTheTrueOnes)
             const QString err = QString::fromUtf8(p.readAllStandardError());
             EXPECT_EQ(p.exitCode(), 1) << locale;
             EXPECT_TRUE(err.startsWith(QStringLiteral("pftool: ")) && err.contains(QString::fromUtf8(c.reason)))
-                << locale << "\n" << qPrintable(err.right(300));
+                << locale << "\n"
+                << qPrintable(err.right(300));
         }
     }
     // GNU rm takes a tree deeper than a path apart; QTemporaryDir may not.
@@ -229,30 +232,43 @@ TEST_F(Batch, NoOutputReplacesAnInput)
         const char* cwd = "in";
     };
     std::vector<Case> cases = {
-        {{"report", "a.pf", "-o", "a.pdf", "--xlsx", "a.pf"}, 2,
+        {{"report", "a.pf", "-o", "a.pdf", "--xlsx", "a.pf"},
+         2,
          "--xlsx «a.pf» — это тот же файл, что и входной «a.pf»"},
-        {{"report", "./a.pf", "-o", "a.pdf", "--xlsx", "../in/a.pf"}, 2,
+        {{"report", "./a.pf", "-o", "a.pdf", "--xlsx", "../in/a.pf"},
+         2,
          "--xlsx «../in/a.pf» — это тот же файл, что и входной «./a.pf»"},
-        {{"report", "../named/4_Ромашка_2019_Годовой.pdf", "-o", "../named/4_Ромашка_2019_Годовой.pdf"}, 2,
+        {{"report", "../named/4_Ромашка_2019_Годовой.pdf", "-o", "../named/4_Ромашка_2019_Годовой.pdf"},
+         2,
          "-o «../named/4_Ромашка_2019_Годовой.pdf» — это тот же файл, что и входной"},
-        {{"report", "a.pf", "-o", "x.pdf", "--xlsx", "../tpl.xltx", "--template", "../tpl.xltx"}, 2,
+        {{"report", "a.pf", "-o", "x.pdf", "--xlsx", "../tpl.xltx", "--template", "../tpl.xltx"},
+         2,
          "--xlsx «../tpl.xltx» — это тот же файл, что и входной «../tpl.xltx»"},
         {{"report", "a.pf", "-o", "same.pdf", "--xlsx", "./same.pdf"}, 2, "назван и для PDF, и для книги"},
         // A folder's PDF that would be one of the inputs is not written; the rest are.
-        {{"report", "../named/4_Ромашка_2019_Годовой.pdf", "a.pf", "-o", "../named"}, 1,
+        {{"report", "../named/4_Ромашка_2019_Годовой.pdf", "a.pf", "-o", "../named"},
+         1,
          "../named/4_Ромашка_2019_Годовой.pdf: «../named/4_Ромашка_2019_Годовой.pdf» — это тот же файл, что и входной"},
-        {{"report", "a.pf", "-o", "../out", "--template", "../out/4_Ромашка_2019_Годовой.pdf"}, 1,
+        {{"report", "a.pf", "-o", "../out", "--template", "../out/4_Ромашка_2019_Годовой.pdf"},
+         1,
          "a.pf: «../out/4_Ромашка_2019_Годовой.pdf» — это тот же файл, что и входной «../out/4_Ромашка_2019_Годовой.pdf»"},
     };
     // Without -o the PDF goes into the current folder, named after the profile file.
-    cases.push_back({{"report", "4_Ромашка_2019_Годовой.pdf"}, 2, "«4_Ромашка_2019_Годовой.pdf» — это тот же файл", "named"});
+    cases.push_back(
+        {{"report", "4_Ромашка_2019_Годовой.pdf"}, 2, "«4_Ромашка_2019_Годовой.pdf» — это тот же файл", "named"});
 #ifndef _WIN32
-    ASSERT_EQ(link(QFile::encodeName(pf).constData(), QFile::encodeName(dir.filePath(QStringLiteral("in/hard.pdf"))).constData()), 0);
-    ASSERT_EQ(link(QFile::encodeName(pf).constData(), QFile::encodeName(dir.filePath(QStringLiteral("in/hard.csv"))).constData()), 0);
+    ASSERT_EQ(link(QFile::encodeName(pf).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("in/hard.pdf"))).constData()),
+              0);
+    ASSERT_EQ(link(QFile::encodeName(pf).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("in/hard.csv"))).constData()),
+              0);
     ASSERT_TRUE(QFile::link(pf, dir.filePath(QStringLiteral("in/link.xlsx"))));
     cases.push_back({{"report", "a.pf", "-o", "hard.pdf"}, 2, "-o «hard.pdf» — это тот же файл, что и входной «a.pf»"});
-    cases.push_back({{"summary", "a.pf", "-o", "hard.csv"}, 2, "-o «hard.csv» — это тот же файл, что и входной «a.pf»"});
-    cases.push_back({{"summary", ".", "-o", "link.xlsx"}, 2, "-o «link.xlsx» — это тот же файл, что и входной «./a.pf»"});
+    cases.push_back(
+        {{"summary", "a.pf", "-o", "hard.csv"}, 2, "-o «hard.csv» — это тот же файл, что и входной «a.pf»"});
+    cases.push_back(
+        {{"summary", ".", "-o", "link.xlsx"}, 2, "-o «link.xlsx» — это тот же файл, что и входной «./a.pf»"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -1,14 +1,12 @@
 // pftool's outputs as an attacker or a failing disk meets them: a link planted where
 // an output goes and a flush that fails leave every file as it was, and say so.
-#include "BatchFixture.h"
-#include "Injected.h"
+#include "tests/Injected.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 using namespace pftool_test;
 
 #ifndef _WIN32
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST_F(Batch, LinksPlantedAmongTheOutputsAreRefused)
 {
@@ -26,8 +24,10 @@ TEST_F(Batch, LinksPlantedAmongTheOutputsAreRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(planted)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("символическая ссылка"))) << r.err.toStdString();
-    EXPECT_TRUE(FileBytes(print + QStringLiteral("/5_Север_2019_Годовой.pdf")).startsWith("%PDF")) << "the others are printed";
-    const Ran s = pftool({QStringLiteral("summary"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), summary});
+    EXPECT_TRUE(FileBytes(print + QStringLiteral("/5_Север_2019_Годовой.pdf")).startsWith("%PDF"))
+        << "the others are printed";
+    const Ran s = pftool(
+        {QStringLiteral("summary"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), summary});
     EXPECT_EQ(s.status, 1);
     EXPECT_TRUE(s.err.contains(summary)) << s.err.toStdString();
 
@@ -49,7 +49,9 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
     };
     const Case cases[] = {
         {{QStringLiteral("summary"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), summary}, summary},
-        {{QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), dir.filePath(QStringLiteral("print"))}, pdf},
+        {{QStringLiteral("report"), dir.filePath(QStringLiteral("in")), QStringLiteral("-o"),
+          dir.filePath(QStringLiteral("print"))},
+         pdf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.first().toStdString());
@@ -57,10 +59,11 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         AllowUnderStrace(env);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                                      QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                                      QStringLiteral("inject=fdatasync:error=ENOSPC"),
-                                                      BinaryPath(QStringLiteral("pftool"))} + c.args);
+        p.start(QStringLiteral("strace"),
+                QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                            QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                            QStringLiteral("inject=fdatasync:error=ENOSPC"), BinaryPath(QStringLiteral("pftool"))} +
+                    c.args);
         ASSERT_TRUE(p.waitForFinished(240000));  // strace and a sanitizer build are slow
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 1) << err.toStdString();

@@ -1,9 +1,9 @@
 // The threads that read many files: results in input order, and never far ahead.
-#include "Parallel.h"
+#include "tools/pftool/Parallel.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,9 +13,9 @@ TEST(Parallel, InOrderHandsEveryResultInOrderAndStaysWithinItsWindow)
     struct Case {
         int n, jobs, batch, ahead;
     };
-    for (const Case c : {Case{0, 4, 32, 8}, Case{1, 4, 32, 8}, Case{31, 3, 32, 8}, Case{33, 3, 32, 8},
-                         Case{1000, 1, 32, 8}, Case{1000, 16, 32, 1}, Case{300, 7, 1, 2}, Case{64, 64, 1, 1},
-                         Case{3000, 2, 4, 1}}) {
+    for (const Case c :
+         {Case{0, 4, 32, 8}, Case{1, 4, 32, 8}, Case{31, 3, 32, 8}, Case{33, 3, 32, 8}, Case{1000, 1, 32, 8},
+          Case{1000, 16, 32, 1}, Case{300, 7, 1, 2}, Case{64, 64, 1, 1}, Case{3000, 2, 4, 1}}) {
         std::atomic<int> started{0};
         int taken = 0, furthest = 0;
         std::mutex m;

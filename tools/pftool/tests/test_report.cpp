@@ -1,11 +1,11 @@
 // pftool report: one PDF per profile of a folder, and the renderer on many threads.
-#include "SampleForm.h"
-#include "TestPaths.h"
-#include "BatchFixture.h"
-#include "Report.h"
-#include "pdf/PdfRender.h"
-#include "xlsx/Package.h"
-#include "xlsx/Workbook.h"
+#include "report/Report.h"
+#include "report/pdf/PdfRender.h"
+#include "report/xlsx/Package.h"
+#include "report/xlsx/Workbook.h"
+#include "tests/SampleForm.h"
+#include "tests/TestPaths.h"
+#include "tools/pftool/tests/BatchFixture.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -57,15 +57,20 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
     put(QStringLiteral("in/b/old.pf"), old.bytes);
     put(QStringLiteral("in/b/broken.pf"), QByteArray("broken"));
     put(QStringLiteral("in/b/notes.txt"), QByteArray("not looked at"));
-    const QStringList inputsBefore = files(dir.filePath(QStringLiteral("in/a"))) + files(dir.filePath(QStringLiteral("in/b")));
+    const QStringList inputsBefore = files(dir.filePath(QStringLiteral("in/a"))) +
+                                     files(dir.filePath(QStringLiteral("in/b")));
 
     const QString period = QStringLiteral("_2019_Годовой");
     const QString first = QStringLiteral("4_Ромашка") + period + QStringLiteral(".pdf");
     const QString second = QStringLiteral("4_Ромашка") + period + QStringLiteral(" (2).pdf");
     const QString third = QStringLiteral("4_РОМАШКА") + period + QStringLiteral(" (3).pdf");
     QStringList expected = {
-        QStringLiteral("14_Старый_2018_Годовой.pdf"), QStringLiteral("1_Север") + period + QStringLiteral(".pdf"),
-        first, second, third, QStringLiteral("4_Ромашка....x") + period + QStringLiteral(".pdf"),
+        QStringLiteral("14_Старый_2018_Годовой.pdf"),
+        QStringLiteral("1_Север") + period + QStringLiteral(".pdf"),
+        first,
+        second,
+        third,
+        QStringLiteral("4_Ромашка....x") + period + QStringLiteral(".pdf"),
     };
     expected.sort();
     QByteArray firstOut;
@@ -73,12 +78,13 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
         SCOPED_TRACE(jobs);
         const QString out = dir.filePath(QStringLiteral("out/") + QLatin1String(jobs));  // created, with its parent
         const Ran r = pftool({QStringLiteral("report"), QStringLiteral("--jobs"), QLatin1String(jobs),
-                                 dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
+                              dir.filePath(QStringLiteral("in")), QStringLiteral("-o"), out});
         EXPECT_EQ(r.status, 1);  // one file skipped
         EXPECT_TRUE(r.err.contains(QStringLiteral("broken.pf: ")) && r.err.contains(QStringLiteral("— пропущен")))
             << qPrintable(r.err);
-        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("in/b/1.pf"))) + QStringLiteral(": имя «4_Ромашка") +
-                                   period + QStringLiteral(".pdf» уже занято профилем ") +
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("in/b/1.pf"))) +
+                                   QStringLiteral(": имя «4_Ромашка") + period +
+                                   QStringLiteral(".pdf» уже занято профилем ") +
                                    QDir::toNativeSeparators(dir.filePath(QStringLiteral("in/a/1.pf")))))
             << qPrintable(r.err);
         EXPECT_TRUE(r.err.contains(QStringLiteral("Записано PDF: 6, пропущено файлов: 1")));
@@ -95,7 +101,8 @@ TEST_F(Batch, ReportWritesEveryProfileOnceWhateverTheJobs)
         if (firstOut.isEmpty())
             firstOut = r.out;
         else
-            EXPECT_EQ(QString::fromUtf8(r.out).replace(QDir::toNativeSeparators(QStringLiteral("/out/4/")), QDir::toNativeSeparators(QStringLiteral("/out/1/"))),
+            EXPECT_EQ(QString::fromUtf8(r.out).replace(QDir::toNativeSeparators(QStringLiteral("/out/4/")),
+                                                       QDir::toNativeSeparators(QStringLiteral("/out/1/"))),
                       QString::fromUtf8(firstOut));
 
         // " (2)" is the second Ромашка of the inputs, whatever the threads did.
@@ -311,10 +318,8 @@ TEST_F(Batch, ReportPrintsStoredDatesWhateverTheLocale)
         const char* prikaza;
         const char* zakl;
     } cases[] = {
-        {"ru_RU.UTF-8", "12.03.2019", "21.10.2019"},
-        {"en_US.UTF-8", "12.03.2019", "21.10.2019"},
-        {"de_DE.UTF-8", "12.03.2019", "21.10.2019"},
-        {"C", "12.03.2019", "21.10.2019"},
+        {"ru_RU.UTF-8", "12.03.2019", "21.10.2019"}, {"en_US.UTF-8", "12.03.2019", "21.10.2019"},
+        {"de_DE.UTF-8", "12.03.2019", "21.10.2019"}, {"C", "12.03.2019", "21.10.2019"},
         {"ru_RU.UTF-8", "12.03.19", "2019-03-12"},  // no longer today's date
     };
     for (const auto& c : cases) {
@@ -326,9 +331,9 @@ TEST_F(Batch, ReportPrintsStoredDatesWhateverTheLocale)
         p.text(Cur::DZaklExp, c.zakl);
         const QString in = put(QStringLiteral("dates.pf"), p.bytes);
         const QString book = dir.filePath(QStringLiteral("dates.xlsx"));
-        const Ran r = pftool({QStringLiteral("report"), in, QStringLiteral("-o"), dir.filePath(QStringLiteral("dates.pdf")),
-                                 QStringLiteral("--xlsx"), book},
-                                {}, QLatin1String(c.locale));
+        const Ran r = pftool({QStringLiteral("report"), in, QStringLiteral("-o"),
+                              dir.filePath(QStringLiteral("dates.pdf")), QStringLiteral("--xlsx"), book},
+                             {}, QLatin1String(c.locale));
         ASSERT_EQ(r.status, 0) << qPrintable(r.err);
         auto wb = xlsx::Workbook::open(book);
         ASSERT_TRUE(wb.ok());

@@ -1,16 +1,16 @@
 // pftool show on files written byte by byte from the layout tables.
-#include "RawProfile.h"
-#include "TestFiles.h"
-#include "TestPaths.h"
-#include "Version.h"
+#include "profile/generated/Version.h"
+#include "tests/RawProfile.h"
+#include "tests/TestFiles.h"
+#include "tests/TestPaths.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QDir>
 #include <gtest/gtest.h>
 #include <tuple>
 #ifdef _WIN32
@@ -38,7 +38,8 @@ Ran pftool(const QStringList& args)
 {
     QProcess p;
     p.start(BinaryPath(QStringLiteral("pftool")), args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << p.errorString().toStdString() << " " << p.program().toStdString() << " " << args.join(u',').toStdString();
+    EXPECT_TRUE(p.waitForFinished(30000))
+        << p.errorString().toStdString() << " " << p.program().toStdString() << " " << args.join(u',').toStdString();
     Ran r{p.exitCode(), {}, QString::fromUtf8(p.readAllStandardError())};
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
         if (!line.isEmpty())
@@ -93,7 +94,8 @@ TEST(PftoolShow, CurrentLayout)
     raw.text(Cur::IspTlf, "123");
 
     QTemporaryDir dir;
-    const Ran r = pftool({QStringLiteral("show"), QStringLiteral("--compact"), write(dir, QStringLiteral("a.pf"), raw.bytes)});
+    const Ran r = pftool(
+        {QStringLiteral("show"), QStringLiteral("--compact"), write(dir, QStringLiteral("a.pf"), raw.bytes)});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_EQ(r.objects.size(), 1);
     const QJsonObject o = r.objects[0];
@@ -169,8 +171,10 @@ TEST(PftoolShow, OlderLayoutAndBadFiles)
 
     const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << r.err.toStdString();
-    EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(shortFile)) && lines[0].contains(QStringLiteral("короткий")));
-    EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(textFile)) && lines[1].contains(QStringLiteral("не является профилем")));
+    EXPECT_TRUE(lines[0].contains(QDir::toNativeSeparators(shortFile)) &&
+                lines[0].contains(QStringLiteral("короткий")));
+    EXPECT_TRUE(lines[1].contains(QDir::toNativeSeparators(textFile)) &&
+                lines[1].contains(QStringLiteral("не является профилем")));
     EXPECT_TRUE(lines[2].contains(QDir::toNativeSeparators(v4)) && lines[2].contains(QStringLiteral("версия")));
     EXPECT_TRUE(lines[3].contains(QStringLiteral("missing.pf")));
 }
@@ -241,7 +245,8 @@ TEST(PftoolCli, HelpVersionAndErrors)
         {{QStringLiteral("check"), missing}, 1, "missing.pf"},
         {{QStringLiteral("summary"), text}, 1, "text.pf"},
         {{QStringLiteral("report"), text, QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))}, 1, "text.pf"},
-        {{QStringLiteral("report"), missing, QStringLiteral("-o"), dir.filePath(QStringLiteral("one.pdf"))}, 1,
+        {{QStringLiteral("report"), missing, QStringLiteral("-o"), dir.filePath(QStringLiteral("one.pdf"))},
+         1,
          "missing.pf"},
     };
     for (const Case& c : cases) {
@@ -251,10 +256,12 @@ TEST(PftoolCli, HelpVersionAndErrors)
         const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty()) << args;
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("pftool: ")) && lines[0].contains(QString::fromUtf8(c.says)))
-            << args << "\n" << err.toStdString();
+            << args << "\n"
+            << err.toStdString();
         for (const QString& line : lines)  // besides the failures: the way to help and the closing counts
-            EXPECT_TRUE(line.startsWith(QStringLiteral("pftool: ")) || line.startsWith(QStringLiteral("Справка: pftool"))
-                        || line.contains(QRegularExpression(QStringLiteral("^[А-Яа-яA-Z ]+: \\d+"))))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("pftool: ")) ||
+                        line.startsWith(QStringLiteral("Справка: pftool")) ||
+                        line.contains(QRegularExpression(QStringLiteral("^[А-Яа-яA-Z ]+: \\d+"))))
                 << args << ": " << line.toStdString();
     }
 }
