@@ -5,11 +5,11 @@
 #include "profile/SaveCommand.h"
 #include "report/Report.h"
 
-#include <QDate>
+#include <QDateTime>
 
 class SaveReport : public ReportHooks {
 public:
-    SaveReport(QString programFolder, QDate today) : folder_(std::move(programFolder)), today_(today) {}
+    SaveReport(QString programFolder, QDateTime now) : folder_(std::move(programFolder)), now_(std::move(now)) {}
 
     std::optional<Error> open(UserDialogs& dialogs) override
     {
@@ -22,11 +22,11 @@ public:
 
     Result<QByteArray> exportReport(const Profile& form) override
     {
-        return PrintReport(std::move(workbook_), form, today_);
+        return PrintReport(std::move(workbook_), form, now_);
     }
 
 private:
     QString folder_;
-    QDate today_;
+    QDateTime now_;  // the moment of the save
     ReportWorkbook workbook_;
 };

@@ -261,8 +261,9 @@ void TFrmGn::BitBtn5Click()
 
 void TFrmGn::BtnSavePrClick()
 {
-    SaveReport report(ProgramFolder, Clock::today());
-    const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, Clock::today(), &report);
+    const QDateTime now = Clock::now();  // once: the profile's date and the report's NOW agree
+    SaveReport report(ProgramFolder, now);
+    const SaveResult r = RunSaveCommand(snapshot(), ProfileRec, dialogs_, now.date(), &report);
     SetFlagged(Ed_inn, !r.innValid);
     if (r.showStaffPage)
         PCtrl->setCurrentWidget(TabSheet2);

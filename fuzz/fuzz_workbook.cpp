@@ -47,6 +47,7 @@ const std::vector<std::vector<Part>>& Bases()
         ReadParts(ORGLIST_SOURCE_DIR "/Template_rep/Template_rep.xltx"),
         ReadParts(ORGLIST_SOURCE_DIR "/report/tests/data/lo_fixture.xlsx"),
         ReadParts(ORGLIST_SOURCE_DIR "/report/tests/data/formulas.xlsx"),
+        ReadParts(ORGLIST_SOURCE_DIR "/report/tests/data/charts.xlsx"),  // XlsxWriter's, with charts
     };
     return b;
 }

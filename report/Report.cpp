@@ -189,9 +189,9 @@ QString ReportCellName(int row, int col)
     return it == names.end() ? QString() : it->second;
 }
 
-std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today, QStringList* warnings)
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now, QStringList* warnings)
 {
-    auto cells = ReportCells(form, today);
+    auto cells = ReportCells(form, now.date());
     if (!cells.ok())
         return cells.error();
     for (const ReportCell& c : *cells) {
@@ -209,16 +209,16 @@ std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const Q
         if (auto e = wb.setValue(at.sheet, at.row, at.col, v))
             return e;
     }
-    const QStringList w = xlsx::Recalculate(wb, today);
+    const QStringList w = xlsx::Recalculate(wb, now);
     if (warnings)
         *warnings << w;
     return std::nullopt;
 }
 
-std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now,
                                   const ReportOutput& output)
 {
-    if (auto e = FillReport(wb, form, today, output.warnings))
+    if (auto e = FillReport(wb, form, now, output.warnings))
         return e;
     if (!output.xlsxPath.isEmpty())
         if (auto e = wb.save(output.xlsxPath))
@@ -226,12 +226,14 @@ std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const
     return pdf::WritePdf(wb, output.pdfPath, output.render, output.warnings);
 }
 
-Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDate& today)
+Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDateTime& now)
 {
     // The workbook goes with this function's scope.
     if (!workbook)
         return QByteArray();
-    if (auto e = FillReport(*workbook, form, today))
+    if (auto e = FillReport(*workbook, form, now))
         return *e;
-    return pdf::RenderPdf(*workbook);
+    pdf::RenderOptions options;
+    options.now = now;
+    return pdf::RenderPdf(*workbook, options);
 }

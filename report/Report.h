@@ -8,6 +8,7 @@
 #include "report/xlsx/Workbook.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -53,8 +54,14 @@ QString ReportCellName(int row, int col);
 // Writes the report's values into the active sheet, or the cells the template names,
 // then computes the workbook's formulas (`today` for TODAY()). Formulas left with the
 // template's values are named in `warnings`.
-std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+// `now` is the moment of the save, read once by the caller; a date alone is its midnight.
+std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now,
                                 QStringList* warnings = nullptr);
+inline std::optional<Error> FillReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+                                       QStringList* warnings = nullptr)
+{
+    return FillReport(wb, form, QDateTime(today, QTime(0, 0)), warnings);
+}
 
 // Where a filled report goes, and how it is printed.
 struct ReportOutput {
@@ -66,10 +73,15 @@ struct ReportOutput {
 
 // Fills the workbook from the profile and writes the report's files; each is written
 // through a temporary one, so a failure leaves an older file as it was.
-std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDate& today,
+std::optional<Error> ExportReport(xlsx::Workbook& wb, const Profile& form, const QDateTime& now,
                                   const ReportOutput& output);
 
 // The report as PDF bytes, which the save writes beside the profile file; the
 // workbook is released in every case. No bytes without a workbook (the template is
 // missing).
-Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDate& today = QDate::currentDate());
+// The page headers' &D and &T show the same moment.
+Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDateTime& now);
+inline Result<QByteArray> PrintReport(ReportWorkbook workbook, const Profile& form, const QDate& today)
+{
+    return PrintReport(std::move(workbook), form, QDateTime(today, QTime(0, 0)));
+}

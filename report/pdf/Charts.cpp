@@ -3,9 +3,11 @@
 // pies, doughnuts, scatter points) over one another.
 #include "report/pdf/PdfRenderPrivate.h"
 
+#include <QDate>
 #include <QLocale>
 #include <cmath>
 #include <numbers>
+#include <set>
 
 namespace pdf {
 
@@ -67,8 +69,171 @@ std::vector<LegendEntry> LegendEntries(const Chart& c)
     return entries;
 }
 
-// The bounds of the values over every plot, stacked ones by their sums, zero
-// included; of the x values; the categories and their names.
+constexpr size_t kMaxPoints = 4000;       // per series, as read
+constexpr int64_t kMaxRefCells = 100000;  // a reference over more keeps its cached values
+
+// The cells a reference points at, in order, hidden ones left out when the chart says
+// so; none when it points at no sheet of cells or at too many.
+std::optional<std::vector<const Cell*>> RefCells(const Workbook& wb, const Chart& c, const std::optional<ChartRef>& ref)
+{
+    if (!ref)
+        return std::nullopt;
+    const Range& r = ref->cells;
+    if (int64_t(r.r2 - r.r1 + 1) * int64_t(r.c2 - r.c1 + 1) > kMaxRefCells)
+        return std::nullopt;
+    const Sheet* sh = nullptr;
+    for (const Sheet& s : wb.sheets())
+        if (s.name.compare(ref->sheet, Qt::CaseInsensitive) == 0)
+            sh = &s;
+    if (!sh || sh->partName.isEmpty() || sh->rows.empty())
+        return std::nullopt;
+    std::vector<const Cell*> cells;
+    for (int row = r.r1; row <= r.r2 && cells.size() <= kMaxPoints; ++row) {
+        if (c.visibleOnly && sh->row(row).hidden)
+            continue;
+        for (int col = r.c1; col <= r.c2 && cells.size() <= kMaxPoints; ++col)
+            if (!c.visibleOnly || !sh->col(col).hidden)
+                cells.push_back(sh->cell(row, col));
+    }
+    if (cells.size() > kMaxPoints)
+        return std::nullopt;
+    return cells;
+}
+
+void CurrentNumbers(const Workbook& wb, const Chart& c, const std::optional<ChartRef>& ref, std::vector<double>& out)
+{
+    const auto cells = RefCells(wb, c, ref);
+    if (!cells)
+        return;
+    out.assign(cells->size(), std::nan(""));
+    for (size_t i = 0; i < cells->size(); ++i)
+        if (const Cell* cell = (*cells)[i];
+            cell && (cell->value.kind == CellValue::Number || cell->value.kind == CellValue::Bool))
+            out[i] = cell->value.number;
+}
+
+// The chart with its values as the cells hold them now (after a recalculation the
+// computed ones), where its references point at cells of this workbook.
+Chart Current(const Workbook& wb, const Chart& chart)
+{
+    Chart c = chart;
+    for (ChartPlot& p : c.plots)
+        for (ChartSeries& s : p.series) {
+            CurrentNumbers(wb, c, s.valuesRef, s.values);
+            CurrentNumbers(wb, c, s.xValuesRef, s.xValues);
+            const auto cells = RefCells(wb, c, s.categoriesRef);
+            if (!cells)
+                continue;
+            s.categories.clear();
+            s.categoryFormat.clear();
+            for (const Cell* cell : *cells) {
+                if (!cell || cell->value.kind == CellValue::Empty) {
+                    s.categories << QString();
+                } else if (cell->value.kind == CellValue::Number) {
+                    s.categories << QString::number(cell->value.number, 'g', 17);
+                    if (s.categoryFormat.isEmpty())
+                        s.categoryFormat = wb.styles().formatCode(wb.styles().cellStyle(cell->style).numFmt);
+                } else {
+                    s.categories << cell->value.text;
+                }
+            }
+        }
+    return c;
+}
+
+// Months since year 0 of a date's serial number (1900 system).
+int MonthOf(double serial)
+{
+    const QDate d = QDate(1899, 12, 30).addDays(int64_t(std::floor(serial)));
+    return d.year() * 12 + d.month() - 1;
+}
+
+// A date axis turned into categories: one slot per day, month or year from the first
+// date to the last, each point in its date's slot. Left as it is without dates, or
+// with more slots than are drawn.
+void DateSlots(Chart& c)
+{
+    if (c.dates == Chart::NoDates)
+        return;
+    if (c.dates == Chart::AnyUnit) {
+        std::set<int64_t> days, months, years;
+        for (const ChartPlot& p : c.plots)
+            for (const ChartSeries& s : p.series)
+                for (const QString& name : s.categories) {
+                    const double v = name.toDouble();
+                    if (!(v >= 1 && v < 2958466))
+                        return;
+                    days.insert(int64_t(v));
+                    months.insert(MonthOf(v));
+                    years.insert(MonthOf(v) / 12);
+                }
+        // Series share their dates: a unit keeps them apart when it has as many as days do.
+        c.dates = years.size() == days.size()    ? Chart::Years
+                  : months.size() == days.size() ? Chart::Months
+                                                 : Chart::Days;
+    }
+    const auto unitOf = [&](double serial) -> int64_t {
+        return c.dates == Chart::Days     ? int64_t(std::floor(serial))
+               : c.dates == Chart::Months ? MonthOf(serial)
+                                          : MonthOf(serial) / 12;
+    };
+    int64_t first = std::numeric_limits<int64_t>::max(), last = std::numeric_limits<int64_t>::min();
+    QString format;
+    for (const ChartPlot& p : c.plots)
+        for (const ChartSeries& s : p.series)
+            for (const QString& name : s.categories) {
+                bool ok = false;
+                const double v = name.toDouble(&ok);
+                if (!ok || !(v >= 1 && v < 2958466))  // up to 9999-12-31
+                    return;
+                first = std::min(first, unitOf(v));
+                last = std::max(last, unitOf(v));
+                if (format.isEmpty())
+                    format = s.categoryFormat;
+            }
+    if (first > last || last - first >= int64_t(kMaxPoints))
+        return;
+    if (!c.dateFormat.isEmpty() && c.dateFormat != QLatin1String("General"))
+        format = c.dateFormat;
+    if (format.isEmpty() || format == QLatin1String("General"))
+        format = QStringLiteral("dd.mm.yyyy");
+    const size_t slotCount = size_t(last - first + 1);
+    QStringList names;
+    const QDate epoch(1899, 12, 30);
+    for (int64_t u = first; u <= last; ++u) {
+        const QDate d = c.dates == Chart::Days     ? epoch.addDays(u)
+                        : c.dates == Chart::Months ? QDate(int(u / 12), int(u % 12) + 1, 1)
+                                                   : QDate(int(u), 1, 1);
+        names << FormatNumber(double(epoch.daysTo(d)), format);
+    }
+    for (ChartPlot& p : c.plots)
+        for (ChartSeries& s : p.series) {
+            std::vector<double> values(slotCount, std::nan(""));
+            for (int i = 0; i < s.categories.size() && size_t(i) < s.values.size(); ++i)
+                values[size_t(unitOf(s.categories[i].toDouble()) - first)] = s.values[size_t(i)];
+            s.values = std::move(values);
+            s.categories = names;
+            s.categoryFormat.clear();
+        }
+}
+
+// A series' category names, numbers in their source's format.
+QStringList CategoryNames(const ChartSeries& s)
+{
+    if (s.categoryFormat.isEmpty() || s.categoryFormat == QLatin1String("General"))
+        return s.categories;
+    QStringList names = s.categories;
+    for (QString& name : names) {
+        bool ok = false;
+        const double v = name.toDouble(&ok);
+        if (ok)
+            name = FormatNumber(v, s.categoryFormat);
+    }
+    return names;
+}
+
+// The bounds of the values over every plot of the axis, stacked ones by their sums,
+// zero included; of the x values; the categories and their names over all plots.
 void GatherValues(const Chart& c, ChartAxes& ax)
 {
     double& lo = ax.lo;
@@ -77,13 +242,17 @@ void GatherValues(const Chart& c, ChartAxes& ax)
     double& xHi = ax.xHi;
     size_t& categories = ax.categories;
     for (const ChartPlot& p : c.plots) {
-        ax.percent = ax.percent || p.grouping == ChartPlot::Percent;
+        ax.percent = ax.percent || (p.grouping == ChartPlot::Percent && p.secondary == ax.secondary);
         ax.horizontal = ax.horizontal || p.kind == ChartPlot::Bar;
         ax.scatter = ax.scatter || p.kind == ChartPlot::Scatter;
         for (const ChartSeries& s : p.series) {
             categories = std::max(categories, s.values.size());
             if (ax.names.isEmpty())
-                ax.names = s.categories;
+                ax.names = CategoryNames(s);
+        }
+        if (p.secondary != ax.secondary)
+            continue;
+        for (const ChartSeries& s : p.series) {
             for (size_t i = 0; i < s.values.size(); ++i) {
                 if (!std::isfinite(s.values[i]))
                     continue;
@@ -111,9 +280,10 @@ void GatherValues(const Chart& c, ChartAxes& ax)
 
 // The value axis: its bounds and steps. None when the values are too far apart for
 // their steps to add up.
-std::optional<ChartAxes> ValueAxis(const Chart& c)
+std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
 {
     ChartAxes ax;
+    ax.secondary = secondary;
     GatherValues(c, ax);
     double& lo = ax.lo;
     double& hi = ax.hi;
@@ -134,6 +304,8 @@ std::optional<ChartAxes> ValueAxis(const Chart& c)
         if (lo < 0)
             lo -= span / 20;
     }
+    if (!(hi > lo) && std::isfinite(lo))
+        hi = lo + 1;  // all values alike, as all zero: an axis of one in tenths
     const double step = ax.percent && span <= 2 ? 0.1 * (span > 1 ? 2 : 1) : NiceStep(hi - lo);
     ax.step = step;
     hi = std::ceil(hi / step - 1e-9) * step;
@@ -237,13 +409,15 @@ QString ChartAxes::label(const Chart& c, double v) const
 {
     if (percent)
         return QLocale().toString(std::lround(v * 100)) + u'%';
-    return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, c.valueFormat);
+    return FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, secondary ? c.secondaryFormat : c.valueFormat);
 }
 
-void Painter::chart(const Chart& c, double x, double y, double w, double h)
+void Painter::chart(const Chart& drawn, double x, double y, double w, double h)
 {
     if (!(w > 20 && h > 20) || !std::isfinite(x + y + w + h))
         return;
+    Chart c = Current(wb, drawn);
+    DateSlots(c);
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip_preserve(cr);
@@ -261,10 +435,16 @@ void Painter::chart(const Chart& c, double x, double y, double w, double h)
         room.y1 += th + 4;
     }
     chartLegend(c, room);
-    if (!c.plots.empty() && Round(c.plots.front().kind))
+    if (!c.plots.empty() && Round(c.plots.front().kind)) {
         pie(c, room);
-    else if (std::optional<ChartAxes> ax = ValueAxis(c); ax && (ax->frameW = w, chartAxes(c, room, *ax)))
-        chartPlots(c, *ax);
+    } else if (std::optional<ChartAxes> ax = ValueAxis(c, false)) {
+        ax->frameW = w;
+        std::optional<ChartAxes> second;
+        if (std::any_of(c.plots.begin(), c.plots.end(), [](const ChartPlot& p) { return p.secondary; }))
+            second = ValueAxis(c, true);
+        if (chartAxes(c, room, *ax, second ? &*second : nullptr))
+            chartPlots(c, *ax, second ? &*second : nullptr);
+    }
     cairo_restore(cr);
 }
 
@@ -355,14 +535,41 @@ void Painter::pie(const Chart& c, const Box& room)
 // Axis labels take their room: numbers left of (or under) the plot, categories under
 // (or left of) it, the axis titles outside them. Then the gridlines with their
 // numbers and the category names. False when no room is left for the plot.
-bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax)
+bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* second)
 {
     double& left = room.x1;
     double& bottom = room.y2;
-    const double top = room.y1, right = room.x2;
+    double& top = room.y1;
+    double& right = room.x2;
     double numbersW = 0;
     for (int i = 0; i <= ax.gridLines; ++i)
         numbersW = std::max(numbersW, chartText(ax.label(c, ax.lo + i * ax.step), 10, 0, 0, 9, false, &ax.labelH));
+    // A bold title turned about its middle (x, y).
+    const auto turned = [&](const QString& title, double x, double y, double angle) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_rotate(cr, angle);
+        const PangoMatrix* now = pango_context_get_matrix(ctx);
+        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
+        pango_cairo_update_context(cr, ctx);
+        chartText(title, 10, 0, 0, 0, true);
+        pango_context_set_matrix(ctx, &page);
+        cairo_restore(cr);
+    };
+    // The secondary axis' numbers right of the plot (above bars), its title outside them.
+    double secondW = 0;
+    if (second) {
+        for (int i = 0; i <= second->gridLines; ++i)
+            secondW = std::max(secondW, chartText(second->label(c, second->lo + i * second->step), 10, 0, 0, 9, false,
+                                                  &second->labelH));
+        double th = 0;
+        if (!c.secondaryTitle.isEmpty())
+            chartText(c.secondaryTitle, 10, 0, 0, 9, true, &th);
+        if (ax.horizontal)
+            top += second->labelH + 4 + (th > 0 ? th + 2 : 0);
+        else
+            right -= secondW + 4 + (th > 0 ? th + 2 : 0);
+    }
     // Axis titles, bold: the values' turned along the left, the categories' under the labels.
     double titleH = 0;
     chartText(QStringLiteral("0"), 10, 0, 0, 9, true, &titleH);
@@ -379,33 +586,53 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax)
     if (ax.horizontal && !ax.scatter)
         for (const QString& name : ax.names)
             namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
-    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4), plotR = right - 4;
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4),
+                 plotR = right - (second && !ax.horizontal ? 0 : 4);
     const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
     ax.plot = Box{plotL, plotT, plotR, plotB};
+    if (second) {
+        second->plot = ax.plot;
+        second->categories = ax.categories;
+        second->names = ax.names;
+        if (!c.secondaryTitle.isEmpty()) {
+            double th = 0;
+            chartText(c.secondaryTitle, 10, 0, 0, 9, true, &th);
+            if (ax.horizontal) {
+                chartText(c.secondaryTitle, 10, (plotL + plotR) / 2, top - second->labelH - 4 - th / 2 - 2, 0, true);
+            } else {
+                turned(c.secondaryTitle, plotR + secondW + 6 + th / 2, (plotT + plotB) / 2, std::numbers::pi / 2);
+            }
+        }
+    }
     if (!underTitle.isEmpty())
         chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
     if (!leftTitle.isEmpty()) {
-        cairo_save(cr);
-        cairo_translate(cr, left - titleH / 2 - 2, (plotT + plotB) / 2);
-        cairo_rotate(cr, -std::numbers::pi / 2);
-        const PangoMatrix* now = pango_context_get_matrix(ctx);
-        const PangoMatrix page = now ? *now : PangoMatrix PANGO_MATRIX_INIT;
-        pango_cairo_update_context(cr, ctx);
-        chartText(leftTitle, 10, 0, 0, 0, true);
-        pango_context_set_matrix(ctx, &page);
-        cairo_restore(cr);
+        turned(leftTitle, left - titleH / 2 - 2, (plotT + plotB) / 2, -std::numbers::pi / 2);
     }
     if (plotR - plotL < 10 || plotB - plotT < 10)
         return false;
-    chartGrid(c, ax);
+    chartGrid(c, ax, second);
     return true;
 }
 
-// Gridlines with their numbers, and the category names.
-void Painter::chartGrid(const Chart& c, const ChartAxes& ax)
+// The plot area's fill, gridlines with their numbers, the secondary axis' numbers,
+// and the category names.
+void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* second)
 {
     const double plotL = ax.plot.x1, plotT = ax.plot.y1, plotR = ax.plot.x2, plotB = ax.plot.y2;
+    if (c.plotFill) {
+        SetRgb(cr, *c.plotFill);
+        cairo_rectangle(cr, plotL, plotT, plotR - plotL, plotB - plotT);
+        cairo_fill(cr);
+    }
     cairo_set_line_width(cr, 0.75);
+    for (int i = 0; second && i <= second->gridLines; ++i) {
+        const double v = second->lo + i * second->step, at = second->valueAt(v);
+        if (ax.horizontal)
+            chartText(second->label(c, v), 10, at, plotT - 3 - second->labelH / 2, 0, false);
+        else
+            chartText(second->label(c, v), 10, plotR + 3, at, 1, false);
+    }
     for (int i = 0; i <= ax.gridLines; ++i) {
         const double v = ax.lo + i * ax.step;
         SetRgb(cr, 0xD9D9D9);
@@ -424,8 +651,18 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax)
             chartText(ax.label(c, v), 10, plotL - 3, at, -1, false);
     }
     // Categories.
+    // Categories; every second, third … where their names would run into one another.
+    size_t every = 1;
+    if (!ax.scatter && !ax.horizontal) {
+        double widest = 0;
+        for (size_t i = 0; i < ax.categories && i < size_t(ax.names.size()) && i < 400; ++i)
+            widest = std::max(widest, chartText(ax.names[int(i)], 10, 0, 0, 9, false));
+        every = size_t(std::max(1.0, std::ceil((widest + 4) / std::max(ax.slot(), 0.01))));
+    } else if (!ax.scatter) {
+        every = size_t(std::max(1.0, std::ceil(ax.labelH / std::max(ax.slot(), 0.01))));
+    }
     if (!ax.scatter)
-        for (size_t i = 0; i < ax.categories && ax.slot() >= 6; ++i) {
+        for (size_t i = 0; i < ax.categories && every <= ax.categories; i += every) {
             const QString name = i < size_t(ax.names.size()) ? ax.names[int(i)] : QString::number(i + 1);
             if (ax.horizontal)
                 chartText(name, 10, plotL - 3, ax.slotMid(i), -1, false);
@@ -435,10 +672,11 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax)
 }
 
 // The plots over one another, then the category axis through zero.
-void Painter::chartPlots(const Chart& c, const ChartAxes& ax)
+void Painter::chartPlots(const Chart& c, const ChartAxes& primary, const ChartAxes* second)
 {
     size_t seriesIndex = 0;
     for (const ChartPlot& p : c.plots) {
+        const ChartAxes& ax = p.secondary && second ? *second : primary;
         Stacking stacking(p, ax.categories);
         for (size_t k = 0; k < p.series.size(); ++k, ++seriesIndex) {
             const ChartSeries& s = p.series[k];
@@ -450,6 +688,7 @@ void Painter::chartPlots(const Chart& c, const ChartAxes& ax)
                 lines(c, p, s, ax, stacking, colour);
         }
     }
+    const ChartAxes& ax = primary;
     SetRgb(cr, 0xBFBFBF);
     cairo_set_line_width(cr, 0.75);
     const double zero = ax.valueAt(std::clamp(0.0, ax.lo, ax.hi));
@@ -492,11 +731,25 @@ void Painter::bars(const Chart& c, const ChartPlot& p, size_t k, const ChartAxes
         if (own != s.pointColors.end())
             SetRgb(cr, colour);
         if (s.valueLabels) {
-            const QString text = FormatNumber(s.values[i], c.valueFormat);
+            const QString text = FormatNumber(s.values[i], ax.secondary ? c.secondaryFormat : c.valueFormat);
+            // Outside the end of a clustered bar, in the middle of a stacked one, unless the series says.
+            ChartSeries::LabelPos pos = s.labelPos;
+            if (pos != ChartSeries::InEnd && pos != ChartSeries::Center && pos != ChartSeries::InBase &&
+                pos != ChartSeries::OutEnd)
+                pos = p.grouping == ChartPlot::Clustered ? ChartSeries::OutEnd : ChartSeries::Center;
+            const double sign = (to >= from ? 1 : -1) * (ax.horizontal ? 1 : -1);
+            double th = 0;
+            const double tw = chartText(text, 9, 0, 0, 9, false, &th);
+            const double half = (ax.horizontal ? tw : th) / 2 + 3;
+            const double along = pos == ChartSeries::OutEnd   ? b + sign * half
+                                 : pos == ChartSeries::InEnd  ? b - sign * half
+                                 : pos == ChartSeries::InBase ? a + sign * half
+                                                              : (a + b) / 2;
+            SetRgb(cr, 0x000000);
             if (ax.horizontal)
-                chartText(text, 9, b + (to >= from ? 3 : -3), start + barW / 2, to >= from ? 1 : -1, false);
+                chartText(text, 9, along, start + barW / 2, 0, false);
             else
-                chartText(text, 9, start + barW / 2, b + (to >= from ? -6 : 6), 0, false);
+                chartText(text, 9, start + barW / 2, along, 0, false);
             SetRgb(cr, colour);
         }
     }
@@ -533,25 +786,59 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
         cairo_fill(cr);
         return;
     }
-    cairo_set_line_width(cr, 2.25);
+    cairo_set_line_width(cr, s.lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (p.kind == ChartPlot::Scatter)
+    if (p.kind == ChartPlot::Scatter || s.noLine)
         cairo_new_path(cr);
+    if (s.lineColor)
+        SetRgb(cr, *s.lineColor);
     cairo_stroke(cr);
-    for (const auto& [px, py] : pts) {
-        cairo_arc(cr, px, py, 2.5, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-    }
+    SetRgb(cr, colour);
+    if (s.marker != ChartSeries::NoMarker && (p.markers || s.marker != ChartSeries::AutoMarker))
+        for (const auto& [px, py] : pts)
+            marker(s, px, py);
     if (s.valueLabels) {
+        SetRgb(cr, 0x000000);
         size_t shownAt = 0;
         for (size_t i = 0; i < ax.categories && shownAt < pts.size(); ++i)
             if (i < s.values.size() && std::isfinite(s.values[i])) {
-                chartText(FormatNumber(s.values[i], c.valueFormat), 9, pts[shownAt].first + 4, pts[shownAt].second - 6,
-                          1, false);
-                ++shownAt;
+                const QString text = FormatNumber(s.values[i], ax.secondary ? c.secondaryFormat : c.valueFormat);
+                const auto [px, py] = pts[shownAt++];
+                const double room = s.markerSize / 2 + 3;
+                switch (s.labelPos) {
+                case ChartSeries::Above: chartText(text, 9, px, py - room - 4, 0, false); break;
+                case ChartSeries::Below: chartText(text, 9, px, py + room + 4, 0, false); break;
+                case ChartSeries::LeftOf: chartText(text, 9, px - room, py, -1, false); break;
+                case ChartSeries::Center: chartText(text, 9, px, py, 0, false); break;
+                default: chartText(text, 9, px + room, py, 1, false); break;  // right of the point
+                }
             }
         SetRgb(cr, colour);
     }
+}
+
+// A point's marker in the series' colour: its symbol, its size across.
+void Painter::marker(const ChartSeries& s, double x, double y)
+{
+    const double r = s.marker == ChartSeries::AutoMarker ? 2.5 : s.markerSize / 2;
+    switch (s.marker) {
+    case ChartSeries::Square: cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r); break;
+    case ChartSeries::Diamond:
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x + r, y);
+        cairo_line_to(cr, x, y + r);
+        cairo_line_to(cr, x - r, y);
+        cairo_close_path(cr);
+        break;
+    case ChartSeries::Triangle:
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x + r, y + r);
+        cairo_line_to(cr, x - r, y + r);
+        cairo_close_path(cr);
+        break;
+    default: cairo_arc(cr, x, y, r, 0, 2 * std::numbers::pi); break;
+    }
+    cairo_fill(cr);
 }
 
 }  // namespace pdf

@@ -40,13 +40,12 @@ bool Truthy(const CellValue& v) { return (v.kind == CellValue::Bool || v.kind ==
 
 }  // namespace
 
-FormulaEvaluator RuleEvaluator(const QDate& today)
+FormulaEvaluator RuleEvaluator(const QDateTime& now)
 {
-    return
-        [today](const Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row, int col) {
-            return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), today)
-                .value;
-        };
+    return [now](const Workbook& wb, int sheet, const QString& formula, int anchorRow, int anchorCol, int row,
+                 int col) {
+        return EvaluateFormula(wb, sheet, row, col, MoveFormula(formula, row - anchorRow, col - anchorCol), now).value;
+    };
 }
 
 // ------------------------------------------------------------ rules

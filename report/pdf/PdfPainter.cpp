@@ -87,9 +87,12 @@ void EachCell(const Sheet& sh, const Geometry& g, int r1, int r2, int c1, int c2
 
 const RuleLooks& Painter::looksOf(const Sheet& sh)
 {
-    std::unique_ptr<RuleLooks>& looks = ruleLooks[int(&sh - wb.sheets().data())];
+    const int sheet = int(&sh - wb.sheets().data());
+    std::unique_ptr<RuleLooks>& looks = ruleLooks[sheet];
     if (!looks)
-        looks = std::make_unique<RuleLooks>(sh);
+        looks = std::make_unique<RuleLooks>(sh, [&](const QString& formula, int row, int col) {
+            return evaluate(wb, sheet, formula, row, col, row, col);
+        });
     return *looks;
 }
 

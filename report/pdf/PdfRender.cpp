@@ -176,7 +176,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
                                      .arg(n));
     SetMetadata(surface, options);
 
-    const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now.date());
+    const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now);
     Painter painter{ownedCr.get(), ownedCtx.get(), texts, wb, wb.styles(), plan.mdw, evaluate, {}, {}, {}, {}};
     PageNumber n{0, int(plan.pages)};
     std::vector<int> firstPages;

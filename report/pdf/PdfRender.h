@@ -24,7 +24,8 @@ using FormulaEvaluator = std::function<std::optional<xlsx::CellValue>(
 
 // The evaluator the renderer uses unless given another: the workbook's formula
 // engine, the formula moved from the anchor to the cell.
-FormulaEvaluator RuleEvaluator(const QDate& today);
+FormulaEvaluator RuleEvaluator(const QDateTime& now);
+inline FormulaEvaluator RuleEvaluator(const QDate& today) { return RuleEvaluator(QDateTime(today, QTime(0, 0))); }
 
 struct RenderOptions {
     QString outlineTitle = QStringLiteral("ОРГЛИСТ");  // top entry; one entry per sheet below

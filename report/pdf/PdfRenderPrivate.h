@@ -166,6 +166,7 @@ struct ChartAxes {
     double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0;
     int gridLines = 0;
     bool percent = false, horizontal = false, scatter = false;
+    bool secondary = false;  // the axis of the plots on the secondary one, at the right (or top)
     size_t categories = 0;
     QStringList names;
     Box plot;
@@ -244,9 +245,10 @@ struct Painter {
     void chart(const xlsx::Chart& c, double x, double y, double w, double h);
     void chartLegend(const xlsx::Chart& c, Box& room);
     void pie(const xlsx::Chart& c, const Box& room);
-    bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax);
-    void chartGrid(const xlsx::Chart& c, const ChartAxes& ax);
-    void chartPlots(const xlsx::Chart& c, const ChartAxes& ax);
+    bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax, ChartAxes* second);
+    void chartGrid(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
+    void chartPlots(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
+    void marker(const xlsx::ChartSeries& s, double x, double y);
     void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
               uint32_t colour);
     void lines(const xlsx::Chart& c, const xlsx::ChartPlot& p, const xlsx::ChartSeries& s, const ChartAxes& ax,

@@ -25,16 +25,6 @@ uint32_t Mix(uint32_t a, uint32_t b, double t)
     return out;
 }
 
-// PERCENTILE.INC of sorted numbers.
-double Percentile(const std::vector<double>& sorted, double p)
-{
-    if (sorted.empty())
-        return 0;
-    const double at = std::clamp(p, 0.0, 1.0) * double(sorted.size() - 1);
-    const size_t i = size_t(std::floor(at));
-    return i + 1 < sorted.size() ? sorted[i] + (sorted[i + 1] - sorted[i]) * (at - double(i)) : sorted[i];
-}
-
 // The icons of a set, worst first: arrows or round marks, in these colours.
 constexpr uint32_t kRed = 0xF8696B, kYellow = 0xFFEB84, kGreen = 0x63BE7B, kAmber = 0xFFB628, kGrey = 0x9C9C9C;
 
@@ -78,31 +68,11 @@ void DrawIcon(cairo_t* cr, const QString& set, int index, int count, double x, d
 
 }  // namespace
 
-RuleLooks::RuleLooks(const Sheet& sh) : sh_(sh)
+RuleLooks::RuleLooks(const Sheet& sh, const MarkFormula& formula) : sh_(sh)
 {
-    for (const RuleLook& look : sh.ruleLooks) {
-        std::vector<double> values;
-        for (const Range& range : look.ranges)
-            for (auto row = sh.rows.lower_bound(range.r1); row != sh.rows.end() && row->first <= range.r2; ++row)
-                for (auto it = row->second.lower_bound(range.c1); it != row->second.end() && it->first <= range.c2;
-                     ++it)
-                    if (it->second.value.kind == CellValue::Number && std::isfinite(it->second.value.number))
-                        values.push_back(it->second.value.number);
-        if (values.empty())
-            continue;
-        std::sort(values.begin(), values.end());
-        Scale s{&look, {}, values.front(), values.back()};
-        for (const ValueMark& m : look.marks) {
-            switch (m.kind) {
-            case ValueMark::Min: s.points.push_back(s.lowest); break;
-            case ValueMark::Max: s.points.push_back(s.highest); break;
-            case ValueMark::Number: s.points.push_back(m.value); break;
-            case ValueMark::Percent: s.points.push_back(s.lowest + (s.highest - s.lowest) * m.value / 100); break;
-            case ValueMark::Percentile: s.points.push_back(Percentile(values, m.value / 100)); break;
-            }
-        }
-        scales_.push_back(std::move(s));
-    }
+    for (const RuleLook& look : sh.ruleLooks)
+        if (std::optional<RuleLookScale> points = RuleLookPoints(sh, look, formula))
+            scales_.push_back(Scale{&look, std::move(points->points), points->lowest, points->highest});
 }
 
 const RuleLooks::Scale* RuleLooks::first(RuleLook::Type type, int r, int c, double& value) const

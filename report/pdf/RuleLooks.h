@@ -2,6 +2,7 @@
 // What the colour scales, data bars and icon sets of a sheet draw in its cells, from
 // the values of their ranges.
 
+#include "report/xlsx/Formula.h"
 #include "report/xlsx/Workbook.h"
 
 #include <cairo.h>
@@ -12,7 +13,8 @@ namespace pdf {
 
 class RuleLooks {
 public:
-    explicit RuleLooks(const xlsx::Sheet& sh);
+    // `formula` gives the values of formula marks.
+    RuleLooks(const xlsx::Sheet& sh, const xlsx::MarkFormula& formula);
     bool empty() const { return scales_.empty(); }
     // The fill a colour scale gives the cell, as 0xFFRRGGBB.
     std::optional<uint32_t> fill(int r, int c) const;

@@ -154,6 +154,13 @@ TEST(Formulas, GiveLibreOfficesValues)
         {QStringLiteral("=PERCENTILE(Данные!F1:F5,1.5)"), ErrorCode("#NUM!")},
         {QStringLiteral("=_xlfn.PERCENTILE.EXC(Данные!F1:F5,0.1)"), ErrorCode("#NUM!")},
         {QStringLiteral("=QUARTILE(Данные!F1:F5,5)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.MODE.SNGL(1,2,3)"), ErrorCode("#N/A")},
+        {QStringLiteral("=_xlfn.RANK.EQ(99,Данные!F1:F5)"), ErrorCode("#N/A")},
+        {QStringLiteral("=_xlfn.PERCENTILE.INC(Данные!F1:F5,-0.1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=_xlfn.QUARTILE.INC(Данные!F1:F5,-1)"), ErrorCode("#NUM!")},
+        {QStringLiteral("=MINUTE(-1)"), ErrorCode("#NUM!")},  // LibreOffice takes −1 for a whole day
+        // Numbers typed in as text and booleans count in VAR, as in SUM.
+        {QStringLiteral("=VAR(2,\"4\",TRUE)"), Number(7.0 / 3)},
         {QStringLiteral("=ISODD(Данные!A4)"), Boolean(false)},  // an empty cell is 0, even
         {QStringLiteral("=TYPE(TRUE)"), Number(4)},
         {QStringLiteral("=FIND(\"\",\"abc\")"), Number(1)},
@@ -241,6 +248,85 @@ TEST(Formulas, SharedFormulasMoveWithTheirCells)
         EXPECT_TRUE(Same(At(*wb, 0, c.ref), Number(c.value))) << c.ref << ": " << qPrintable(Show(At(*wb, 0, c.ref)));
         EXPECT_TRUE(Same(At(*back, 0, c.ref), Number(c.value))) << c.ref;
     }
+}
+
+// Formulas filled down share one tree; each cell must still compute as its own text.
+TEST(Formulas, FilledDownFormulasComputeAsEachTextAlone)
+{
+    const char* const texts[] = {
+        "A1*2",
+        "A2*2",
+        "A3*3",
+        "$A$1+A4",
+        "$A$1+A5",
+        "SUM(A:A)-A6",
+        "SUM(A:A)-A7",
+        "\"A1\"&amp;A8",
+        "\"A1\"&amp;A9",
+        "SUM(A$1:A10)",
+        "SUM(A$1:A11)",
+        "ROW()+A12",
+        "ROW()+A13",
+        "A13",
+        "A14",
+        "B1+A16",
+        "B2+A17",
+        "'Лист 2'!A1+A18",
+        "'Лист 2'!A2+A19",
+        "SUM(1:1)+A20",
+        "SUM(2:2)+A21",
+        "A$21*2",
+        "A$21*2",
+    };
+    QByteArray rows;
+    for (int r = 1; r <= int(std::size(texts)); ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(r * 3) + "</v></c><c r=\"B" + n +
+                "\"><f>" + texts[r - 1] + "</f><v>0</v></c></row>";
+    }
+    auto wb = Book("<sheetData>" + rows + "</sheetData>", {},
+                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>100</v></c></row>"
+                   "<row r=\"2\"><c r=\"A2\"><v>200</v></c></row></sheetData>");
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    for (int r = 1; r <= int(std::size(texts)); ++r) {
+        const QByteArray ref = "B" + QByteArray::number(r);
+        // Evaluated on the recalculated book, so that B1, B2 read as computed.
+        const FormulaResult own = EvaluateFormula(
+            *wb, 0, r, 2, QString::fromUtf8(texts[r - 1]).replace(QStringLiteral("&amp;"), QStringLiteral("&")),
+            QDate(2024, 1, 1));
+        ASSERT_TRUE(own.value) << texts[r - 1] << ": " << qPrintable(own.reason);
+        EXPECT_TRUE(Same(At(*wb, 0, ref.constData()), *own.value))
+            << texts[r - 1] << ": " << qPrintable(Show(At(*wb, 0, ref.constData()))) << " ≠ "
+            << qPrintable(Show(*own.value));
+    }
+}
+
+TEST(Formulas, NowIsTheMomentTheCallerPassesAndADateAloneIsItsMidnight)
+{
+    auto wb = Book("<sheetData><row r=\"1\"><c r=\"A1\"><f>NOW()</f><v>0</v></c><c r=\"B1\"><f>TODAY()</f><v>0</v></c>"
+                   "<c r=\"C1\"><f>HOUR(A1)*60+MINUTE(A1)</f><v>0</v></c><c r=\"D1\"><f>SECOND(NOW())</f><v>0</v></c>"
+                   "</row></sheetData>");
+    ASSERT_TRUE(wb);
+    const QDate day(2019, 12, 20);  // serial 43819
+    EXPECT_TRUE(Recalculate(*wb, QDateTime(day, QTime(15, 30, 45))).isEmpty());
+    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819 + (15 * 3600 + 30 * 60 + 45) / 86400.0)))
+        << qPrintable(Show(At(*wb, 0, "A1")));
+    EXPECT_TRUE(Same(At(*wb, 0, "B1"), Number(43819)));
+    EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(15 * 60 + 30)));
+    EXPECT_TRUE(Same(At(*wb, 0, "D1"), Number(45)));
+    EXPECT_TRUE(Recalculate(*wb, day).isEmpty());
+    EXPECT_TRUE(Same(At(*wb, 0, "A1"), Number(43819)));
+    EXPECT_TRUE(Same(At(*wb, 0, "C1"), Number(0)));
+
+    // A rule's formula sees the same moment as the cells.
+    const auto afternoon = pdf::RuleEvaluator(QDateTime(day, QTime(15, 0)))(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1,
+                                                                            1, 1, 1);
+    ASSERT_TRUE(afternoon);
+    EXPECT_TRUE(Same(*afternoon, Boolean(true)));
+    const auto midnight = pdf::RuleEvaluator(day)(*wb, 0, QStringLiteral("HOUR(NOW())>12"), 1, 1, 1, 1);
+    ASSERT_TRUE(midnight);
+    EXPECT_TRUE(Same(*midnight, Boolean(false)));
 }
 
 TEST(Formulas, MovedTextsKeepTheirAbsoluteParts)
@@ -617,4 +703,66 @@ TEST(Formulas, DeepFormulasStayWithinASmallStack)
         for (const auto& c : cases)
             (void)MoveFormula(c.formula, 1, 1);
     });
+}
+
+// The marks of colour scales, data bars and icon sets, against numbers worked by hand
+// on 1..9 and 100 (texts and booleans among them count for nothing).
+TEST(RuleLookPoints, MarksFallWhereExcelPlacesThem)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 10; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r < 10 ? r : 100) + "</v></c>" + (r == 1 ? "<c r=\"B1\"><v>21</v></c>" : "") +
+                "</row>";
+    rows += "<row r=\"11\"><c r=\"A11\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+            "<row r=\"12\"><c r=\"A12\" t=\"b\"><v>1</v></c></row>";
+    struct Case {
+        const char* marks;
+        std::vector<double> points;  // none: the rule draws nothing
+    };
+    const Case cases[] = {
+        {R"m(<cfvo type="min"/><cfvo type="max"/>)m", {1, 100}},
+        {R"m(<cfvo type="min"/><cfvo type="percentile" val="50"/><cfvo type="max"/>)m", {1, 5.5, 100}},
+        {R"m(<cfvo type="percentile" val="10"/><cfvo type="percentile" val="90"/>)m", {1.9, 18.1}},
+        {R"m(<cfvo type="percent" val="0"/><cfvo type="percent" val="50"/><cfvo type="percent" val="100"/>)m",
+         {1, 50.5, 100}},
+        {R"m(<cfvo type="num" val="7"/><cfvo type="num" val="-2.5"/>)m", {7, -2.5}},
+        {R"m(<cfvo type="formula" val="$B$1*2"/><cfvo type="formula" val="B1+1"/>)m", {42, 22}},  // B1 from A1
+        {R"m(<cfvo type="formula" val="MAX($A$1:$A$9)"/><cfvo type="max"/>)m", {9, 100}},
+        {R"m(<cfvo type="min"/><cfvo type="formula" val="&quot;x&quot;"/>)m", {}},
+        {R"m(<cfvo type="min"/><cfvo type="formula" val="1/0"/>)m", {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray rule = QByteArray("<conditionalFormatting sqref=\"A1:A12\"><cfRule type=\"colorScale\" "
+                                           "priority=\"1\"><colorScale>") +
+                                c.marks + "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/>" +
+                                (QByteArray(c.marks).count("<cfvo") == 3 ? "<color rgb=\"FF0000FF\"/>" : "") +
+                                "</colorScale></cfRule></conditionalFormatting>";
+        auto wb = Book("<sheetData>" + rows + "</sheetData>" + rule);
+        ASSERT_TRUE(wb);
+        ASSERT_EQ(wb->sheets()[0].ruleLooks.size(), 1u) << c.marks;
+        const auto formula = [&](const QString& f, int row, int col) {
+            return EvaluateFormula(*wb, 0, row, col, f, QDate(2024, 1, 1)).value;
+        };
+        const auto scale = RuleLookPoints(wb->sheets()[0], wb->sheets()[0].ruleLooks[0], formula);
+        if (c.points.empty()) {
+            EXPECT_FALSE(scale) << c.marks;
+            continue;
+        }
+        ASSERT_TRUE(scale) << c.marks;
+        EXPECT_EQ(scale->lowest, 1);
+        EXPECT_EQ(scale->highest, 100);
+        ASSERT_EQ(scale->points.size(), c.points.size()) << c.marks;
+        for (size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_NEAR(scale->points[i], c.points[i], 1e-9) << c.marks << " #" << i;
+    }
+
+    // Cells without a number: nothing to place the marks on.
+    auto empty = Book("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>"
+                      "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"dataBar\" priority=\"1\"><dataBar>"
+                      "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF0000FF\"/></dataBar></cfRule>"
+                      "</conditionalFormatting>");
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(empty->sheets()[0].ruleLooks.size(), 1u);
+    EXPECT_FALSE(RuleLookPoints(empty->sheets()[0], empty->sheets()[0].ruleLooks[0], {}));
 }

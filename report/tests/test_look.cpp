@@ -4,6 +4,7 @@
 #include "report/pdf/PdfRender.h"
 #include "report/tests/BookBuilder.h"
 #include "report/tests/PdfProbe.h"
+#include "report/xlsx/Formula.h"
 
 #include <gtest/gtest.h>
 
@@ -690,7 +691,7 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
 namespace {
 
 // A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its plot area as given.
-std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = false)
+std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = false, const QByteArray& rows = {})
 {
     const QByteArray frame =
         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
@@ -702,8 +703,8 @@ std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = fa
                      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
                          plot + "</c:plotArea></c:chart></c:chartSpace>"};
-    return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) +
-                                "</row></sheetData>",
+    return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) + "</row>" + rows +
+                                "</sheetData>",
                             chartSheet ? "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"9308969\" "
                                          "cy=\"6078325\"/>" +
                                              frame + "<xdr:clientData/></xdr:absoluteAnchor>"
@@ -711,16 +712,55 @@ std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = fa
                             {{"c1", "chart", chart}}, chartSheet);
 }
 
-QByteArray Series(const QList<double>& values, const char* colour = nullptr)
+// A series of the values as its part caches them, of the cells `ref` names; a literal without one.
+QByteArray Series(const QList<double>& values, const char* colour = nullptr, const char* ref = nullptr,
+                  const QByteArray& more = {})
 {
     QByteArray pts;
     for (int i = 0; i < values.size(); ++i)
         pts += "<c:pt idx=\"" + QByteArray::number(i) + "\"><c:v>" + QByteArray::number(values[i]) + "</c:v></c:pt>";
+    const QByteArray count = "<c:ptCount val=\"" + QByteArray::number(values.size()) + "\"/>";
     return "<c:ser><c:idx val=\"0\"/>" +
            (colour ? QByteArray("<c:spPr><a:solidFill><a:srgbClr val=\"") + colour + "\"/></a:solidFill></c:spPr>"
                    : QByteArray()) +
-           "<c:val><c:numRef><c:f>Лист1!$A$1:$A$3</c:f><c:numCache><c:ptCount val=\"" +
-           QByteArray::number(values.size()) + "\"/>" + pts + "</c:numCache></c:numRef></c:val></c:ser>";
+           more +
+           (ref ? "<c:val><c:numRef><c:f>" + QByteArray(ref) + "</c:f><c:numCache>" + count + pts +
+                      "</c:numCache></c:numRef></c:val>"
+                : "<c:val><c:numLit>" + count + pts + "</c:numLit></c:val>") +
+           "</c:ser>";
+}
+
+// Each column's height in the colour, left to right, scanning the frame's columns of pixels.
+std::vector<double> ColumnHeights(const PdfRaster& page, uint32_t colour)
+{
+    std::vector<double> heights;
+    bool inColumn = false;
+    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+        double top = 0, bottom = 0;
+        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+            if (Near(page.at(x, y), colour, 40)) {
+                if (!top)
+                    top = y;
+                bottom = y;
+            }
+        if (top && !inColumn)
+            heights.push_back(bottom - top);
+        inColumn = top > 0;
+    }
+    return heights;
+}
+
+// The top of the highest run of pixels near the colour in the frame's columns, and its column.
+std::pair<double, double> TopOf(const PdfRaster& page, uint32_t colour)
+{
+    double top = 1e9, at = 0;
+    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5)
+        for (double y = CellY(2, 0); y < CellY(22, 0) && y < top; y += 0.5)
+            if (Near(page.at(x, y), colour, 40)) {
+                top = y;
+                at = x;
+            }
+    return {top, at};
 }
 
 }  // namespace
@@ -738,21 +778,7 @@ TEST_F(LookTest, ChartsStandWhereTheirValuesPutThem)
     const auto page = RasterPage(pdf, 1, 144);
     if (!page)
         GTEST_SKIP() << "pdftoppm is not installed";
-    // Each column's red height, scanning up its middle column of pixels.
-    std::vector<double> heights;
-    bool inColumn = false;
-    for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
-        double top = 0, bottom = 0;
-        for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
-            if (Near(page->at(x, y), 0xFF0000, 40)) {
-                if (!top)
-                    top = y;
-                bottom = y;
-            }
-        if (top && !inColumn)
-            heights.push_back(bottom - top);
-        inColumn = top > 0;
-    }
+    const std::vector<double> heights = ColumnHeights(*page, 0xFF0000);
     ASSERT_EQ(heights.size(), 3u);
     EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
     EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
@@ -817,4 +843,90 @@ TEST_F(LookTest, PieSlicesFollowTheirShares)
     EXPECT_TRUE(Near(page->at(cx, cy + r), first, 40)) << std::hex << page->at(cx, cy + r);
     EXPECT_TRUE(Near(page->at(cx - r * 0.7, cy - r * 0.7), second, 40))
         << std::hex << page->at(cx - r * 0.7, cy - r * 0.7);
+}
+
+TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
+{
+    // Columns of 100 to 400 on the left axis (0 to 450), blue ones of 1 and 2 on the right
+    // axis (0 to 2,5): the blue 2 reaches as high as the right axis' "2" stands.
+    const QByteArray axes =
+        "<c:catAx><c:axId val=\"1\"/><c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"2\"/><c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx>"
+        "<c:catAx><c:axId val=\"3\"/><c:delete val=\"1\"/><c:axPos val=\"b\"/><c:crossAx val=\"4\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"4\"/><c:axPos val=\"r\"/><c:crossAx val=\"3\"/></c:valAx>";
+    auto wb = WithChart("<c:barChart><c:barDir val=\"col\"/>" + Series({100, 200, 400}, "FF0000") +
+                        "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:barChart><c:barDir val=\"col\"/>" +
+                        Series({1, 2, 2}, "0000FF") + "<c:axId val=\"3\"/><c:axId val=\"4\"/></c:barChart>" + axes);
+    ASSERT_TRUE(wb);
+    ASSERT_EQ(wb->sheets()[0].charts.size(), 1u);
+    EXPECT_TRUE(wb->sheets()[0].charts[0].plots[1].secondary);
+    const QByteArray pdf = Print(*wb);
+    const auto words = PdfWords(pdf);
+    REQUIRE_WORDS(words);
+    const auto page = RasterPage(pdf, 1, 144);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    const auto left = FindWord(*words, QStringLiteral("450")), right = FindWord(*words, QStringLiteral("2,5"));
+    ASSERT_TRUE(left && right);
+    std::optional<PdfWord> two;
+    for (const PdfWord& w : *words)
+        if (w.text == QLatin1String("2") && (!two || w.x0 > two->x0))
+            two = w;
+    ASSERT_TRUE(two);
+    const auto [blueTop, blueX] = TopOf(*page, 0x0000FF);
+    EXPECT_GT(right->x0, blueX);
+    EXPECT_GT(two->x0, blueX);
+    EXPECT_LT(left->x1, blueX);
+    EXPECT_NEAR(blueTop, (two->y0 + two->y1) / 2, 2.5);
+    // The red 400 stands under the left axis' top, 450.
+    const auto [redTop, redX] = TopOf(*page, 0xFF0000);
+    (void)redX;
+    EXPECT_GT(redTop, (left->y0 + left->y1) / 2 + 3);
+
+    // A date axis by months: the points of 15 January and 10 March 2024, and February
+    // between them named though it has none.
+    const QByteArray dates =
+        "<c:cat><c:numRef><c:f>Лист1!$A$2:$A$3</c:f><c:numCache><c:formatCode>dd.mm.yyyy</c:formatCode>"
+        "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>45306</c:v></c:pt><c:pt idx=\"1\"><c:v>45361</c:v></c:pt>"
+        "</c:numCache></c:numRef></c:cat>";
+    auto dated = WithChart(
+        "<c:lineChart>" + Series({5, 7}, "00B050", nullptr, dates) +
+            "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:lineChart><c:dateAx><c:axId val=\"1\"/>"
+            "<c:numFmt formatCode=\"mm.yyyy\" sourceLinked=\"0\"/><c:baseTimeUnit val=\"months\"/>"
+            "</c:dateAx><c:valAx><c:axId val=\"2\"/></c:valAx>",
+        false, "<row r=\"2\"><c r=\"A2\"><v>45306</v></c></row><row r=\"3\"><c r=\"A3\"><v>45361</v></c></row>");
+    ASSERT_TRUE(dated);
+    const auto dateWords = PdfWords(Print(*dated));
+    REQUIRE_WORDS(dateWords);
+    const auto jan = FindWord(*dateWords, QStringLiteral("01.2024")),
+               feb = FindWord(*dateWords, QStringLiteral("02.2024")),
+               mar = FindWord(*dateWords, QStringLiteral("03.2024"));
+    ASSERT_TRUE(jan && feb && mar);
+    EXPECT_LT(jan->x1, feb->x0);
+    EXPECT_LT(feb->x1, mar->x0);
+    for (const PdfWord& w : *dateWords)  // the cell left of the chart prints its serial number
+        EXPECT_FALSE(w.text == QLatin1String("45306") && w.x0 > CellX(2, 0)) << w.x0;
+
+    // The cells, recalculated, rule over the cache: B4 = B2*4 computes 40 where the file
+    // cached 0, so the third column is the highest, four times the first.
+    const QByteArray rows = "<row r=\"2\"><c r=\"B2\"><v>10</v></c></row><row r=\"3\"><c r=\"B3\"><v>20</v></c></row>"
+                            "<row r=\"4\"><c r=\"B4\"><f>B2*4</f><v>0</v></c></row>";
+    auto recalculated = WithChart("<c:barChart><c:barDir val=\"col\"/>" +
+                                      Series({10, 20, 0}, "FF0000", "Лист1!$B$2:$B$4") + "</c:barChart>",
+                                  false, rows);
+    ASSERT_TRUE(recalculated);
+    xlsx::Recalculate(*recalculated, QDate(2026, 1, 1));
+    // A reference to no sheet of the workbook keeps the values its part caches.
+    auto elsewhere = WithChart("<c:barChart><c:barDir val=\"col\"/>" +
+                                   Series({10, 20, 40}, "FF0000", "'Нет такого'!$B$2:$B$4") + "</c:barChart>",
+                               false, rows);
+    ASSERT_TRUE(elsewhere);
+    for (const Workbook* book : {recalculated.get(), elsewhere.get()}) {
+        const auto newPage = RasterPage(Print(*book), 1, 144);
+        ASSERT_TRUE(newPage);
+        const std::vector<double> heights = ColumnHeights(*newPage, 0xFF0000);
+        ASSERT_EQ(heights.size(), 3u);
+        EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
+        EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
+    }
 }

@@ -61,12 +61,43 @@ QString TitleOf(const pugi::xml_node& title)
     return text;
 }
 
-// The colour of a solid fill given as RGB.
-std::optional<uint32_t> SolidRgb(const pugi::xml_node& fill)
+bool Round(ChartPlot::Kind k) { return k == ChartPlot::Pie || k == ChartPlot::Doughnut; }
+
+// The cells a series' part refers to: one sheet's range, "'Лист 1'!$A$2:$A$9". None for
+// anything else (several ranges, names, other workbooks); the cache serves then.
+std::optional<ChartRef> RefOf(const pugi::xml_node& holder)
 {
-    if (pugi::xml_node rgb = Child(fill, "srgbClr"))
-        return 0xFF000000u | (AttrText(rgb, "val").toUInt(nullptr, 16) & 0xFFFFFF);
-    return std::nullopt;
+    pugi::xml_node f;
+    for (const char* ref : {"numRef", "strRef"})
+        if (!f)
+            f = Child(Child(holder, ref), "f");
+    const QString text = NodeText(f).trimmed();
+    const qsizetype bang = text.lastIndexOf(u'!');
+    if (bang <= 0 || text.contains(u'[') || text.startsWith(u'('))
+        return std::nullopt;
+    ChartRef r;
+    r.sheet = text.left(bang);
+    if (r.sheet.size() >= 2 && r.sheet.startsWith(u'\'') && r.sheet.endsWith(u'\''))
+        r.sheet = r.sheet.mid(1, r.sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    const QStringView cells = QStringView(text).mid(bang + 1);
+    const qsizetype colon = cells.indexOf(u':');
+    const QStringView from = colon < 0 ? cells : cells.left(colon), to = colon < 0 ? cells : cells.mid(colon + 1);
+    if (!ParseCellRef(from, r.cells.r1, r.cells.c1) || !ParseCellRef(to, r.cells.r2, r.cells.c2))
+        return std::nullopt;
+    if (r.cells.r1 > r.cells.r2)
+        std::swap(r.cells.r1, r.cells.r2);
+    if (r.cells.c1 > r.cells.c2)
+        std::swap(r.cells.c1, r.cells.c2);
+    return r;
+}
+
+// The colour of a solid fill, the theme's by name included.
+std::optional<uint32_t> Solid(const Workbook::Impl& d, const pugi::xml_node& fill)
+{
+    if (!fill)
+        return std::nullopt;
+    const std::optional<uint32_t> c = DrawingColor(d.theme, fill);
+    return c ? std::optional<uint32_t>(0xFF000000u | *c) : std::nullopt;
 }
 
 // A series' numbers by point, NaN where a point has none.
@@ -85,8 +116,41 @@ bool Numbers(const pugi::xml_node& holder, std::vector<double>& out)
     });
 }
 
+ChartSeries::LabelPos LabelPosOf(const pugi::xml_node& labels)
+{
+    static const std::pair<const char*, ChartSeries::LabelPos> positions[] = {
+        {"outEnd", ChartSeries::OutEnd}, {"inEnd", ChartSeries::InEnd}, {"ctr", ChartSeries::Center},
+        {"inBase", ChartSeries::InBase}, {"t", ChartSeries::Above},     {"b", ChartSeries::Below},
+        {"l", ChartSeries::LeftOf},      {"r", ChartSeries::RightOf}};
+    const QString pos = AttrText(Child(labels, "dLblPos"), "val");
+    for (const auto& [name, at] : positions)
+        if (pos == QLatin1String(name))
+            return at;
+    return ChartSeries::Auto;
+}
+
+// A line's marker: its symbol and size.
+void ReadMarker(const pugi::xml_node& marker, ChartSeries& s)
+{
+    if (!marker)
+        return;
+    static const std::pair<const char*, ChartSeries::Marker> symbols[] = {{"none", ChartSeries::NoMarker},
+                                                                          {"circle", ChartSeries::Circle},
+                                                                          {"square", ChartSeries::Square},
+                                                                          {"diamond", ChartSeries::Diamond},
+                                                                          {"triangle", ChartSeries::Triangle}};
+    const QString symbol = AttrText(Child(marker, "symbol"), "val");
+    for (const auto& [name, m] : symbols)
+        if (symbol == QLatin1String(name))
+            s.marker = m;
+    if (!symbol.isEmpty() && s.marker == ChartSeries::AutoMarker)
+        s.marker = ChartSeries::Square;  // x, star, dash and the like
+    s.markerSize = std::clamp(AttrDouble(Child(marker, "size"), "val", 5), 2.0, 72.0);
+}
+
 // One series of a plot; `drawn` turns false when it has more points than are drawn.
-ChartSeries ReadSeries(const pugi::xml_node& ser, const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn)
+ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const pugi::xml_node& plot,
+                       ChartPlot::Kind kind, bool& drawn)
 {
     ChartSeries s;
     if (pugi::xml_node tx = Child(ser, "tx")) {
@@ -96,25 +160,34 @@ ChartSeries ReadSeries(const pugi::xml_node& ser, const pugi::xml_node& plot, Ch
                 s.name = v;
         });
     }
-    if (pugi::xml_node fill = Child(Child(ser, "spPr"), "solidFill"))
-        s.color = SolidRgb(fill);
+    const pugi::xml_node props = Child(ser, "spPr"), line = Child(props, "ln");
+    s.color = Solid(d, Child(props, "solidFill"));
+    s.lineColor = Solid(d, Child(line, "solidFill"));
     if (!s.color)
-        if (pugi::xml_node fill = Child(Child(Child(ser, "spPr"), "ln"), "solidFill"))
-            s.color = SolidRgb(fill);
+        s.color = s.lineColor;
+    s.noLine = bool(Child(line, "noFill"));
+    if (Attr(line, "w"))
+        s.lineWidth = std::clamp(AttrDouble(line, "w", 28575) / 12700, 0.25, 20.0);
+    ReadMarker(Child(ser, "marker"), s);
     // Labels of the series, or else of the whole plot.
     pugi::xml_node labels = Child(ser, "dLbls");
     if (!labels)
         labels = Child(plot, "dLbls");
     s.valueLabels = AttrBool(Child(labels, "showVal"), "val", false) && !Child(labels, "delete");
+    s.labelPos = LabelPosOf(labels);
     ForChildren(ser, "dPt", [&](pugi::xml_node pt) {
-        if (auto rgb = SolidRgb(Child(Child(pt, "spPr"), "solidFill")))
+        if (auto rgb = Solid(d, Child(Child(pt, "spPr"), "solidFill")))
             s.pointColors[AttrInt(Child(pt, "idx"), "val", -1)] = *rgb;
     });
-    drawn = Numbers(Child(ser, kind == ChartPlot::Scatter ? "yVal" : "val"), s.values) && drawn;
-    if (kind == ChartPlot::Scatter)
+    const pugi::xml_node values = Child(ser, kind == ChartPlot::Scatter ? "yVal" : "val");
+    drawn = Numbers(values, s.values) && drawn;
+    s.valuesRef = RefOf(values);
+    if (kind == ChartPlot::Scatter) {
         drawn = Numbers(Child(ser, "xVal"), s.xValues) && drawn;
-    else
-        drawn = Values(Child(ser, "cat"),
+        s.xValuesRef = RefOf(Child(ser, "xVal"));
+    } else {
+        const pugi::xml_node cat = Child(ser, "cat");
+        drawn = Values(cat,
                        [&](int idx, const QString& v) {
                            if (idx < 0) {
                                s.categories = QStringList(v.toInt(), QString());
@@ -125,16 +198,24 @@ ChartSeries ReadSeries(const pugi::xml_node& ser, const pugi::xml_node& plot, Ch
                            s.categories[idx] = v;
                        }) &&
                 drawn;
+        s.categoriesRef = RefOf(cat);
+        s.categoryFormat = NodeText(Child(Child(Child(cat, "numRef"), "numCache"), "formatCode"));
+    }
     return s;
 }
 
-ChartPlot ReadPlot(const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn)
+ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn)
 {
     ChartPlot p;
     p.kind = kind;
     if (p.kind == ChartPlot::Column && AttrText(Child(plot, "barDir"), "val") == QLatin1String("bar"))
         p.kind = ChartPlot::Bar;
     p.gapWidth = std::clamp(AttrDouble(Child(plot, "gapWidth"), "val", 150), 0.0, 500.0) / 100;
+    p.markers = AttrBool(Child(plot, "marker"), "val", true);
+    if (kind == ChartPlot::Scatter) {
+        const QString style = AttrText(Child(plot, "scatterStyle"), "val");
+        p.markers = !style.contains(QLatin1String("line")) || style.contains(QLatin1String("Marker"));
+    }
     p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
     const QString grouping = AttrText(Child(plot, "grouping"), "val");
     p.grouping = grouping == QLatin1String("stacked")          ? ChartPlot::Stacked
@@ -145,23 +226,52 @@ ChartPlot ReadPlot(const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn
             drawn = false;
             return;
         }
-        p.series.push_back(ReadSeries(ser, plot, p.kind, drawn));
+        p.series.push_back(ReadSeries(d, ser, plot, p.kind, drawn));
     });
     return p;
 }
 
-// The titles, the value format and the legend's place.
-void ReadChartTexts(const pugi::xml_node& chart, Chart& c)
+// A plot's value axis: of its axes the value one, a scatter's standing upright.
+pugi::xml_node ValueAxisOf(const pugi::xml_node& area, const pugi::xml_node& plot)
+{
+    pugi::xml_node found;
+    ForChildren(plot, "axId", [&](pugi::xml_node id) {
+        ForChildren(area, "valAx", [&](pugi::xml_node ax) {
+            if (AttrText(Child(ax, "axId"), "val") != AttrText(id, "val"))
+                return;
+            const QString pos = AttrText(Child(ax, "axPos"), "val");
+            if (!found || pos == QLatin1String("l") || pos == QLatin1String("r"))
+                found = ax;
+        });
+    });
+    return found;
+}
+
+QString FormatOf(const pugi::xml_node& axis, const QString& otherwise)
+{
+    const QString code = AttrText(Child(axis, "numFmt"), "formatCode");
+    return code.isEmpty() ? otherwise : code;
+}
+
+// The titles, the value axes' formats, a date axis and the legend's place.
+void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart& c)
 {
     if (pugi::xml_node title = Child(chart, "title"))
         c.title = TitleOf(title);
     const pugi::xml_node area = Child(chart, "plotArea");
     c.categoryTitle = TitleOf(Child(Child(area, "catAx"), "title"));
-    if (c.categoryTitle.isEmpty())
-        c.categoryTitle = TitleOf(Child(Child(area, "dateAx"), "title"));
-    c.valueTitle = TitleOf(Child(Child(area, "valAx"), "title"));
-    if (const QString code = AttrText(Child(Child(area, "valAx"), "numFmt"), "formatCode"); !code.isEmpty())
-        c.valueFormat = code;
+    if (pugi::xml_node date = Child(area, "dateAx")) {
+        if (c.categoryTitle.isEmpty())
+            c.categoryTitle = TitleOf(Child(date, "title"));
+        const QString unit = AttrText(Child(date, "baseTimeUnit"), "val");
+        c.dates = unit == QLatin1String("days")     ? Chart::Days
+                  : unit == QLatin1String("months") ? Chart::Months
+                  : unit == QLatin1String("years")  ? Chart::Years
+                                                    : Chart::AnyUnit;
+        c.dateFormat = FormatOf(date, QString());
+    }
+    c.plotFill = Solid(d, Child(Child(area, "spPr"), "solidFill"));
+    c.visibleOnly = AttrBool(Child(chart, "plotVisOnly"), "val", true);
     if (pugi::xml_node legend = Child(chart, "legend")) {
         const QString pos = AttrText(Child(legend, "legendPos"), "val");
         c.legend = pos == QLatin1String("l")   ? Chart::Left
@@ -171,6 +281,27 @@ void ReadChartTexts(const pugi::xml_node& chart, Chart& c)
     } else {
         c.legend = Chart::NoLegend;
     }
+}
+
+// The first plot's value axis is the primary one; a plot on another stands on the
+// secondary, with its own bounds, format and title.
+void ReadValueAxes(const pugi::xml_node& area, Chart& c, const std::vector<pugi::xml_node>& plots)
+{
+    pugi::xml_node primary, secondary;
+    for (size_t i = 0; i < plots.size(); ++i) {
+        const pugi::xml_node ax = ValueAxisOf(area, plots[i]);
+        if (!primary)
+            primary = ax;
+        c.plots[i].secondary = ax && ax != primary && !Round(c.plots[i].kind);
+        if (c.plots[i].secondary && !secondary)
+            secondary = ax;
+    }
+    if (!primary)
+        primary = Child(area, "valAx");
+    c.valueTitle = TitleOf(Child(primary, "title"));
+    c.valueFormat = FormatOf(primary, c.valueFormat);
+    c.secondaryTitle = TitleOf(Child(secondary, "title"));
+    c.secondaryFormat = FormatOf(secondary, c.valueFormat);
 }
 
 }  // namespace
@@ -191,11 +322,12 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents.push_back(0xFF000000u | d.theme[i]);
     if (c.accents.empty())
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
-    ReadChartTexts(chart, c);
+    ReadChartTexts(d, chart, c);
     static const std::pair<const char*, ChartPlot::Kind> kinds[] = {
         {"barChart", ChartPlot::Column}, {"lineChart", ChartPlot::Line},         {"areaChart", ChartPlot::Area},
         {"pieChart", ChartPlot::Pie},    {"doughnutChart", ChartPlot::Doughnut}, {"scatterChart", ChartPlot::Scatter}};
     bool drawn = true;
+    std::vector<pugi::xml_node> plots;
     for (pugi::xml_node plot = Child(chart, "plotArea").first_child(); plot; plot = plot.next_sibling()) {
         const char* local = Local(plot.name());
         if (!std::strstr(local, "Chart"))
@@ -208,8 +340,10 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
             drawn = false;  // 3-D, radar, stock, bubble and the like
             continue;
         }
-        c.plots.push_back(ReadPlot(plot, kinds[found].second, drawn));
+        c.plots.push_back(ReadPlot(d, plot, kinds[found].second, drawn));
+        plots.push_back(plot);
     }
+    ReadValueAxes(Child(chart, "plotArea"), c, plots);
     impl.docs.erase(part);
     if (!drawn || c.plots.empty()) {
         ++sh.unprintedDrawings;  // the frame stays empty

@@ -6,6 +6,61 @@
 
 namespace xlsx {
 
+std::optional<uint32_t> DrawingColor(const std::vector<uint32_t>& theme, const pugi::xml_node& holder)
+{
+    static const std::pair<const char*, int> schemes[] = {
+        {"dk1", 0},     {"lt1", 1},     {"dk2", 2},     {"lt2", 3},      {"tx1", 0},     {"bg1", 1},
+        {"tx2", 2},     {"bg2", 3},     {"accent1", 4}, {"accent2", 5},  {"accent3", 6}, {"accent4", 7},
+        {"accent5", 8}, {"accent6", 9}, {"hlink", 10},  {"folHlink", 11}};
+    for (pugi::xml_node c = holder.first_child(); c; c = c.next_sibling()) {
+        uint32_t rgb = 0;
+        if (Is(c, "srgbClr")) {
+            rgb = AttrText(c, "val").toUInt(nullptr, 16);
+        } else if (Is(c, "sysClr")) {
+            rgb = AttrText(c, "lastClr").toUInt(nullptr, 16);
+        } else if (Is(c, "schemeClr")) {
+            const QString name = AttrText(c, "val");
+            int index = -1;
+            for (const auto& [n, i] : schemes)
+                if (name == QLatin1String(n))
+                    index = i;
+            if (index < 0 || index >= int(theme.size()))
+                continue;
+            rgb = theme[index];
+        } else if (Is(c, "prstClr")) {
+            const QString name = AttrText(c, "val");
+            rgb = name == QLatin1String("white") ? 0xFFFFFF : name == QLatin1String("red") ? 0xFF0000 : 0;
+        } else {
+            continue;
+        }
+        rgb &= 0xFFFFFF;
+        double mod = 1, off = 0;
+        uint32_t alpha = 0xFF;
+        for (pugi::xml_node m = c.first_child(); m; m = m.next_sibling()) {
+            const double v = std::clamp(AttrDouble(m, "val", 100000) / 100000, 0.0, 10.0);
+            if (Is(m, "lumMod"))
+                mod = v;
+            else if (Is(m, "lumOff"))
+                off = std::min(v, 1.0);
+            else if (Is(m, "alpha"))
+                alpha = uint32_t(std::lround(std::min(v, 1.0) * 255));
+            else if (Is(m, "shade") || Is(m, "tint")) {
+                uint32_t out = 0;
+                for (int shift : {16, 8, 0}) {
+                    const double ch = (rgb >> shift) & 0xFF;
+                    const double x = Is(m, "shade") ? ch * std::min(v, 1.0) : ch + (255 - ch) * (1 - std::min(v, 1.0));
+                    out |= uint32_t(std::clamp(std::lround(x), 0L, 255L)) << shift;
+                }
+                rgb = out;
+            }
+        }
+        if (mod != 1 || off != 0)
+            rgb = AdjustLuminance(rgb, mod, off);
+        return (alpha << 24) | rgb;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr int kMaxGroupDepth = 32;
@@ -17,62 +72,7 @@ struct ShapeReader {
     Sheet& sh;
     Picture frame;
 
-    // A colour element's holder (solidFill, a style reference …) as 0xAARRGGBB.
-    std::optional<uint32_t> color(const pugi::xml_node& holder) const
-    {
-        static const std::pair<const char*, int> schemes[] = {
-            {"dk1", 0},     {"lt1", 1},     {"dk2", 2},     {"lt2", 3},      {"tx1", 0},     {"bg1", 1},
-            {"tx2", 2},     {"bg2", 3},     {"accent1", 4}, {"accent2", 5},  {"accent3", 6}, {"accent4", 7},
-            {"accent5", 8}, {"accent6", 9}, {"hlink", 10},  {"folHlink", 11}};
-        for (pugi::xml_node c = holder.first_child(); c; c = c.next_sibling()) {
-            uint32_t rgb = 0;
-            if (Is(c, "srgbClr")) {
-                rgb = AttrText(c, "val").toUInt(nullptr, 16);
-            } else if (Is(c, "sysClr")) {
-                rgb = AttrText(c, "lastClr").toUInt(nullptr, 16);
-            } else if (Is(c, "schemeClr")) {
-                const QString name = AttrText(c, "val");
-                int index = -1;
-                for (const auto& [n, i] : schemes)
-                    if (name == QLatin1String(n))
-                        index = i;
-                if (index < 0 || index >= int(d.theme.size()))
-                    continue;
-                rgb = d.theme[index];
-            } else if (Is(c, "prstClr")) {
-                const QString name = AttrText(c, "val");
-                rgb = name == QLatin1String("white") ? 0xFFFFFF : name == QLatin1String("red") ? 0xFF0000 : 0;
-            } else {
-                continue;
-            }
-            rgb &= 0xFFFFFF;
-            double mod = 1, off = 0;
-            uint32_t alpha = 0xFF;
-            for (pugi::xml_node m = c.first_child(); m; m = m.next_sibling()) {
-                const double v = std::clamp(AttrDouble(m, "val", 100000) / 100000, 0.0, 10.0);
-                if (Is(m, "lumMod"))
-                    mod = v;
-                else if (Is(m, "lumOff"))
-                    off = std::min(v, 1.0);
-                else if (Is(m, "alpha"))
-                    alpha = uint32_t(std::lround(std::min(v, 1.0) * 255));
-                else if (Is(m, "shade") || Is(m, "tint")) {
-                    uint32_t out = 0;
-                    for (int shift : {16, 8, 0}) {
-                        const double ch = (rgb >> shift) & 0xFF;
-                        const double x = Is(m, "shade") ? ch * std::min(v, 1.0)
-                                                        : ch + (255 - ch) * (1 - std::min(v, 1.0));
-                        out |= uint32_t(std::clamp(std::lround(x), 0L, 255L)) << shift;
-                    }
-                    rgb = out;
-                }
-            }
-            if (mod != 1 || off != 0)
-                rgb = AdjustLuminance(rgb, mod, off);
-            return (alpha << 24) | rgb;
-        }
-        return std::nullopt;
-    }
+    std::optional<uint32_t> color(const pugi::xml_node& holder) const { return DrawingColor(d.theme, holder); }
 
     // A fill of the shape's properties: set, none, or not said (nullopt outside).
     std::optional<std::optional<uint32_t>> fillOf(const pugi::xml_node& props) const

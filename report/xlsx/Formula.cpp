@@ -4,9 +4,8 @@
 
 #include "report/xlsx/FormulaEngine.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,12 +36,12 @@ const Expr* calc::Engine::nameExpr(const DefinedName* d)
 }
 
 FormulaResult EvaluateFormula(const Workbook& wb, int sheet, int row, int col, const QString& formula,
-                              const QDate& today)
+                              const QDateTime& now)
 {
     const Result<Expr> e = ParseFormula(&wb, formula);
     if (!e.ok())
         return {std::nullopt, e.error().message};
-    Engine en(wb, today);
+    Engine en(wb, now);
     const Frame fr{&e.value(), sheet, row, col};
     return {ToCell(en.scalar(fr, e.value().root)), {}};
 }
@@ -66,42 +65,123 @@ std::optional<CellAddress> NamedCell(const Workbook& wb, const QString& name)
     return CellAddress{sheet, std::min(n.r1, n.r2), std::min(n.c1, n.c2)};
 }
 
-QString MoveFormula(const QString& text, int dr, int dc)
+QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff)
 {
-    const Result<Expr> e = ParseFormula(nullptr, text, true);
-    if (!e.ok())
-        return text;
     std::vector<const Node*> refs;
-    for (const Node& n : e.value().nodes)
+    for (const Node& n : e.nodes)
         if (n.kind == Node::Ref)
             refs.push_back(&n);
     std::sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) { return a->from < b->from; });
+    auto has = [](QStringView s, auto pred) { return std::any_of(s.begin(), s.end(), pred); };
+    auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    auto letter = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); };
     QString out;
+    out.reserve(text.size() + 8);
     qsizetype at = 0;
     for (const Node* n : refs) {
-        out += text.mid(at, n->from - at);
+        out += QStringView(text).mid(at, n->from - at);
         at = n->to;
         const int r1 = n->absR1 ? n->r1 : n->r1 + dr, r2 = n->absR2 ? n->r2 : n->r2 + dr;
         const int c1 = n->absC1 ? n->c1 : n->c1 + dc, c2 = n->absC2 ? n->c2 : n->c2 + dc;
         if (std::min(r1, r2) < 1 || std::max(r1, r2) > kMaxRow || std::min(c1, c2) < 1 || std::max(c1, c2) > kMaxCol) {
+            if (fellOff)
+                *fellOff = true;
             out += QLatin1String(kRef);
             continue;
         }
-        auto col = [](bool abs, int c) { return (abs ? QStringLiteral("$") : QString()) + ColumnName(c); };
-        auto row = [](bool abs, int r) { return (abs ? QStringLiteral("$") : QString()) + QString::number(r); };
-        const QString written = text.mid(n->from, n->to - n->from);
-        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 &&
-            !written.contains(QRegularExpression(QStringLiteral("\\d"))))
-            out += col(n->absC1, c1) + u':' + col(n->absC2, c2);  // whole columns
-        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 &&
-                 !written.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
-            out += row(n->absR1, r1) + u':' + row(n->absR2, r2);  // whole rows
-        else if (written.contains(u':'))
-            out += col(n->absC1, c1) + row(n->absR1, r1) + u':' + col(n->absC2, c2) + row(n->absR2, r2);
-        else
-            out += col(n->absC1, c1) + row(n->absR1, r1);
+        // Written digit by digit: a filled column moves thousands of references.
+        auto col = [&](bool abs, int c) {
+            if (abs)
+                out += u'$';
+            char16_t letters[4];
+            int k = 4;
+            for (; c > 0 && k > 0; c = (c - 1) / 26)
+                letters[--k] = char16_t(u'A' + (c - 1) % 26);
+            out.append(reinterpret_cast<const QChar*>(letters + k), 4 - k);
+        };
+        auto row = [&](bool abs, int r) {
+            if (abs)
+                out += u'$';
+            char16_t digits[12];
+            int k = 12;
+            do
+                digits[--k] = char16_t(u'0' + r % 10);
+            while ((r /= 10) > 0 && k > 0);
+            out.append(reinterpret_cast<const QChar*>(digits + k), 12 - k);
+        };
+        const QStringView written = QStringView(text).mid(n->from, n->to - n->from);
+        const bool range = written.contains(u':');
+        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !has(written, digit)) {
+            col(n->absC1, c1);  // whole columns
+            out += u':';
+            col(n->absC2, c2);
+        } else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !has(written, letter)) {
+            row(n->absR1, r1);  // whole rows
+            out += u':';
+            row(n->absR2, r2);
+        } else {
+            col(n->absC1, c1);
+            row(n->absR1, r1);
+            if (range) {
+                out += u':';
+                col(n->absC2, c2);
+                row(n->absR2, r2);
+            }
+        }
     }
-    return out + text.mid(at);
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+namespace {
+
+// PERCENTILE.INC of sorted numbers.
+double Percentile(const std::vector<double>& sorted, double p)
+{
+    const double at = std::clamp(p, 0.0, 1.0) * double(sorted.size() - 1);
+    const size_t i = size_t(std::floor(at));
+    return i + 1 < sorted.size() ? sorted[i] + (sorted[i + 1] - sorted[i]) * (at - double(i)) : sorted[i];
+}
+
+}  // namespace
+
+std::optional<RuleLookScale> RuleLookPoints(const Sheet& sh, const RuleLook& look, const MarkFormula& formula)
+{
+    std::vector<double> values;
+    for (const Range& range : look.ranges)
+        for (auto row = sh.rows.lower_bound(range.r1); row != sh.rows.end() && row->first <= range.r2; ++row)
+            for (auto it = row->second.lower_bound(range.c1); it != row->second.end() && it->first <= range.c2; ++it)
+                if (it->second.value.kind == CellValue::Number && std::isfinite(it->second.value.number))
+                    values.push_back(it->second.value.number);
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    RuleLookScale s{{}, values.front(), values.back()};
+    for (const ValueMark& m : look.marks) {
+        switch (m.kind) {
+        case ValueMark::Min: s.points.push_back(s.lowest); break;
+        case ValueMark::Max: s.points.push_back(s.highest); break;
+        case ValueMark::Number: s.points.push_back(m.value); break;
+        case ValueMark::Percent: s.points.push_back(s.lowest + (s.highest - s.lowest) * m.value / 100); break;
+        case ValueMark::Percentile: s.points.push_back(Percentile(values, m.value / 100)); break;
+        case ValueMark::Formula: {
+            const std::optional<CellValue> v = formula && !look.ranges.empty()
+                                                   ? formula(m.formula, look.ranges.front().r1, look.ranges.front().c1)
+                                                   : std::nullopt;
+            if (!v || v->kind != CellValue::Number || !std::isfinite(v->number))
+                return std::nullopt;
+            s.points.push_back(v->number);
+            break;
+        }
+        }
+    }
+    return s;
+}
+
+QString MoveFormula(const QString& text, int dr, int dc)
+{
+    const Result<Expr> e = ParseFormula(nullptr, text, true);
+    return e.ok() ? MovedText(e.value(), text, dr, dc) : text;
 }
 
 }  // namespace xlsx

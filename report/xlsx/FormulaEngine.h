@@ -108,6 +108,9 @@ struct Area {
 // we compute. Without a workbook every sheet name is unknown, and with `anyFunction`
 // every function name goes: enough to move references, not to compute.
 Result<Expr> ParseFormula(const Workbook* wb, const QString& text, bool anyFunction = false);
+// The text of `e` (read from `text`) moved by dr rows and dc columns: relative
+// references move, those that fall off the sheet become #REF! and set `fellOff`.
+QString MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff = nullptr);
 
 // A grid of values a formula made: an array constant, TRANSPOSE, A1:A3*2.
 struct Matrix {
@@ -155,7 +158,8 @@ struct Frame {
 
 class Engine {
 public:
-    Engine(const Workbook& wb, const QDate& today) : wb(wb), today(today), computed(wb.sheets().size())
+    Engine(const Workbook& wb, const QDateTime& now)
+        : wb(wb), today(now.date()), now(now.time()), computed(wb.sheets().size())
     {
         for (const Sheet& sh : wb.sheets()) {
             int lastCol = 0;
@@ -168,7 +172,7 @@ public:
 
     const Workbook& wb;
     QDate today;
-    QTime now = QTime(0, 0);                                     // the time of day of the save, for NOW
+    QTime now;                                                   // the time of day of the save, for NOW
     std::vector<std::map<std::pair<int, int>, Value>> computed;  // per sheet
     // Computes a formula cell not computed yet when a reference found only while
     // computing (INDIRECT, OFFSET) reads it; false when it cannot be.

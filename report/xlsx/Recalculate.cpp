@@ -101,10 +101,25 @@ Range Spill(const CellFormula& f, int row, int col)
     return spill;
 }
 
+// Whether `text` is the formula `first` (read from `firstText`) moved down by dr rows.
+bool FilledDown(const Expr* first, const QString& firstText, int dr, const QString& text)
+{
+    bool fellOff = false;
+    return MovedText(*first, firstText, dr, 0, &fellOff) == text && !fellOff;
+}
+
 void CollectSheet(const Workbook& wb, int s, Formulas& out)
 {
     const Sheet& sheet = wb.sheets()[size_t(s)];
     std::map<int, std::pair<const Expr*, QString>> groups;  // shared index → tree or reason
+    // A formula filled down reads as the first of its run moved: that one's tree
+    // serves the run, as for a shared formula, and the texts are not read again.
+    struct Run {
+        const Expr* expr;
+        const QString* text;
+        int row;
+    };
+    std::map<int, Run> runs;  // column → its current run
     for (const auto& [pos, f] : sheet.formulas) {
         const auto [row, col] = pos;
         const Expr* expr = nullptr;
@@ -130,8 +145,15 @@ void CollectSheet(const Workbook& wb, int s, Formulas& out)
                 dr = row - g->second.row;
                 dc = col - g->second.col;
             }
+        } else if (auto run = runs.find(col);
+                   run != runs.end() && f.kind == CellFormula::Normal &&
+                   FilledDown(run->second.expr, *run->second.text, row - run->second.row, f.text)) {
+            expr = run->second.expr;
+            dr = row - run->second.row;
         } else {
             expr = out.parse(wb, f.text, why);
+            if (expr && f.kind == CellFormula::Normal)
+                runs[col] = Run{expr, &f.text, row};
         }
         if (!expr) {
             out.keep(wb, why, s, row, col);
@@ -345,9 +367,9 @@ QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const L
 
 }  // namespace
 
-QStringList Recalculate(Workbook& wb, const QDate& today)
+QStringList Recalculate(Workbook& wb, const QDateTime& now)
 {
-    Engine en(wb, today);
+    Engine en(wb, now);
     Formulas formulas = Collect(wb);
     Links links = Link(en, formulas);
     const Schedule order = Sort(links);
@@ -356,8 +378,8 @@ QStringList Recalculate(Workbook& wb, const QDate& today)
     for (size_t s = 0; s < wb.sheets().size(); ++s) {
         std::map<std::pair<int, int>, CellValue> values;
         for (const auto& [pos, v] : en.computed[s])
-            values[pos] = ToCell(v);
-        wb.setFormulaValues(int(s), values);
+            values.emplace_hint(values.end(), pos, ToCell(v));
+        wb.setFormulaValues(int(s), std::move(values));
     }
     return warnings;
 }

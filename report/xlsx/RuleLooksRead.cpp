@@ -12,7 +12,7 @@ bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std
                                                                     {"num", ValueMark::Number},
                                                                     {"percent", ValueMark::Percent},
                                                                     {"percentile", ValueMark::Percentile},
-                                                                    {"formula", ValueMark::Number}};
+                                                                    {"formula", ValueMark::Formula}};
     const QString type = AttrText(rule, "type");
     RuleLook look;
     bool known = false;
@@ -33,8 +33,9 @@ bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std
             for (const auto& [name, k] : kinds)
                 if (kind == QLatin1String(name))
                     m.kind = k;
-            // A formula that is no plain number is read as 0.
             m.value = AttrDouble(c, "val", 0);
+            if (m.kind == ValueMark::Formula)
+                m.formula = AttrText(c, "val");
             m.orEqual = AttrBool(c, "gte", true);
             look.marks.push_back(m);
         } else if (Is(c, "color") && look.colors.size() < 5) {

@@ -233,14 +233,30 @@ struct Shape {
     VAlign textAnchor = VAlign::Top;
 };
 
-// A chart over the cells, from the values cached in its part (or computed since).
+// A chart over the cells: the values cached in its part, or the cells' own values
+// now where its references point at cells of the workbook.
+struct ChartRef {
+    QString sheet;
+    Range cells;
+};
+
 struct ChartSeries {
     QString name;
     QStringList categories;
     std::vector<double> values, xValues;  // NaN for a point without a value; x for scatter
+    std::optional<ChartRef> valuesRef, categoriesRef, xValuesRef;
+    QString categoryFormat;               // of numbers among the categories, as their source gives it
     std::optional<uint32_t> color;        // 0xFFRRGGBB; none: the theme's accent by order
+    std::optional<uint32_t> lineColor;    // of a line's stroke, when it differs from the fill
     std::map<int, uint32_t> pointColors;  // of single points, as a pie's slices
     bool valueLabels = false;             // each point's value written at it
+    // Where the labels stand: at the bar's end outside or inside, its middle, its base;
+    // above, under, left or right of a line's point.
+    enum LabelPos { Auto, OutEnd, InEnd, Center, InBase, Above, Below, LeftOf, RightOf } labelPos = Auto;
+    enum Marker { AutoMarker, NoMarker, Circle, Square, Diamond, Triangle } marker = AutoMarker;
+    double markerSize = 5;    // points
+    bool noLine = false;      // a line plot's series only marked
+    double lineWidth = 2.25;  // of a line plot's stroke, points
 };
 
 struct ChartPlot {
@@ -248,16 +264,25 @@ struct ChartPlot {
     enum Grouping { Clustered, Stacked, Percent } grouping = Clustered;
     double firstSliceAngle = 0;  // degrees clockwise from twelve o'clock
     double gapWidth = 1.5;       // between categories, in bar widths
+    bool secondary = false;      // on its own value axis, at the right
+    bool markers = true;         // a line plot's points marked unless its series say otherwise
     std::vector<ChartSeries> series;
 };
 
 struct Chart {
     Picture frame;  // the anchor's place; no data
     std::vector<ChartPlot> plots;
-    QString title, categoryTitle, valueTitle;
-    QString valueFormat = QStringLiteral("General");  // of the value axis and the labels
+    QString title, categoryTitle, valueTitle, secondaryTitle;
+    QString valueFormat = QStringLiteral("General");      // of the value axis and the labels
+    QString secondaryFormat = QStringLiteral("General");  // of the secondary value axis
+    // A date axis places its categories by their dates, one slot per base unit (by
+    // default the largest that keeps the dates apart), and names them in its own format.
+    enum DateUnit { NoDates, AnyUnit, Days, Months, Years } dates = NoDates;
+    QString dateFormat;
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
-    std::vector<uint32_t> accents;  // the theme's six accents, for series without a colour
+    bool visibleOnly = true;           // references skip hidden rows and columns
+    std::optional<uint32_t> plotFill;  // the plot area's own fill
+    std::vector<uint32_t> accents;     // the theme's six accents, for series without a colour
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
@@ -300,8 +325,9 @@ struct CondRule {
 // A rule format drawn from the values of its cells: a colour scale, a data bar or an
 // icon set. Its points on the values' scale, as the rule gives them.
 struct ValueMark {
-    enum Kind { Min, Max, Number, Percent, Percentile } kind = Min;
+    enum Kind { Min, Max, Number, Percent, Percentile, Formula } kind = Min;
     double value = 0;
+    QString formula;      // Formula: its text, "$A$1*2"
     bool orEqual = true;  // icons: a value on the point takes its icon
 };
 
@@ -383,7 +409,7 @@ public:
     // The same on any sheet; the cell's formula, if any, goes.
     std::optional<Error> setValue(int sheet, int row, int col, const CellValue& v);
     // Computed values of formula cells of one sheet, (row, column) → value; the formulas stay.
-    void setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values);
+    void setFormulaValues(int sheet, std::map<std::pair<int, int>, CellValue> values);
     void setSheetState(int index, SheetState state);
 
     // A valid .xlsx (a template is saved as a workbook).

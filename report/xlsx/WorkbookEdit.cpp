@@ -311,7 +311,7 @@ std::optional<Error> Workbook::setValue(int sheet, int row, int col, const CellV
     return std::nullopt;
 }
 
-void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, CellValue>& values)
+void Workbook::setFormulaValues(int sheet, std::map<std::pair<int, int>, CellValue> values)
 {
     if (sheet < 0 || sheet >= int(sheets_.size()) || values.empty())
         return;
@@ -321,7 +321,7 @@ void Workbook::setFormulaValues(int sheet, const std::map<std::pair<int, int>, C
     for (const auto& [pos, v] : values)
         if (sh.formulas.contains(pos) && sh.cell(pos.first, pos.second))
             sh.rows[pos.first][pos.second].value = v;
-    d_->edits.emplace_back(std::in_place_type<FormulaValuesEdit>, FormulaValuesEdit{sheet, values});
+    d_->edits.emplace_back(std::in_place_type<FormulaValuesEdit>, FormulaValuesEdit{sheet, std::move(values)});
 }
 
 void Workbook::setSheetState(int index, SheetState state)

@@ -350,6 +350,10 @@ void ReadShape(const Workbook::Impl& d, const pugi::xml_node& element, const Pic
 // A colour scale, data bar or icon set rule; false for the other kinds of rule.
 bool ReadRuleLook(const Workbook::Impl& d, const pugi::xml_node& rule, const std::vector<Range>& ranges, Sheet& sh);
 
+// A colour element's holder (solidFill, a style reference …) as 0xAARRGGBB, the theme's
+// colours with their luminance and shade changes.
+std::optional<uint32_t> DrawingColor(const std::vector<uint32_t>& theme, const pugi::xml_node& holder);
+
 // A chart part of a drawing's frame; a chart that cannot be drawn is counted in the warning.
 void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& frame, Sheet& sh);
 

@@ -74,7 +74,7 @@ std::optional<Error> LoadTemplate(const Arg& path, Template& t)
 // Safe to run on several threads at once: each call has its own copy, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDate& today,
+std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDateTime& now,
                             const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
                             QStringList* warnings = nullptr)
 {
@@ -83,7 +83,7 @@ std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, c
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    return ExportReport(wb, form, today, ReportOutput{pdfPath, xlsxPath, options, warnings});
+    return ExportReport(wb, form, now, ReportOutput{pdfPath, xlsxPath, options, warnings});
 }
 
 int Single(const BatchOptions& o, Template& t)
@@ -112,7 +112,8 @@ int Single(const BatchOptions& o, Template& t)
             return UsageError("report", QStringLiteral("«%1» назван и для PDF, и для книги (--xlsx)").arg(o.xlsx));
     }
     QStringList warnings;
-    const auto e = Render(read, *t.parsed, QDate::currentDate(), {}, pdfPath, o.xlsx, &warnings);
+    const pdf::RenderOptions options;  // the clock read once: NOW, TODAY, &D and &T agree
+    const auto e = Render(read, *t.parsed, options.now, options, pdfPath, o.xlsx, &warnings);
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
     if (e)
@@ -222,8 +223,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
         firstOf.insert(pdfNames[i].toCaseFolded(), file);
     }
 
-    const QDate today = QDate::currentDate();
-    pdf::RenderOptions options;  // one time stamp for the whole run
+    const pdf::RenderOptions options;  // one time stamp for the whole run
     // The template's warnings are the same for every profile: told once, by the first.
     const int first = int(
         std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
@@ -240,7 +240,7 @@ int ToFolder(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[size_t(i)].path);
             if (!read.ok())
                 return Error{ReadFailureReason(read)};
-            return Render(read, *t.parsed->copy(), today, options, pdf, {}, i == first ? &warnings : nullptr);
+            return Render(read, *t.parsed->copy(), options.now, options, pdf, {}, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);

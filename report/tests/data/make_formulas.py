@@ -276,6 +276,24 @@ FORMULAS += [
 ]
 
 
+# Errors and edges of functions that had one case: domains, empty sets, texts typed in.
+FORMULAS += [
+    "=ACOS(2)", "=ASIN(-1)", "=ATAN(1)*4", "=TAN(0)", "=COS(PI())", '=SIN("x")', "=SINH(0)", "=COSH(-1)", "=TANH(30)",
+    "=RADIANS(-90)", '=DEGREES("a")', "=DEGREES(PI()/3)",
+    '=_xlfn.MINIFS(Данные!F1:F5,Данные!E1:E5,"я")', '=AVERAGEIFS(Данные!F1:F5,Данные!F1:F5,">1000")',
+    '=AVERAGEIFS(Данные!F1:F5,Данные!E1:E5,"?")', "=MINA(TRUE,5)", "=MINA(Данные!E1:F2)",
+    '=MINUTE("12:45:30")', "=SECOND(0.999999)", "=MINUTE(-1)", '=SECOND("x")',
+    "=_xlfn.STDEV.S(1)", "=_xlfn.VAR.S(1)", "=_xlfn.STDEV.P(5)", "=_xlfn.VAR.P(Данные!F1:F5)",
+    "=_xlfn.STDEV.P(Данные!F1:F5)", "=_xlfn.STDEV.S(Данные!E1:E5)",
+    "=_xlfn.MODE.SNGL(1,2,3)", "=_xlfn.MODE.SNGL(Данные!F1:F5,20)",
+    "=_xlfn.PERCENTILE.INC(Данные!F1:F5,-0.1)", "=_xlfn.PERCENTILE.INC(Данные!F1:F5,1)",
+    "=_xlfn.QUARTILE.INC(Данные!F1:F5,-1)", "=_xlfn.QUARTILE.INC(Данные!F1:F5,0)",
+    "=_xlfn.RANK.EQ(99,Данные!F1:F5)", "=_xlfn.RANK.EQ(20,Данные!F1:F5,1)",
+    '=_xlfn.UNICODE("")', '=_xlfn.UNICODE("ёж")', '=CLEAN(CHAR(7)&"x"&CHAR(31))', "=TRUE()+TRUE()", "=FALSE()*1",
+    "=VAR(1)", '=VAR(2,"4",TRUE)',
+]
+
+
 def main():
     wb = openpyxl.Workbook()
     data = wb.active
