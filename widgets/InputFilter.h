@@ -51,9 +51,9 @@ private:
     };
 
     bool lineEditEvent(QLineEdit* edit, const Field& field, QEvent* event);
-    bool keyPress(QLineEdit* edit, const Field& field, QKeyEvent* event);
+    bool keyPress(QLineEdit* edit, const Field& field, QKeyEvent* ke);
     static bool passesAsIs(const QLineEdit* edit, const Field& field, const QString& text);
-    void showContextMenu(QLineEdit* edit, const Field& field, QContextMenuEvent* event);
+    void showContextMenu(QLineEdit* edit, const Field& field, QContextMenuEvent* ce);
     bool listEvent(const Filter& filter, QEvent* event);
     void insert(QLineEdit* edit, const Field& field, const QString& text);
     void watch(QObject* target, const Field& field);

@@ -507,7 +507,7 @@ QString FormatScientific(double a, const QString& pattern, const QLocale& loc)
             exp += engineering ? intPlaces : 1;  // the mantissa rounded up to the next power
         m = a / std::pow(10.0, exp);
         const double rounded = std::round(m * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
-        if (rounded < std::pow(10.0, engineering ? intPlaces : intPlaces))
+        if (rounded < std::pow(10.0, intPlaces))
             break;
     }
     QString t = QString::number(m, 'f', decimals);
@@ -643,9 +643,9 @@ QString FormatText(const QString& text, const QString& formatCode, uint32_t* col
 {
     const QStringList sections = SplitSections(formatCode.trimmed());
     // The fourth section is for texts; a single one with "@" is too.
-    const QString* code = sections.size() >= 4 ? &sections[3] : nullptr;
+    const QString* code = sections.size() >= 4 ? sections.data() + 3 : nullptr;
     if (!code && sections.size() == 1 && Parse(sections[0]).text)
-        code = &sections[0];
+        code = sections.data();
     if (!code)
         return text;
     const Section s = Parse(*code);

@@ -242,12 +242,12 @@ struct Painter {
     void headerFooter(const QString& code, bool header, const xlsx::PageSetup& p, double pw, double ph,
                       const HfContext& hctx, const HfPage& hfPage);
     // A chart in the frame its anchor gives.
-    void chart(const xlsx::Chart& c, double x, double y, double w, double h);
+    void chart(const xlsx::Chart& drawn, double x, double y, double w, double h);
     void chartLegend(const xlsx::Chart& c, Box& room);
     void pie(const xlsx::Chart& c, const Box& room);
     bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax, ChartAxes* second);
     void chartGrid(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
-    void chartPlots(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
+    void chartPlots(const xlsx::Chart& c, const ChartAxes& primary, const ChartAxes* second);
     void marker(const xlsx::ChartSeries& s, double x, double y);
     void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
               uint32_t colour);

@@ -47,7 +47,7 @@ Owned<cairo_surface_t> PictureSurface(const Picture& pic)
                 s.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copy->constData()),
                 static_cast<unsigned long>(copy->size()), FreeBytes, copy.get()) != CAIRO_STATUS_SUCCESS)
             return nullptr;
-        copy.release();  // the surface's now, freed with it
+        (void)copy.release();  // the surface's now, freed with it
         return s;
     }
     if (long long w = 0, h = 0; !PictureSize(d, false, w, h) || !PictureDrawable(w, h, false))

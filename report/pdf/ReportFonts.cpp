@@ -143,8 +143,8 @@ FcConfig* ownFacesConfig()
         if (!p || (face && !FcPatternAddFTFace(p.get(), FC_FT_FACE, face.get())) || !FcFontSetAdd(own, p.get()))
             return nullptr;
         // The set has the pattern now, and the pattern the face, for good.
-        p.release();
-        face.release();
+        (void)p.release();
+        (void)face.release();
     }
     return c;
 }

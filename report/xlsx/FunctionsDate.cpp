@@ -172,8 +172,9 @@ Operand FnWeekNum(Engine& en, const Frame& fr, const Args& args)
     if (typeOfWeekday != 1 && (typeOfWeekday < 11 || typeOfWeekday > 17))
         return V(Err(kNum));
     const QDate jan1(d->year(), 1, 1);
-    const int offset = Weekday(jan1, typeOfWeekday) - 1;  // days of week 1 before 1 January
-    return V(Num((d->dayOfYear() - 1 + offset) / 7 + 1));
+    const int offset = Weekday(jan1, typeOfWeekday) - 1;     // days of week 1 before 1 January
+    const int week = (d->dayOfYear() - 1 + offset) / 7 + 1;  // whole weeks
+    return V(Num(week));
 }
 
 Operand FnIsoWeekNum(Engine& en, const Frame& fr, const Args& args)
@@ -397,8 +398,10 @@ Operand FnDateDif(Engine& en, const Frame& fr, const Args& args)
     int months = (b->year() - a->year()) * 12 + b->month() - a->month();
     if (b->day() < a->day())
         --months;
-    if (unit == QLatin1String("Y"))
-        return V(Num(months / 12));
+    if (unit == QLatin1String("Y")) {
+        const int years = months / 12;  // whole years
+        return V(Num(years));
+    }
     if (unit == QLatin1String("M"))
         return V(Num(months));
     if (unit == QLatin1String("D"))

@@ -309,7 +309,7 @@ std::set<int> ComputeInOrder(Engine& en, const Formulas& f, const Schedule& o, c
         if (v.kind == Value::Empty)  // "=A1" of an empty A1 holds 0
             v = Num(0);
         state[size_t(i)] = Done;
-        if (!dynamicLoop.count(i))
+        if (!dynamicLoop.contains(i))
             en.computed[size_t(fr.sheet)][{fr.row, fr.col}] = v;
     };
     en.demand = [&](int sheet, int row, int col) {
@@ -348,7 +348,7 @@ QStringList Warnings(const Workbook& wb, Formulas& f, const Schedule& o, const L
     QStringList warnings;
     QStringList loop;
     for (size_t i = 0; i < n; ++i)
-        if (o.inLoop[i] || dynamicLoop.count(int(i)))
+        if (o.inLoop[i] || dynamicLoop.contains(int(i)))
             loop << CellName(wb, f.items[i].sheet, f.items[i].row, f.items[i].col);
     if (!loop.isEmpty())
         warnings << QStringLiteral("Циклическая ссылка: %1 — эти формулы не вычислены, оставлены значения из файла")

@@ -466,7 +466,7 @@ struct SimpleSheet {
     int deflateLevel = 6;
 };
 // Appends the XML of one row of a simple sheet, as sheet row `sheetRow` (from 1).
-void AppendSimpleRow(QByteArray& xml, const QList<SimpleSheet::Value>& row, int sheetRow, bool bold);
+void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r, bool bold);
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);
 // Into a device that can seek back, such as a temporary file.

@@ -69,7 +69,7 @@ DashboardSet ReadDashboardSet(const std::vector<InputPath>& paths, int jobs, boo
             const ReadProfile p = ReadAnyProfile(in.files[size_t(i)].path);
             return p.ok ? Read{{}, MakeDashboardEntry(p.rec), p.file} : Read{p.reason, {}, p.file};
         },
-        [&](int i, Read r) {
+        [&](int i, const Read& r) {
             if (outputId && r.file == *outputId)
                 outputIsInput = in.files[size_t(i)].shown;
             if (r.problem.isEmpty())

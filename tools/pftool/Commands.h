@@ -4,6 +4,6 @@
 
 int CmdShow(const Args& args);
 int CmdCheck(const Args& args);
-int CmdSummary(const Args& args);
+int CmdSummary(const Args& given);
 int CmdReport(const Args& args);
 int CmdCompare(const Args& args);

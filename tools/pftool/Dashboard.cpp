@@ -352,10 +352,10 @@ QByteArray DrawingXml(const SheetDef& s)
     };
     for (size_t i = 0; i < s.charts.size(); ++i) {
         const ChartDef& d = s.charts[i];
-        const QByteArray n = QByteArray::number(qsizetype(i + 1));
+        const QByteArray n = QByteArray::number(qsizetype(i) + 1);
         x += "<xdr:twoCellAnchor>" + corner("from", d.fromCol, d.fromRow) + corner("to", d.toCol, d.toRow) +
              "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"" +
-             QByteArray::number(qsizetype(i + 2)) + "\" name=\"Диаграмма " + n +
+             QByteArray::number(qsizetype(i) + 2) + "\" name=\"Диаграмма " + n +
              "\"/><xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>"
              "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic>"
              "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart r:id=\"rId" +
@@ -395,7 +395,7 @@ QByteArray Package(const std::vector<SheetDef>& sheets)
     int chartNo = 0, drawingNo = 0;
     for (size_t i = 0; i < sheets.size(); ++i) {
         const SheetDef& s = sheets[i];
-        const QByteArray n = QByteArray::number(qsizetype(i + 1));
+        const QByteArray n = QByteArray::number(qsizetype(i) + 1);
         wb += "<sheet name=\"" + Xml(s.name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         if (!s.printArea.isEmpty())
             names += "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"" + QByteArray::number(qsizetype(i)) +
@@ -452,7 +452,7 @@ std::vector<int> ShownDistricts(const DashboardSet& now, const DashboardSet* pre
         keys.push_back(key);
     if (previous)
         for (const auto& [key, c] : previous->districts())
-            if (!now.districts().count(key))
+            if (!now.districts().contains(key))
                 keys.push_back(key);
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -597,7 +597,7 @@ void ClassesBlock(ChartBlocks& b, const ChartCategories& c)
     d.decimals = 1;
     for (int k = 0; k < kHarmfulClasses; ++k) {
         const QString name =
-            QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass + k)].label));
+            QStringLiteral("Класс %1").arg(QLatin1String(kWorkClasses[size_t(kFirstHarmfulClass) + size_t(k)].label));
         s.text(b.row + 1, 2 + k, name, Header);
         d.series.push_back({name, 2 + k, kClassColors[size_t(k)], {}});
     }
