@@ -466,6 +466,8 @@ struct SimpleSheet {
     int deflateLevel = 6;
 };
 // Appends the XML of one row of a simple sheet, as sheet row `sheetRow` (from 1).
+// The head of a new package's [Content_Types].xml: its defaults, the workbook and its styles.
+extern const char kNewContentTypes[];
 void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r, bool bold);
 Result<QByteArray> WriteSimpleWorkbookBytes(const QList<SimpleSheet>& sheets);
 std::optional<Error> WriteSimpleWorkbook(const QString& path, const QList<SimpleSheet>& sheets);
