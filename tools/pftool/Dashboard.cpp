@@ -657,7 +657,7 @@ SheetDef TopSheet(const DashboardSet& now)
         s.text(r, 4, DashboardDistrictName(t.district), Text);
         s.number(r, 5, t.headcount, Int);
         s.number(r, 6, t.injured, Int);
-        s.formula(r, 7, QStringLiteral("IF(E%1=0,\"\",F%1*1000/E%1)").arg(r), t.kch, D2);
+        s.formula(r, 7, RatioFormula(u'F' + QString::number(r), u'E' + QString::number(r), "*1000"), t.kch, D2);
         ++r;
     }
     return s;
@@ -682,11 +682,11 @@ SheetDef DistrictSheet(const DashboardSet& now)
     // Columns of the counts, then of the indicators.
     enum { Name = 1, Profiles, Headcount, Injured, Fatal, ManDays, Assessed, Harmful, Money, FirstIndicator };
     const std::pair<Indicator, QString> indicators[] = {
-        {Kch, QStringLiteral("IF(C#=0,\"\",D#*1000/C#)")},
-        {Ks, QStringLiteral("IF(C#=0,\"\",E#*1000/C#)")},
-        {Kt, QStringLiteral("IF(D#=0,\"\",F#/D#)")},
-        {HarmfulPlaces, QStringLiteral("IF(G#=0,\"\",H#*100/G#)")},
-        {MoneyPerWorker, QStringLiteral("IF(C#=0,\"\",I#/C#)")},
+        {Kch, RatioFormula(QStringLiteral("D#"), QStringLiteral("C#"), "*1000")},
+        {Ks, RatioFormula(QStringLiteral("E#"), QStringLiteral("C#"), "*1000")},
+        {Kt, RatioFormula(QStringLiteral("F#"), QStringLiteral("D#"))},
+        {HarmfulPlaces, RatioFormula(QStringLiteral("H#"), QStringLiteral("G#"), "*100")},
+        {MoneyPerWorker, RatioFormula(QStringLiteral("I#"), QStringLiteral("C#"))},
     };
     for (int c = 0; c < header.size(); ++c)
         s.text(3, c + 1, header[c], Header);

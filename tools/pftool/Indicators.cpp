@@ -77,3 +77,8 @@ std::optional<double> IndicatorValue(Indicator i, const IndicatorCounts& c)
     }
     return std::nullopt;
 }
+
+QString RatioFormula(const QString& a, const QString& b, const char* scale)
+{
+    return QStringLiteral("IF(%2=0,\"\",%1%3/%2)").arg(a, b, QLatin1String(scale));
+}

@@ -4,6 +4,8 @@
 
 #include "profile/ProfileRec.h"
 
+#include <QString>
+
 #include <array>
 #include <optional>
 
@@ -47,3 +49,5 @@ extern const std::array<IndicatorDef, IndicatorCount> kIndicators;
 
 // The indicator's value; nothing where it would divide by zero.
 std::optional<double> IndicatorValue(Indicator i, const IndicatorCounts& c);
+// The same ratio as a spreadsheet formula over cells: `a``scale` ÷ `b`, empty where `b` is 0.
+QString RatioFormula(const QString& a, const QString& b, const char* scale = "");

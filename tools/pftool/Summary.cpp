@@ -266,9 +266,7 @@ QString SummaryIndicatorFormula(Indicator i)
         };
         auto one = [&](Feeds::Role role) { return cells([role](const Feeds& f) { return f.role == role; }); };
         const QString headcount = one(Feeds::Headcount), injured = one(Feeds::Injured);
-        auto ratio = [](const QString& a, const QString& b, const char* scale) {
-            return QStringLiteral("IF(%2=0,\"\",%1%3/%2)").arg(a, b, QLatin1String(scale));
-        };
+        const auto ratio = RatioFormula;
         std::vector<QString> out(IndicatorCount);
         out[Kch] = ratio(one(Feeds::Injured), headcount, "*1000");
         out[Ks] = ratio(one(Feeds::Fatal), headcount, "*1000");
