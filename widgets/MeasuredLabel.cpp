@@ -6,8 +6,8 @@
 struct MeasuredLabel::Look {
     QString text;
     QFont font;
-    // The question (a width, or one of the hints) and the label's settings.
-    std::array<int, 20> numbers;
+    // The question, its width for a height, and the label's settings.
+    std::array<int, 21> numbers;
 
     bool operator==(const Look&) const = default;
     friend size_t qHash(const Look& look, size_t seed = 0)
@@ -18,7 +18,7 @@ struct MeasuredLabel::Look {
 
 namespace {
 
-enum Question { kSizeHint = -2, kMinimumSizeHint = -1 };  // else a width for heightForWidth
+enum Question { kSizeHint, kMinimumSizeHint, kHeightForWidth };
 
 // The labels of all windows share the answers; widgets live on one thread.
 template <class Measure>
@@ -33,17 +33,34 @@ QSize Remembered(const MeasuredLabel::Look& look, Measure measure)
 
 }  // namespace
 
-MeasuredLabel::Look MeasuredLabel::look(int question) const
+MeasuredLabel::Look MeasuredLabel::look(int question, int width) const
 {
     ensurePolished();
     const QMargins m = contentsMargins();
     const QSize lo = minimumSize(), hi = maximumSize();
-    return {text(),
-            font(),
-            {question, int(alignment()), wordWrap(), margin(), indent(), frameWidth(), int(textFormat()),
-             int(layoutDirection()), buddy() != nullptr, logicalDpiX(), logicalDpiY(),
-             qRound(devicePixelRatioF() * 100), m.left(), m.top(), m.right(), m.bottom(), lo.width(), lo.height(),
-             hi.width(), hi.height()}};
+    Look look{text(), font(), {}};
+    look.numbers = {question,
+                    width,
+                    int(alignment()),
+                    wordWrap(),
+                    margin(),
+                    indent(),
+                    frameWidth(),
+                    int(textFormat()),
+                    int(layoutDirection()),
+                    buddy() != nullptr,
+                    logicalDpiX(),
+                    logicalDpiY(),
+                    qRound(devicePixelRatioF() * 100),
+                    m.left(),
+                    m.top(),
+                    m.right(),
+                    m.bottom(),
+                    lo.width(),
+                    lo.height(),
+                    hi.width(),
+                    hi.height()};
+    return look;
 }
 
 QSize MeasuredLabel::sizeHint() const
@@ -58,5 +75,6 @@ QSize MeasuredLabel::minimumSizeHint() const
 
 int MeasuredLabel::heightForWidth(int width) const
 {
-    return Remembered(look(width), [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+    return Remembered(look(kHeightForWidth, width), [this, width] { return QSize(0, QLabel::heightForWidth(width)); })
+        .height();
 }

@@ -18,5 +18,5 @@ public:
     struct Look;
 
 private:
-    Look look(int question) const;
+    Look look(int question, int width = 0) const;
 };
