@@ -7,6 +7,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/Buttons.h"
 #include "widgets/DatePicker.h"
+#include "widgets/MeasuredLabel.h"
 #include "widgets/RadioGroup.h"
 #include "widgets/StringGrid.h"
 #include "widgets/WindowFont.h"
@@ -68,14 +69,14 @@ QFrame* Panel(QWidget* parent)
 
 QLabel* Label(const QString& text, QWidget* parent, bool wrap = false)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new MeasuredLabel(text, parent);
     l->setWordWrap(wrap);
     return l;
 }
 
 QLabel* Unit(const QString& text, QWidget* parent, bool bold = false)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new MeasuredLabel(text, parent);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);

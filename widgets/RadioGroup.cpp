@@ -1,5 +1,7 @@
 #include "widgets/RadioGroup.h"
 
+#include "widgets/MeasuredLabel.h"
+
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
@@ -13,7 +15,7 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
     setAccessibleName(caption);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
-    auto* label = new QLabel(caption, this);
+    auto* label = new MeasuredLabel(caption, this);
     label->setObjectName(name + QStringLiteral("_caption"));
     label->setWordWrap(true);
     row->addWidget(label, 1);

@@ -6,12 +6,16 @@
 #include "tests/UsersLocale.h"
 #include "widgets/Translations.h"
 
+#include <QDir>
+
 int main(int argc, char** argv)
 {
     UseUsersLocale();
     QApplication app(argc, argv);
     InstallRussianTranslations();
     TFrmGn window;
+    // orglist's own folder, whose template the warm-up prints (this one is in bench/).
+    window.ProgramFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
     FirstFrame frame(window);
     window.show();
     QTimer::singleShot(kReportWarmUpMs, &window, [&window] { WarmUpReport(window.ProgramFolder); });

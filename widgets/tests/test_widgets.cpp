@@ -1,6 +1,7 @@
 #include "widgets/Buttons.h"
 #include "widgets/InputFilter.h"
 #include "widgets/KeyFilters.h"
+#include "widgets/MeasuredLabel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -136,3 +138,44 @@ TEST(InputFilter, DroppedTextIsRefused)
 }
 
 }  // namespace
+
+// A measured label answers as a plain label of the same text, font and settings would,
+// also after its text or font changed and when another label of the same look asked
+// first.
+TEST(MeasuredLabel, SizesAreAPlainLabelsEvenAfterAChange)
+{
+    const QString shortText = QStringLiteral("чел.");
+    const QString longText = QStringLiteral(
+        "Численность пострадавших с утратой трудоспособности на 1 рабочий день и более и со смертельным исходом");
+    QWidget window;
+    auto* measured = new MeasuredLabel(&window);
+    auto* twin = new MeasuredLabel(&window);
+    auto* plain = new QLabel(&window);
+    const auto expectSame = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (QLabel* l : {static_cast<QLabel*>(measured), static_cast<QLabel*>(twin)}) {
+            EXPECT_EQ(l->sizeHint(), plain->sizeHint());
+            EXPECT_EQ(l->minimumSizeHint(), plain->minimumSizeHint());
+            for (int width : {0, 60, 150, 400})
+                EXPECT_EQ(l->heightForWidth(width), plain->heightForWidth(width)) << width;
+        }
+    };
+    for (const bool wrap : {false, true}) {
+        for (QLabel* l : {static_cast<QLabel*>(measured), static_cast<QLabel*>(twin), plain}) {
+            l->setWordWrap(wrap);
+            l->setText(shortText);
+        }
+        expectSame("short");
+        for (QLabel* l : {static_cast<QLabel*>(measured), static_cast<QLabel*>(twin), plain})
+            l->setText(longText);
+        expectSame("long");
+        for (QLabel* l : {static_cast<QLabel*>(measured), static_cast<QLabel*>(twin), plain}) {
+            QFont f = l->font();
+            f.setBold(!f.bold());
+            f.setPointSizeF(f.pointSizeF() + 3);
+            l->setFont(f);
+        }
+        expectSame("another font");
+    }
+    EXPECT_NE(measured->sizeHint(), MeasuredLabel(shortText).sizeHint());
+}
