@@ -61,6 +61,11 @@ void Check(const Workbook& wb, const char* formula, const Expected& want)
 
 }  // namespace
 
+// XLOOKUP and XMATCH, which the LibreOffice of the fixture lacks: every value worked
+// out by hand from Microsoft's pages of the two functions (match modes 0, -1, 1, 2;
+// search modes 1, -1, 2, -2; #N/A when nothing matches, #VALUE! for a mode it has
+// not or arrays of other sizes; a whole row or column returned for a return array
+// of many). Data: A1:A5 а…д, B1:B5 10…50, C1:C5 один…пять, E1:E5 1, 3, 5, 7, 9.
 TEST(Functions, LookupsLibreOfficeHasNot)
 {
     auto wb = Data();
@@ -69,21 +74,71 @@ TEST(Functions, LookupsLibreOfficeHasNot)
         const char* formula;
         Expected value;
     } cases[] = {
+        // main path: down a column, along a row, to the left, without case
         {"=XLOOKUP(\"в\",A1:A5,B1:B5)", N(30)},
+        {"=_xlfn.XLOOKUP(\"Г\",A1:A5,C1:C5)", T("четыре")},
+        {"=XLOOKUP(3,{1,2,3,4},{\"a\",\"b\",\"c\",\"d\"})", T("c")},
+        {"=XLOOKUP(40,B1:B5,A1:A5)", T("г")},
+        {"=_xlfn.XMATCH(\"г\",A1:A5)", N(4)},
+        {"=XMATCH(4,{5,4,3,2,1})", N(2)},  // the page's own example
+        // errors: none found, an error sought, sizes that differ, modes it has not,
+        // a lookup array of many rows and columns
         {"=XLOOKUP(\"я\",A1:A5,B1:B5)", E("#N/A")},
-        {"=XLOOKUP(\"я\",A1:A5,B1:B5,\"нет\")", T("нет")},
-        {"=XLOOKUP(6,E1:E5,C1:C5,,-1)", T("три")},
-        {"=XLOOKUP(6,E1:E5,C1:C5,,1)", T("четыре")},
-        {"=XLOOKUP(\"?\",A1:A5,C1:C5,,2,-1)", T("пять")},
-        {"=SUM(XLOOKUP(\"б\",A1:A5,A1:B5))", N(20)},
+        {"=XLOOKUP(1/0,A1:A5,B1:B5,\"нет\")", E("#DIV/0!")},
         {"=XLOOKUP(1,A1:A5,B1:B4)", E("#VALUE!")},
         {"=XLOOKUP(1,A1:A5,B1:B5,,3)", E("#VALUE!")},
-        {"=_xlfn.XMATCH(\"г\",A1:A5)", N(4)},
+        {"=XLOOKUP(1,A1:A5,B1:B5,,0,0)", E("#VALUE!")},
+        {"=XLOOKUP(1,A1:B5,C1:C5)", E("#VALUE!")},
+        {"=XMATCH(6,E1:E5)", E("#N/A")},
+        {"=XMATCH(5,E1:E5,-2)", E("#VALUE!")},
+        {"=XMATCH(5,E1:E5,0,3)", E("#VALUE!")},
+        {"=XMATCH(1,A1:B2)", E("#N/A")},
+        // match modes: exact or the next smaller, exact or the next larger, on
+        // unsorted data too; wildcards only in mode 2, "~" taking the next literally
+        {"=XLOOKUP(6,E1:E5,C1:C5,,-1)", T("три")},
+        {"=XLOOKUP(6,E1:E5,C1:C5,,1)", T("четыре")},
+        {"=XLOOKUP(5,E1:E5,C1:C5,,1)", T("три")},
+        {"=XLOOKUP(0,E1:E5,C1:C5,,-1)", E("#N/A")},
+        {"=XLOOKUP(10,E1:E5,C1:C5,,1)", E("#N/A")},
+        {"=XMATCH(4,{3,9,1,5},-1)", N(1)},
+        {"=XMATCH(4,{3,9,1,5},1)", N(4)},
+        {"=XMATCH(4.5,{5,4,3,2,1},1)", N(1)},  // the page's own example
         {"=XMATCH(6,E1:E5,1)", N(4)},
         {"=XMATCH(6,E1:E5,-1)", N(3)},
-        {"=XMATCH(6,E1:E5)", E("#N/A")},
+        {"=XLOOKUP(\"ч*\",C1:C5,B1:B5,,2)", N(40)},
+        {"=XLOOKUP(\"?ва\",C1:C5,B1:B5,,2)", N(20)},
+        {"=XLOOKUP(\"ч*\",C1:C5,B1:B5)", E("#N/A")},
+        {"=XMATCH(\"~*\",{\"a\",\"*\",\"b\"},2)", N(2)},
+        {"=XMATCH(\"*\",{\"a\",\"*\",\"b\"},0)", N(2)},
+        // search modes: first to last, last to first, binary over ascending and
+        // descending data
+        {"=XMATCH(2,{1,2,3,2,1})", N(2)},
+        {"=XMATCH(2,{1,2,3,2,1},0,-1)", N(4)},
+        {"=XLOOKUP(\"?\",A1:A5,C1:C5,,2,-1)", T("пять")},
         {"=XMATCH(\"*\",A1:A5,2,-1)", N(5)},
-        {"=XMATCH(1,A1:B2)", E("#N/A")},
+        {"=XMATCH(7,E1:E5,0,2)", N(4)},
+        {"=XMATCH(6,E1:E5,-1,2)", N(3)},
+        {"=XMATCH(6,E1:E5,1,2)", N(4)},
+        {"=XMATCH(8,E1:E5,0,2)", E("#N/A")},
+        {"=XMATCH(7,{9,7,5,3,1},0,-2)", N(2)},
+        {"=XMATCH(6,{9,7,5,3,1},-1,-2)", N(3)},
+        {"=XMATCH(6,{9,7,5,3,1},1,-2)", N(2)},
+        {"=XLOOKUP(6,{9,7,5,3,1},{\"a\",\"b\",\"c\",\"d\",\"e\"},,1,-2)", T("b")},
+        // if_not_found: a text, a number, a formula; not taken when a match is found
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,\"нет\")", T("нет")},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,0)", N(0)},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,SUM(B1:B5))", N(150)},
+        {"=XLOOKUP(\"а\",A1:A5,B1:B5,\"нет\")", N(10)},
+        // arrays returned: the matching row of many columns, the matching column of
+        // many rows, one answer for each value sought
+        {"=SUM(XLOOKUP(\"б\",A1:A5,A1:B5))", N(20)},
+        {"=INDEX(XLOOKUP(\"г\",A1:A5,A1:C5),1,3)", T("четыре")},
+        {"=COLUMNS(XLOOKUP(\"г\",A1:A5,A1:C5))", N(3)},
+        {"=SUM(XLOOKUP(3,{1,2,3},{10,20,30;40,50,60}))", N(90)},
+        {"=SUM(XMATCH({\"в\",\"а\"},A1:A5))", N(4)},
+        {"=SUM(XLOOKUP({\"в\",\"д\"},A1:A5,B1:B5))", N(80)},
+        {"=SUM(XLOOKUP({\"в\",\"я\"},A1:A5,B1:B5,100))", N(130)},
+        {"=COUNT(XMATCH({\"в\",\"я\"},A1:A5))", N(1)},
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);

@@ -287,9 +287,33 @@ bool Modes(Engine& en, const Frame& fr, const Args& args, size_t first, Match& h
     return true;
 }
 
+// An array of values sought, or a range of them inside an array formula.
+bool ManySought(const Engine& en, const Operand& sought)
+{
+    return sought.array || (en.arrayMode > 0 && sought.area && sought.area->cells() > 1);
+}
+
+// One answer for each of many values sought, in their array's shape; none for a
+// single value.
+template <class F>
+std::optional<Operand> EachSought(const Engine& en, const Operand& sought, F answer)
+{
+    if (!ManySought(en, sought))
+        return std::nullopt;
+    const Matrix m = en.matrix(sought);
+    auto out = std::make_shared<Matrix>();
+    out->rows = m.rows;
+    out->cols = m.cols;
+    out->cells.reserve(m.cells.size());
+    for (const Value& v : m.cells)
+        out->cells.push_back(v.kind == Value::Error ? v : answer(v));
+    return Operand{{}, {}, std::move(out)};
+}
+
 Operand FnXLookup(Engine& en, const Frame& fr, const Args& args)
 {
-    const Value want = en.scalar(fr, args[0]);
+    const Operand sought = en.eval(fr, args[0]);
+    const Value want = ManySought(en, sought) ? Value{} : en.scalar(sought, fr);
     if (want.kind == Value::Error)
         return V(want);
     const Operand keys = en.eval(fr, args[1]), results = en.eval(fr, args[2]);
@@ -308,19 +332,28 @@ Operand FnXLookup(Engine& en, const Frame& fr, const Args& args)
     if (!Modes(en, fr, args, 4, how, reverse, sorted, err))
         return V(err);
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(
-        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
-    if (found < 0) {
-        if (args.size() > 3 && !en.isMissing(fr, args[3]))
-            return en.eval(fr, args[3]);
-        return V(Err(kNA));
-    }
+    auto find = [&](const Value& v) {
+        return Find(
+            v, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+    };
+    const bool fallback = args.size() > 3 && !en.isMissing(fr, args[3]);
+    if (auto each = EachSought(en, sought, [&](const Value& v) {
+            const int found = find(v);
+            if (found >= 0)
+                return down ? r.at(found, 0) : r.at(0, found);
+            return fallback ? en.scalar(fr, args[3]) : Err(kNA);
+        }))
+        return *each;
+    const int found = find(want);
+    if (found < 0)
+        return fallback ? en.eval(fr, args[3]) : V(Err(kNA));
     return down ? r.part(found, -1) : r.part(-1, found);
 }
 
 Operand FnXMatch(Engine& en, const Frame& fr, const Args& args)
 {
-    const Value want = en.scalar(fr, args[0]);
+    const Operand sought = en.eval(fr, args[0]);
+    const Value want = ManySought(en, sought) ? Value{} : en.scalar(sought, fr);
     if (want.kind == Value::Error)
         return V(want);
     const Operand keys = en.eval(fr, args[1]);
@@ -336,9 +369,14 @@ Operand FnXMatch(Engine& en, const Frame& fr, const Args& args)
         return V(err);
     const bool down = k.cols() == 1;
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(
-        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
-    return V(found < 0 ? Err(kNA) : Num(found + 1));
+    auto position = [&](const Value& v) {
+        const int found = Find(
+            v, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+        return found < 0 ? Err(kNA) : Num(found + 1);
+    };
+    if (auto each = EachSought(en, sought, position))
+        return *each;
+    return V(position(want));
 }
 
 Operand FnMatch(Engine& en, const Frame& fr, const Args& args)
