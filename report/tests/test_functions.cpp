@@ -274,6 +274,37 @@ TEST(Functions, LongRangesAnswerAsShortOnes)
         Check(*wb, c.formula, c.value);
 }
 
+// A column of SUMIFS and COUNTIFS over ranges of formulas, each key met many times:
+// every row gets the sum of its own key, the ranges' formulas computed first.
+TEST(Functions, RepeatedConditionalSumsOverFormulasGiveEachRowItsOwn)
+{
+    constexpr int kRows = 60;
+    QByteArray rows;
+    for (int r = 1; r <= kRows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        // The sums stand above the cells they read, so that reading order is not computing order.
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>SUMIFS($C$1:$C$60,$D$1:$D$60,D" + n +
+                ")</f><v>0</v></c><c r=\"B" + n + "\"><f>COUNTIFS($D$1:$D$60,D" + n +
+                ",$C$1:$C$60,\"&gt;30\")</f><v>0</v></c>" + "<c r=\"C" + n + "\"><f>ROW()</f><v>0</v></c><c r=\"D" + n +
+                "\"><f>MOD(ROW(),4)</f><v>0</v></c></row>";
+    }
+    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}}, 0));
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    const Sheet& sh = wb->sheets()[0];
+    for (int r = 1; r <= kRows; ++r) {
+        double sum = 0, over30 = 0;
+        for (int k = 1; k <= kRows; ++k)
+            if (k % 4 == r % 4) {
+                sum += k;
+                over30 += k > 30;
+            }
+        ASSERT_TRUE(sh.cell(r, 1) && sh.cell(r, 2));
+        EXPECT_EQ(sh.cell(r, 1)->value.number, sum) << r;
+        EXPECT_EQ(sh.cell(r, 2)->value.number, over30) << r;
+    }
+}
+
 // Rules over a whole range: which cells each marks, from the cells' values.
 TEST(RuleFormats, RangesRanksAveragesDuplicatesBlanksErrorsAndDates)
 {
