@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 
 #include <cmath>
@@ -193,6 +194,54 @@ TEST(NumberFormat, TextSectionsFillsAndMonthNames)
         EXPECT_EQ(pdf::FormatNumber(c.value, QString::fromUtf8(c.code), nullptr, 11, c.width),
                   QString::fromUtf8(c.shown))
             << c.code << " " << c.value;
+    QLocale::setDefault(QLocale::system());
+}
+
+// Values in number formats as LibreOffice shows them under ru_RU, from the table
+// make_number_formats.py made: each through a cell's format and through TEXT. Where
+// we show what Excel shows instead, the case below says so.
+TEST(NumberFormat, AsLibreOfficeShowsThem)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const struct {
+        const char* code;
+        double value;
+        const char* shown;
+    } excel[] = {
+        // LibreOffice's csv drops the parentheses of a coloured section and pads with
+        // three spaces; Excel shows the section as written, "_)" a space.
+        {"#,##0.00_);[Red](#,##0.00)", 5, "5,00 "},
+        {"#,##0.00_);[Red](#,##0.00)", -5, "(5,00)"},
+    };
+    QFile file(SourceFile("report/tests/data/number_formats.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    auto wb = Data();
+    ASSERT_TRUE(wb);
+    int cases = 0;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 4) << qPrintable(line);
+        const bool isText = f[0].startsWith(QLatin1String("t:"));
+        const QString value = f[0].mid(2), code = f[1];
+        QString shown = f[2];
+        for (const auto& e : excel)
+            if (code == QString::fromUtf8(e.code) && !isText && value.toDouble() == e.value)
+                shown = QString::fromUtf8(e.shown);
+        const QString ours = isText ? pdf::FormatText(value, code) : pdf::FormatNumber(value.toDouble(), code);
+        EXPECT_EQ(ours.toStdString(), shown.toStdString()) << qPrintable(code) << " " << qPrintable(value);
+        // TEXT shows what the cell shows (Excel's reading of the code's signs, where
+        // LibreOffice reads some of them as Russian ones: its own column is not compared).
+        const QString arg = isText ? u'"' + value + u'"' : value;
+        const QString formula =
+            QStringLiteral("=TEXT(%1,\"%2\")").arg(arg, QString(code).replace(u'"', QLatin1String("\"\"")));
+        const FormulaResult r = EvaluateFormula(*wb, 0, 10, 10, formula, QDate(2024, 3, 5));
+        ASSERT_TRUE(r.value) << qPrintable(formula);
+        EXPECT_EQ(r.value->text.toStdString(), shown.toStdString()) << qPrintable(formula);
+        ++cases;
+    }
+    EXPECT_GT(cases, 0);
     QLocale::setDefault(QLocale::system());
 }
 
