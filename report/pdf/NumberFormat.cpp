@@ -6,6 +6,7 @@
 #include "report/xlsx/Workbook.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
@@ -594,6 +595,22 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
     return out;
 }
 
+// A code's sections, read once per thread: a sheet's cells and a column of TEXT
+// formulas repeat a few codes. Good until the next call.
+const std::pair<QStringList, std::vector<Section>>& Parsed(const QString& code)
+{
+    thread_local QHash<QString, std::pair<QStringList, std::vector<Section>>> known;
+    if (const auto it = known.constFind(code); it != known.constEnd())
+        return *it;
+    constexpr qsizetype kKept = 512;
+    if (known.size() >= kKept)
+        known.clear();
+    std::pair<QStringList, std::vector<Section>> p{SplitSections(code), {}};
+    for (const QString& sec : p.first)
+        p.second.push_back(Parse(sec));
+    return *known.insert(code, std::move(p));
+}
+
 }  // namespace
 
 // The fill character repeated where the code put it, so that the text is `width`
@@ -616,10 +633,7 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
     const QString code = formatCode.trimmed();
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return FormatGeneral(value, loc, maxChars);
-    const QStringList sections = SplitSections(code);
-    std::vector<Section> parsed;
-    for (const QString& sec : sections)
-        parsed.push_back(Parse(sec));
+    const auto& [sections, parsed] = Parsed(code);
     int chosen = 0;
     bool negativeSection = false;
     if (!parsed[0].condOp.isEmpty()) {
