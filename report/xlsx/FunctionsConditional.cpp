@@ -19,11 +19,6 @@ namespace {
 const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value& want)
 {
     using Index = QHash<QString, std::vector<int>>;
-    auto key = [](const Value& v) {
-        return v.kind == Value::Text   ? u't' + v.s.toCaseFolded()
-               : v.kind == Value::Bool ? (v.n ? QStringLiteral("b1") : QStringLiteral("b0"))
-                                       : u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
-    };
     auto& slot = en.memo[{&m, 1 << 30}];
     if (!slot) {
         auto index = std::make_shared<Index>();
@@ -31,16 +26,16 @@ const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value
             const Value& v = m.cells[p];
             if (v.kind == Value::Empty || v.kind == Value::Error)
                 continue;
-            (*index)[key(v)].push_back(int(p));
+            (*index)[IndexKey(v)].push_back(int(p));
             if (v.kind == Value::Text)
                 if (auto n = ParseNumberText(v.s))
-                    (*index)[key(Num(*n))].push_back(int(p));
+                    (*index)[IndexKey(Num(*n))].push_back(int(p));
         }
         slot = index;
     }
     static const std::vector<int> none;
     const Index& index = *static_cast<const Index*>(slot.get());
-    const auto it = index.constFind(key(want));
+    const auto it = index.constFind(IndexKey(want));
     return it == index.constEnd() ? none : it.value();
 }
 

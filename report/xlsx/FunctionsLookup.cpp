@@ -94,28 +94,18 @@ public:
                 for (int i = n - 1; i >= 0; --i) {
                     const Value& v = down ? cache_->at(i, line) : cache_->at(line, i);
                     if (v.kind != Value::Empty && v.kind != Value::Error)
-                        index->insert(Key(v), i);
+                        index->insert(IndexKey(v), i);
                 }
             slot = index;
         }
         const Index& index = *static_cast<const Index*>(slot.get());
-        const auto it = index.constFind(Key(want));
+        const auto it = index.constFind(IndexKey(want));
         return it == index.constEnd() ? -1 : it.value();
     }
 
 private:
     const Engine& en_;
     const Operand& o_;
-
-    // Equal values have one key: texts without case, numbers to 13 digits.
-    static QString Key(const Value& v)
-    {
-        if (v.kind == Value::Text)
-            return u't' + v.s.toCaseFolded();
-        if (v.kind == Value::Bool)
-            return v.n ? QStringLiteral("b1") : QStringLiteral("b0");
-        return u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
-    }
 
     int rows_ = 0, cols_ = 0, dataRows_ = 0, dataCols_ = 0;
     const Matrix* cache_ = nullptr;
