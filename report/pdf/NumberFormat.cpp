@@ -227,8 +227,8 @@ Section Parse(const QString& code)
             slash = slash || ch == u'/';
             s.pattern += ch;
             continue;
-        } else if (!s.isDate && ch.isDigit() && seenPattern && slash) {
-            s.pattern += ch;  // a fixed denominator: "# ?/8"
+        } else if ((!s.isDate && ch.isDigit() && seenPattern && slash) || (s.isDate && seenPattern && ch == u'/')) {
+            s.pattern += ch;  // a fixed denominator ("# ?/8"), or the date separator ("\/" is a slash)
             continue;
         } else if (QStringLiteral("0#?.,%Ee+-").contains(ch) && !(ch == u'-' && !seenPattern) &&
                    !(ch == u'+' && !seenPattern)) {
@@ -251,9 +251,6 @@ Section Parse(const QString& code)
             } else {
                 s.pattern += ch.toLower();
             }
-            continue;
-        } else if (ch == u'/' && s.isDate && seenPattern) {
-            s.pattern += ch;  // the date separator; "\/" is a slash
             continue;
         } else {
             literal = ch;
@@ -608,7 +605,7 @@ const std::pair<QStringList, std::vector<Section>>& Parsed(const QString& code)
     std::pair<QStringList, std::vector<Section>> p{SplitSections(code), {}};
     for (const QString& sec : p.first)
         p.second.push_back(Parse(sec));
-    return *known.insert(code, std::move(p));
+    return *known.emplace(code, std::move(p));
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ TEST(NumberFormat, AsLibreOfficeShowsThem)
         const QStringList f = line.split(u'\t');
         ASSERT_EQ(f.size(), 4) << qPrintable(line);
         const bool isText = f[0].startsWith(QLatin1String("t:"));
-        const QString value = f[0].mid(2), code = f[1];
+        const QString value = f[0].mid(2);
+        const QString& code = f[1];
         QString shown = f[2];
         for (const auto& e : excel)
             if (code == QString::fromUtf8(e.code) && !isText && value.toDouble() == e.value)

@@ -102,10 +102,10 @@ Range Spill(const CellFormula& f, int row, int col)
     return spill;
 }
 
-// Whether `text` is the formula `first` (read from `firstText`) moved down by dr rows.
-bool FilledDown(const Expr* first, const QString& firstText, int dr, const QString& text)
+// Whether `moved` is the formula `first` (read from `text`) moved down by dr rows.
+bool FilledDown(const Expr* first, const QString& text, int dr, const QString& moved)
 {
-    return MovesTo(*first, firstText, dr, 0, text);
+    return MovesTo(*first, text, dr, 0, moved);
 }
 
 void CollectSheet(const Workbook& wb, int s, Formulas& out)
