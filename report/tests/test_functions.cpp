@@ -336,7 +336,10 @@ TEST(Functions, RepeatedConditionalSumsOverFormulasGiveEachRowItsOwn)
         rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>SUMIFS($C$1:$C$60,$D$1:$D$60,D" + n +
                 ")</f><v>0</v></c><c r=\"B" + n + "\"><f>COUNTIFS($D$1:$D$60,D" + n +
                 ",$C$1:$C$60,\"&gt;30\")</f><v>0</v></c>" + "<c r=\"C" + n + "\"><f>ROW()</f><v>0</v></c><c r=\"D" + n +
-                "\"><f>MOD(ROW(),4)</f><v>0</v></c></row>";
+                "\"><f>MOD(ROW(),4)</f><v>0</v></c>" +
+                // The same ranges found only while computing: their formulas computed as they are read.
+                "<c r=\"E" + n + "\"><f>SUMIFS(OFFSET($C$1,0,0,60),OFFSET($D$1,0,0,60),D" + n +
+                ")</f><v>0</v></c></row>";
     }
     auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}}, 0));
     ASSERT_TRUE(wb);
@@ -349,8 +352,9 @@ TEST(Functions, RepeatedConditionalSumsOverFormulasGiveEachRowItsOwn)
                 sum += k;
                 over30 += k > 30;
             }
-        ASSERT_TRUE(sh.cell(r, 1) && sh.cell(r, 2));
+        ASSERT_TRUE(sh.cell(r, 1) && sh.cell(r, 2) && sh.cell(r, 5));
         EXPECT_EQ(sh.cell(r, 1)->value.number, sum) << r;
+        EXPECT_EQ(sh.cell(r, 5)->value.number, sum) << r;
         EXPECT_EQ(sh.cell(r, 2)->value.number, over30) << r;
     }
 }
