@@ -6,6 +6,7 @@
 #include "report/xlsx/Workbook.h"
 
 #include <QDate>
+#include <QHash>
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
@@ -226,8 +227,8 @@ Section Parse(const QString& code)
             slash = slash || ch == u'/';
             s.pattern += ch;
             continue;
-        } else if (!s.isDate && ch.isDigit() && seenPattern && slash) {
-            s.pattern += ch;  // a fixed denominator: "# ?/8"
+        } else if ((!s.isDate && ch.isDigit() && seenPattern && slash) || (s.isDate && seenPattern && ch == u'/')) {
+            s.pattern += ch;  // a fixed denominator ("# ?/8"), or the date separator ("\/" is a slash)
             continue;
         } else if (QStringLiteral("0#?.,%Ee+-").contains(ch) && !(ch == u'-' && !seenPattern) &&
                    !(ch == u'+' && !seenPattern)) {
@@ -417,14 +418,32 @@ bool MeansMinutes(const std::vector<DateToken>& tokens, size_t k, const DateToke
     return minutes;
 }
 
+// "mmm": in Russian the name's first three letters, with a day or without («5 май»,
+// «ноя»), as spreadsheets show it; elsewhere the locale's short name.
+QString ShortMonth(int month, const QLocale& names)
+{
+    if (names.language() == QLocale::Russian)
+        return names.standaloneMonthName(month).left(3);
+    return names.monthName(month, QLocale::ShortFormat).remove(u'.');
+}
+
 // A month by "m" to "mmmmm": a number, a short name, the name, its first letter.
 QString MonthText(const QDate& date, qsizetype n, bool withDay, const QLocale& ru)
 {
     auto pad = [](int x, qsizetype w) { return QString::number(x).rightJustified(w, u'0'); };
     return n <= 2   ? pad(date.month(), n)
-           : n == 3 ? ru.monthName(date.month(), QLocale::ShortFormat).remove(u'.')
+           : n == 3 ? ShortMonth(date.month(), ru)
            : n == 4 ? (withDay ? ru.monthName(date.month()) : Capitalized(ru.standaloneMonthName(date.month())))
                     : ru.standaloneMonthName(date.month()).left(1).toUpper();
+}
+
+// A "/" of a date pattern stands for the locale's own separator: "." in Russian.
+QChar DateSeparator(const QLocale& names)
+{
+    for (QChar c : names.dateFormat(QLocale::ShortFormat))
+        if (c == u'.' || c == u'/' || c == u'-')
+            return c;
+    return u'/';
 }
 
 // Dates and times; month and day names in `names`' language: a month with its day
@@ -474,6 +493,8 @@ QString FormatDate(double v, const QString& pattern, const QLocale& names)
             out += pad(h, std::min<qsizetype>(n, 2));
         } else if (t.letter == u's') {
             out += pad(time.second(), std::min<qsizetype>(n, 2));
+        } else if (t.letter == u'/') {
+            out += QString(n, DateSeparator(names));
         } else {
             out += QString(n, t.letter);
         }
@@ -571,6 +592,22 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
     return out;
 }
 
+// A code's sections, read once per thread: a sheet's cells and a column of TEXT
+// formulas repeat a few codes. Good until the next call.
+const std::pair<QStringList, std::vector<Section>>& Parsed(const QString& code)
+{
+    thread_local QHash<QString, std::pair<QStringList, std::vector<Section>>> known;
+    if (const auto it = known.constFind(code); it != known.constEnd())
+        return *it;
+    constexpr qsizetype kKept = 512;
+    if (known.size() >= kKept)
+        known.clear();
+    std::pair<QStringList, std::vector<Section>> p{SplitSections(code), {}};
+    for (const QString& sec : p.first)
+        p.second.push_back(Parse(sec));
+    return *known.emplace(code, std::move(p));
+}
+
 }  // namespace
 
 // The fill character repeated where the code put it, so that the text is `width`
@@ -593,10 +630,7 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
     const QString code = formatCode.trimmed();
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
         return FormatGeneral(value, loc, maxChars);
-    const QStringList sections = SplitSections(code);
-    std::vector<Section> parsed;
-    for (const QString& sec : sections)
-        parsed.push_back(Parse(sec));
+    const auto& [sections, parsed] = Parsed(code);
     int chosen = 0;
     bool negativeSection = false;
     if (!parsed[0].condOp.isEmpty()) {
@@ -609,7 +643,10 @@ QString FormatNumber(double value, const QString& formatCode, uint32_t* color, i
             chosen = parsed.size() >= 3 ? 2 : parsed.size() == 2 && parsed[1].condOp.isEmpty() ? 1 : -1;
         if (chosen < 0)
             return QString(4, u'#');
-        negativeSection = chosen > 0 && value < 0;
+        // A section for negative numbers only ("[<0]", "[<=0]") shows them without the sign.
+        const bool negativeOnly = parsed[0].condValue == 0 &&
+                                  (parsed[0].condOp == QLatin1String("<") || parsed[0].condOp == QLatin1String("<="));
+        negativeSection = value < 0 && (chosen > 0 || negativeOnly);
     } else if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
         chosen = 1;
         negativeSection = true;

@@ -7,6 +7,7 @@
 #include "report/tests/PdfProbe.h"
 #include "report/tests/SmallStack.h"
 #include "report/xlsx/Formula.h"
+#include "report/xlsx/FormulaEngine.h"
 #include "tests/SampleForm.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -224,6 +226,30 @@ TEST(Formulas, GiveLibreOfficesValues)
         EXPECT_EQ(back->sheets()[size_t(sheet)].formulas.at({r.row, 2}).text,
                   wb.sheets()[size_t(sheet)].formulas.at({r.row, 2}).text);
     }
+}
+
+// Every function of the library is measured against LibreOffice in the fixture, but
+// for those the fixture's LibreOffice lacks and NOW, the save's moment: their cases,
+// worked out by hand, are in test_functions.cpp.
+TEST(Formulas, EveryFunctionHasLibreOfficesCases)
+{
+    auto opened = Workbook::open(SourceFile("report/tests/data/formulas.xlsx"));
+    ASSERT_TRUE(opened.ok()) << qPrintable(opened.error().message);
+    const QStringList elsewhere = {QStringLiteral("XLOOKUP"), QStringLiteral("XMATCH"), QStringLiteral("NOW")};
+    QSet<QString> called;
+    static const QRegularExpression call(QStringLiteral("([A-Z][A-Z0-9.]*)\\("));
+    for (const Sheet& sh : (*opened)->sheets())
+        for (const auto& [pos, f] : sh.formulas)
+            for (auto it = call.globalMatch(f.text); it.hasNext();)
+                called << it.next().captured(1).remove(QStringLiteral("_xlfn."));
+    QStringList missing;
+    for (const auto group :
+         {calc::kLookupFunctions, calc::kConditionalFunctions, calc::kMathFunctions, calc::kStatisticsFunctions,
+          calc::kLogicFunctions, calc::kTextFunctions, calc::kDateFunctions, calc::kFinanceFunctions})
+        for (const calc::FunctionInfo& fn : group)
+            if (!called.contains(QLatin1String(fn.name)) && !elsewhere.contains(QLatin1String(fn.name)))
+                missing << QLatin1String(fn.name);
+    EXPECT_TRUE(missing.isEmpty()) << "no case in make_formulas.py: " << qPrintable(missing.join(u' '));
 }
 
 TEST(Formulas, SharedFormulasMoveWithTheirCells)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 
 #include <cmath>
@@ -61,6 +62,11 @@ void Check(const Workbook& wb, const char* formula, const Expected& want)
 
 }  // namespace
 
+// XLOOKUP and XMATCH, which the LibreOffice of the fixture lacks: every value worked
+// out by hand from Microsoft's pages of the two functions (match modes 0, -1, 1, 2;
+// search modes 1, -1, 2, -2; #N/A when nothing matches, #VALUE! for a mode it has
+// not or arrays of other sizes; a whole row or column returned for a return array
+// of many). Data: A1:A5 а…д, B1:B5 10…50, C1:C5 один…пять, E1:E5 1, 3, 5, 7, 9.
 TEST(Functions, LookupsLibreOfficeHasNot)
 {
     auto wb = Data();
@@ -69,21 +75,71 @@ TEST(Functions, LookupsLibreOfficeHasNot)
         const char* formula;
         Expected value;
     } cases[] = {
+        // main path: down a column, along a row, to the left, without case
         {"=XLOOKUP(\"в\",A1:A5,B1:B5)", N(30)},
+        {"=_xlfn.XLOOKUP(\"Г\",A1:A5,C1:C5)", T("четыре")},
+        {"=XLOOKUP(3,{1,2,3,4},{\"a\",\"b\",\"c\",\"d\"})", T("c")},
+        {"=XLOOKUP(40,B1:B5,A1:A5)", T("г")},
+        {"=_xlfn.XMATCH(\"г\",A1:A5)", N(4)},
+        {"=XMATCH(4,{5,4,3,2,1})", N(2)},  // the page's own example
+        // errors: none found, an error sought, sizes that differ, modes it has not,
+        // a lookup array of many rows and columns
         {"=XLOOKUP(\"я\",A1:A5,B1:B5)", E("#N/A")},
-        {"=XLOOKUP(\"я\",A1:A5,B1:B5,\"нет\")", T("нет")},
-        {"=XLOOKUP(6,E1:E5,C1:C5,,-1)", T("три")},
-        {"=XLOOKUP(6,E1:E5,C1:C5,,1)", T("четыре")},
-        {"=XLOOKUP(\"?\",A1:A5,C1:C5,,2,-1)", T("пять")},
-        {"=SUM(XLOOKUP(\"б\",A1:A5,A1:B5))", N(20)},
+        {"=XLOOKUP(1/0,A1:A5,B1:B5,\"нет\")", E("#DIV/0!")},
         {"=XLOOKUP(1,A1:A5,B1:B4)", E("#VALUE!")},
         {"=XLOOKUP(1,A1:A5,B1:B5,,3)", E("#VALUE!")},
-        {"=_xlfn.XMATCH(\"г\",A1:A5)", N(4)},
+        {"=XLOOKUP(1,A1:A5,B1:B5,,0,0)", E("#VALUE!")},
+        {"=XLOOKUP(1,A1:B5,C1:C5)", E("#VALUE!")},
+        {"=XMATCH(6,E1:E5)", E("#N/A")},
+        {"=XMATCH(5,E1:E5,-2)", E("#VALUE!")},
+        {"=XMATCH(5,E1:E5,0,3)", E("#VALUE!")},
+        {"=XMATCH(1,A1:B2)", E("#N/A")},
+        // match modes: exact or the next smaller, exact or the next larger, on
+        // unsorted data too; wildcards only in mode 2, "~" taking the next literally
+        {"=XLOOKUP(6,E1:E5,C1:C5,,-1)", T("три")},
+        {"=XLOOKUP(6,E1:E5,C1:C5,,1)", T("четыре")},
+        {"=XLOOKUP(5,E1:E5,C1:C5,,1)", T("три")},
+        {"=XLOOKUP(0,E1:E5,C1:C5,,-1)", E("#N/A")},
+        {"=XLOOKUP(10,E1:E5,C1:C5,,1)", E("#N/A")},
+        {"=XMATCH(4,{3,9,1,5},-1)", N(1)},
+        {"=XMATCH(4,{3,9,1,5},1)", N(4)},
+        {"=XMATCH(4.5,{5,4,3,2,1},1)", N(1)},  // the page's own example
         {"=XMATCH(6,E1:E5,1)", N(4)},
         {"=XMATCH(6,E1:E5,-1)", N(3)},
-        {"=XMATCH(6,E1:E5)", E("#N/A")},
+        {"=XLOOKUP(\"ч*\",C1:C5,B1:B5,,2)", N(40)},
+        {"=XLOOKUP(\"?ва\",C1:C5,B1:B5,,2)", N(20)},
+        {"=XLOOKUP(\"ч*\",C1:C5,B1:B5)", E("#N/A")},
+        {"=XMATCH(\"~*\",{\"a\",\"*\",\"b\"},2)", N(2)},
+        {"=XMATCH(\"*\",{\"a\",\"*\",\"b\"},0)", N(2)},
+        // search modes: first to last, last to first, binary over ascending and
+        // descending data
+        {"=XMATCH(2,{1,2,3,2,1})", N(2)},
+        {"=XMATCH(2,{1,2,3,2,1},0,-1)", N(4)},
+        {"=XLOOKUP(\"?\",A1:A5,C1:C5,,2,-1)", T("пять")},
         {"=XMATCH(\"*\",A1:A5,2,-1)", N(5)},
-        {"=XMATCH(1,A1:B2)", E("#N/A")},
+        {"=XMATCH(7,E1:E5,0,2)", N(4)},
+        {"=XMATCH(6,E1:E5,-1,2)", N(3)},
+        {"=XMATCH(6,E1:E5,1,2)", N(4)},
+        {"=XMATCH(8,E1:E5,0,2)", E("#N/A")},
+        {"=XMATCH(7,{9,7,5,3,1},0,-2)", N(2)},
+        {"=XMATCH(6,{9,7,5,3,1},-1,-2)", N(3)},
+        {"=XMATCH(6,{9,7,5,3,1},1,-2)", N(2)},
+        {"=XLOOKUP(6,{9,7,5,3,1},{\"a\",\"b\",\"c\",\"d\",\"e\"},,1,-2)", T("b")},
+        // if_not_found: a text, a number, a formula; not taken when a match is found
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,\"нет\")", T("нет")},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,0)", N(0)},
+        {"=XLOOKUP(\"я\",A1:A5,B1:B5,SUM(B1:B5))", N(150)},
+        {"=XLOOKUP(\"а\",A1:A5,B1:B5,\"нет\")", N(10)},
+        // arrays returned: the matching row of many columns, the matching column of
+        // many rows, one answer for each value sought
+        {"=SUM(XLOOKUP(\"б\",A1:A5,A1:B5))", N(20)},
+        {"=INDEX(XLOOKUP(\"г\",A1:A5,A1:C5),1,3)", T("четыре")},
+        {"=COLUMNS(XLOOKUP(\"г\",A1:A5,A1:C5))", N(3)},
+        {"=SUM(XLOOKUP(3,{1,2,3},{10,20,30;40,50,60}))", N(90)},
+        {"=SUM(XMATCH({\"в\",\"а\"},A1:A5))", N(4)},
+        {"=SUM(XLOOKUP({\"в\",\"д\"},A1:A5,B1:B5))", N(80)},
+        {"=SUM(XLOOKUP({\"в\",\"я\"},A1:A5,B1:B5,100))", N(130)},
+        {"=COUNT(XMATCH({\"в\",\"я\"},A1:A5))", N(1)},
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);
@@ -138,6 +194,55 @@ TEST(NumberFormat, TextSectionsFillsAndMonthNames)
         EXPECT_EQ(pdf::FormatNumber(c.value, QString::fromUtf8(c.code), nullptr, 11, c.width),
                   QString::fromUtf8(c.shown))
             << c.code << " " << c.value;
+    QLocale::setDefault(QLocale::system());
+}
+
+// Values in number formats as LibreOffice shows them under ru_RU, from the table
+// make_number_formats.py made: each through a cell's format and through TEXT. Where
+// we show what Excel shows instead, the case below says so.
+TEST(NumberFormat, AsLibreOfficeShowsThem)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const struct {
+        const char* code;
+        double value;
+        const char* shown;
+    } excel[] = {
+        // LibreOffice's csv drops the parentheses of a coloured section and pads with
+        // three spaces; Excel shows the section as written, "_)" a space.
+        {"#,##0.00_);[Red](#,##0.00)", 5, "5,00 "},
+        {"#,##0.00_);[Red](#,##0.00)", -5, "(5,00)"},
+    };
+    QFile file(SourceFile("report/tests/data/number_formats.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    auto wb = Data();
+    ASSERT_TRUE(wb);
+    int cases = 0;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 4) << qPrintable(line);
+        const bool isText = f[0].startsWith(QLatin1String("t:"));
+        const QString value = f[0].mid(2);
+        const QString& code = f[1];
+        QString shown = f[2];
+        for (const auto& e : excel)
+            if (code == QString::fromUtf8(e.code) && !isText && value.toDouble() == e.value)
+                shown = QString::fromUtf8(e.shown);
+        const QString ours = isText ? pdf::FormatText(value, code) : pdf::FormatNumber(value.toDouble(), code);
+        EXPECT_EQ(ours.toStdString(), shown.toStdString()) << qPrintable(code) << " " << qPrintable(value);
+        // TEXT shows what the cell shows (Excel's reading of the code's signs, where
+        // LibreOffice reads some of them as Russian ones: its own column is not compared).
+        const QString arg = isText ? u'"' + value + u'"' : value;
+        const QString formula =
+            QStringLiteral("=TEXT(%1,\"%2\")").arg(arg, QString(code).replace(u'"', QLatin1String("\"\"")));
+        const FormulaResult r = EvaluateFormula(*wb, 0, 10, 10, formula, QDate(2024, 3, 5));
+        ASSERT_TRUE(r.value) << qPrintable(formula);
+        EXPECT_EQ(r.value->text.toStdString(), shown.toStdString()) << qPrintable(formula);
+        ++cases;
+    }
+    EXPECT_GT(cases, 0);
     QLocale::setDefault(QLocale::system());
 }
 
@@ -217,6 +322,41 @@ TEST(Functions, LongRangesAnswerAsShortOnes)
     };
     for (const auto& c : cases)
         Check(*wb, c.formula, c.value);
+}
+
+// A column of SUMIFS and COUNTIFS over ranges of formulas, each key met many times:
+// every row gets the sum of its own key, the ranges' formulas computed first.
+TEST(Functions, RepeatedConditionalSumsOverFormulasGiveEachRowItsOwn)
+{
+    constexpr int kRows = 60;
+    QByteArray rows;
+    for (int r = 1; r <= kRows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        // The sums stand above the cells they read, so that reading order is not computing order.
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f>SUMIFS($C$1:$C$60,$D$1:$D$60,D" + n +
+                ")</f><v>0</v></c><c r=\"B" + n + "\"><f>COUNTIFS($D$1:$D$60,D" + n +
+                ",$C$1:$C$60,\"&gt;30\")</f><v>0</v></c>" + "<c r=\"C" + n + "\"><f>ROW()</f><v>0</v></c><c r=\"D" + n +
+                "\"><f>MOD(ROW(),4)</f><v>0</v></c>" +
+                // The same ranges found only while computing: their formulas computed as they are read.
+                "<c r=\"E" + n + "\"><f>SUMIFS(OFFSET($C$1,0,0,60),OFFSET($D$1,0,0,60),D" + n +
+                ")</f><v>0</v></c></row>";
+    }
+    auto wb = OpenParts(BookParts({{QStringLiteral("Лист1"), "<sheetData>" + rows + "</sheetData>"}}, 0));
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(Recalculate(*wb, QDate(2024, 1, 1)).isEmpty());
+    const Sheet& sh = wb->sheets()[0];
+    for (int r = 1; r <= kRows; ++r) {
+        double sum = 0, over30 = 0;
+        for (int k = 1; k <= kRows; ++k)
+            if (k % 4 == r % 4) {
+                sum += k;
+                over30 += k > 30;
+            }
+        ASSERT_TRUE(sh.cell(r, 1) && sh.cell(r, 2) && sh.cell(r, 5));
+        EXPECT_EQ(sh.cell(r, 1)->value.number, sum) << r;
+        EXPECT_EQ(sh.cell(r, 5)->value.number, sum) << r;
+        EXPECT_EQ(sh.cell(r, 2)->value.number, over30) << r;
+    }
 }
 
 // Rules over a whole range: which cells each marks, from the cells' values.

@@ -65,7 +65,37 @@ std::optional<CellAddress> NamedCell(const Workbook& wb, const QString& name)
     return CellAddress{sheet, std::min(n.r1, n.r2), std::min(n.c1, n.c2)};
 }
 
-QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff)
+namespace {
+
+// Where a moved text goes: written out, or held against the text it should be,
+// stopping at the first difference.
+struct WrittenText {
+    QString out;
+    template <class Part>
+    bool add(Part part)
+    {
+        out += part;
+        return true;
+    }
+};
+
+struct ComparedText {
+    QStringView want;
+    qsizetype at = 0;
+    template <class Part>
+    bool add(Part part)
+    {
+        if (want.mid(at, part.size()) != part)
+            return false;
+        at += part.size();
+        return true;
+    }
+};
+
+// The text of `e` (read from `text`) moved by dr rows and dc columns, into `sink`;
+// false when the sink stopped it.
+template <class Sink>
+bool WriteMoved(const Expr& e, QStringView text, int dr, int dc, bool* fellOff, Sink& sink)
 {
     std::vector<const Node*> refs;
     for (const Node& n : e.nodes)
@@ -75,62 +105,73 @@ QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool
     auto has = [](QStringView s, auto pred) { return std::any_of(s.begin(), s.end(), pred); };
     auto digit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
     auto letter = [](QChar ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'); };
-    QString out;
-    out.reserve(text.size() + 8);
+    // Written digit by digit: a filled column moves thousands of references.
+    auto col = [&](bool abs, int c) {
+        char16_t letters[5];
+        int k = 5;
+        for (; c > 0 && k > 1; c = (c - 1) / 26)
+            letters[--k] = char16_t(u'A' + (c - 1) % 26);
+        if (abs)
+            letters[--k] = u'$';
+        return sink.add(QStringView(letters + k, 5 - k));
+    };
+    auto row = [&](bool abs, int r) {
+        char16_t digits[13];
+        int k = 13;
+        do
+            digits[--k] = char16_t(u'0' + r % 10);
+        while ((r /= 10) > 0 && k > 1);
+        if (abs)
+            digits[--k] = u'$';
+        return sink.add(QStringView(digits + k, 13 - k));
+    };
+    const char16_t colon[] = {u':'};
+    const QStringView sep(colon, 1);
     qsizetype at = 0;
     for (const Node* n : refs) {
-        out += QStringView(text).mid(at, n->from - at);
+        if (!sink.add(text.mid(at, n->from - at)))
+            return false;
         at = n->to;
         const int r1 = n->absR1 ? n->r1 : n->r1 + dr, r2 = n->absR2 ? n->r2 : n->r2 + dr;
         const int c1 = n->absC1 ? n->c1 : n->c1 + dc, c2 = n->absC2 ? n->c2 : n->c2 + dc;
         if (std::min(r1, r2) < 1 || std::max(r1, r2) > kMaxRow || std::min(c1, c2) < 1 || std::max(c1, c2) > kMaxCol) {
             if (fellOff)
                 *fellOff = true;
-            out += QLatin1String(kRef);
+            if (!sink.add(QLatin1String(kRef)))
+                return false;
             continue;
         }
-        // Written digit by digit: a filled column moves thousands of references.
-        auto col = [&](bool abs, int c) {
-            if (abs)
-                out += u'$';
-            char16_t letters[4];
-            int k = 4;
-            for (; c > 0 && k > 0; c = (c - 1) / 26)
-                letters[--k] = char16_t(u'A' + (c - 1) % 26);
-            out.append(reinterpret_cast<const QChar*>(letters + k), 4 - k);
-        };
-        auto row = [&](bool abs, int r) {
-            if (abs)
-                out += u'$';
-            char16_t digits[12];
-            int k = 12;
-            do
-                digits[--k] = char16_t(u'0' + r % 10);
-            while ((r /= 10) > 0 && k > 0);
-            out.append(reinterpret_cast<const QChar*>(digits + k), 12 - k);
-        };
-        const QStringView written = QStringView(text).mid(n->from, n->to - n->from);
+        const QStringView written = text.mid(n->from, n->to - n->from);
         const bool range = written.contains(u':');
-        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !has(written, digit)) {
-            col(n->absC1, c1);  // whole columns
-            out += u':';
-            col(n->absC2, c2);
-        } else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !has(written, letter)) {
-            row(n->absR1, r1);  // whole rows
-            out += u':';
-            row(n->absR2, r2);
-        } else {
-            col(n->absC1, c1);
-            row(n->absR1, r1);
-            if (range) {
-                out += u':';
-                col(n->absC2, c2);
-                row(n->absR2, r2);
-            }
-        }
+        bool ok = true;
+        if (n->r1 == 1 && n->r2 == kMaxRow && n->absR1 && n->absR2 && !has(written, digit))
+            ok = col(n->absC1, c1) && sink.add(sep) && col(n->absC2, c2);  // whole columns
+        else if (n->c1 == 1 && n->c2 == kMaxCol && n->absC1 && n->absC2 && !has(written, letter))
+            ok = row(n->absR1, r1) && sink.add(sep) && row(n->absR2, r2);  // whole rows
+        else
+            ok = col(n->absC1, c1) && row(n->absR1, r1) &&
+                 (!range || (sink.add(sep) && col(n->absC2, c2) && row(n->absR2, r2)));
+        if (!ok)
+            return false;
     }
-    out += QStringView(text).mid(at);
-    return out;
+    return sink.add(text.mid(at));
+}
+
+}  // namespace
+
+QString calc::MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff)
+{
+    WrittenText sink;
+    sink.out.reserve(text.size() + 8);
+    WriteMoved(e, text, dr, dc, fellOff, sink);
+    return sink.out;
+}
+
+bool calc::MovesTo(const Expr& e, const QString& text, int dr, int dc, const QString& moved)
+{
+    ComparedText sink{moved};
+    bool fellOff = false;
+    return WriteMoved(e, text, dr, dc, &fellOff, sink) && !fellOff && sink.at == moved.size();
 }
 
 namespace {

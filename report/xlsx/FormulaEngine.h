@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xlsx::calc {
@@ -68,6 +69,9 @@ Value AsNumber(const Value& v);
 Value AsText(const Value& v);
 Value AsBool(const Value& v);
 bool NearlyEqual(double a, double b);
+// One key for values a lookup takes as equal, for an index: texts without case,
+// numbers to 13 significant digits.
+QString IndexKey(const Value& v);
 // −1, 0, 1 as spreadsheets order values: numbers, then texts (without case), then booleans.
 int Order(const Value& a, const Value& b);
 // Rounds to `digits` decimals on the number's 15 significant digits, as a spreadsheet
@@ -111,6 +115,9 @@ Result<Expr> ParseFormula(const Workbook* wb, const QString& text, bool anyFunct
 // The text of `e` (read from `text`) moved by dr rows and dc columns: relative
 // references move, those that fall off the sheet become #REF! and set `fellOff`.
 QString MovedText(const Expr& e, const QString& text, int dr, int dc, bool* fellOff = nullptr);
+// Whether that moved text is `moved`, none of its references falling off: found
+// without writing it.
+bool MovesTo(const Expr& e, const QString& text, int dr, int dc, const QString& moved);
 
 // A grid of values a formula made: an array constant, TRANSPOSE, A1:A3*2.
 struct Matrix {
@@ -172,26 +179,50 @@ public:
 
     const Workbook& wb;
     QDate today;
-    QTime now;                                                   // the time of day of the save, for NOW
-    std::vector<std::map<std::pair<int, int>, Value>> computed;  // per sheet
+    QTime now;  // the time of day of the save, for NOW
+    // Per sheet, by CellKey: a hash, since every reference of every formula asks it.
+    std::vector<std::unordered_map<uint64_t, Value>> computed;
     // Computes a formula cell not computed yet when a reference found only while
     // computing (INDIRECT, OFFSET) reads it; false when it cannot be.
     std::function<bool(int sheet, int row, int col)> demand;
 
+    static uint64_t CellKey(int r, int c) { return uint64_t(uint32_t(r)) << 32 | uint32_t(c); }
+
     Value cell(int sheet, int r, int c) const
     {
+        const Cell* cl = wb.sheets()[size_t(sheet)].cell(r, c);
+        return cl ? cellValue(sheet, r, c, *cl) : computedOnly(sheet, r, c);
+    }
+
+    // The value of a cell the sheet holds, `cl`: computed when it is a formula.
+    Value cellValue(int sheet, int r, int c, const Cell& cl) const
+    {
+        if (const Value* v = computedAt(sheet, r, c))
+            return *v;
+        return FromCell(cl.value);
+    }
+
+    // The computed value of a formula cell, computed now when it is not yet and it can
+    // be; none for a cell that is no formula we compute.
+    const Value* computedAt(int sheet, int r, int c) const
+    {
         const auto& done = computed[size_t(sheet)];
-        if (auto it = done.find({r, c}); it != done.end()) {
-            if (it->second.kind != Value::Empty)
-                return it->second;
-            // A formula not computed yet (computed values are never empty).
-            if (demand && demand(sheet, r, c))
-                if (auto again = done.find({r, c}); again != done.end() && again->second.kind != Value::Empty)
-                    return again->second;
-        }
-        if (const Cell* cl = wb.sheets()[size_t(sheet)].cell(r, c))
-            return FromCell(cl->value);
-        return {};
+        const auto it = done.find(CellKey(r, c));
+        if (it == done.end())
+            return nullptr;
+        if (it->second.kind != Value::Empty)
+            return &it->second;
+        // A formula not computed yet (computed values are never empty).
+        if (demand && demand(sheet, r, c))
+            if (auto again = done.find(CellKey(r, c)); again != done.end() && again->second.kind != Value::Empty)
+                return &again->second;
+        return nullptr;
+    }
+
+    Value computedOnly(int sheet, int r, int c) const
+    {
+        const Value* v = computedAt(sheet, r, c);
+        return v ? *v : Value{};
     }
 
     // A cell whose formula holds a SUBTOTAL or an AGGREGATE: those do not count twice.
@@ -221,7 +252,7 @@ public:
         const Sheet& sh = wb.sheets()[size_t(a.sheet)];
         for (auto row = sh.rows.lower_bound(a.r1); row != sh.rows.end() && row->first <= a.r2; ++row)
             for (auto c = row->second.lower_bound(a.c1); c != row->second.end() && c->first <= a.c2; ++c) {
-                const Value v = cell(a.sheet, row->first, c->first);
+                const Value v = cellValue(a.sheet, row->first, c->first, c->second);
                 if (v.kind != Value::Empty)
                     f(row->first, c->first, v);
             }

@@ -63,6 +63,13 @@ std::optional<double> ParseNumberText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    // Whole numbers of up to 15 digits, the commonest, are exact without the pattern.
+    if (t.size() <= 15 && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        double v = 0;
+        for (QChar c : t)
+            v = v * 10 + (c.unicode() - u'0');
+        return v;
+    }
     static const QRegularExpression number(
         QStringLiteral("^([+-]?)(\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE]([+-]?\\d{1,3}))?(%?)$"));
     if (const auto m = number.match(t); m.hasMatch()) {
@@ -113,8 +120,11 @@ std::optional<double> ParseDateTimeText(const QString& text)
                        "(?:(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}(?:[.,]\\d+)?))?\\s*([AaPp][Mm])?)?$"),
         QRegularExpression::UseUnicodePropertiesOption);
     const QString t = text.trimmed();
+    // Every form begins with a digit.
+    if (t.isEmpty() || !t[0].isDigit())
+        return std::nullopt;
     const auto m = whole.match(t);
-    if (t.isEmpty() || !m.hasMatch())
+    if (!m.hasMatch())
         return std::nullopt;
     double serial = 0;
     const bool hasDate = m.capturedLength(1) || m.capturedLength(4) || m.capturedLength(7);
@@ -155,6 +165,18 @@ std::optional<double> ParseDateTimeText(const QString& text)
         return std::nullopt;
     }
     return serial;
+}
+
+QString IndexKey(const Value& v)
+{
+    if (v.kind == Value::Text)
+        return u't' + v.s.toCaseFolded();
+    if (v.kind == Value::Bool)
+        return v.n ? QStringLiteral("b1") : QStringLiteral("b0");
+    // A whole number below 1e13 is its digits, as 13 significant ones write it.
+    if (v.n == std::trunc(v.n) && std::fabs(v.n) < 1e13)
+        return u'n' + QString::number(qint64(v.n));
+    return u'n' + QString::number(v.n, 'g', 13);
 }
 
 // A number as a spreadsheet shows it in text: up to 15 significant digits, the

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace xlsx::calc {
 
@@ -17,11 +19,6 @@ namespace {
 const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value& want)
 {
     using Index = QHash<QString, std::vector<int>>;
-    auto key = [](const Value& v) {
-        return v.kind == Value::Text   ? u't' + v.s.toCaseFolded()
-               : v.kind == Value::Bool ? (v.n ? QStringLiteral("b1") : QStringLiteral("b0"))
-                                       : u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
-    };
     auto& slot = en.memo[{&m, 1 << 30}];
     if (!slot) {
         auto index = std::make_shared<Index>();
@@ -29,16 +26,16 @@ const std::vector<int>& Positions(const Engine& en, const Matrix& m, const Value
             const Value& v = m.cells[p];
             if (v.kind == Value::Empty || v.kind == Value::Error)
                 continue;
-            (*index)[key(v)].push_back(int(p));
+            (*index)[IndexKey(v)].push_back(int(p));
             if (v.kind == Value::Text)
                 if (auto n = ParseNumberText(v.s))
-                    (*index)[key(Num(*n))].push_back(int(p));
+                    (*index)[IndexKey(Num(*n))].push_back(int(p));
         }
         slot = index;
     }
     static const std::vector<int> none;
     const Index& index = *static_cast<const Index*>(slot.get());
-    const auto it = index.constFind(key(want));
+    const auto it = index.constFind(IndexKey(want));
     return it == index.constEnd() ? none : it.value();
 }
 
@@ -61,6 +58,7 @@ struct RangeReader {
 // Ranges of one size, each with its criterion, and the range whose cells count.
 struct Conditions {
     std::vector<std::pair<Area, Criterion>> tests;
+    std::vector<Value> criteria;  // as the formula gave them, for the memo
     std::optional<Area> target;
     int rows = 0, cols = 0;
     Value error;  // set when the arguments are wrong
@@ -143,6 +141,7 @@ Conditions Single(Engine& en, const Frame& fr, const Args& args, bool withTarget
     c.rows = range->r2 - range->r1 + 1;
     c.cols = range->c2 - range->c1 + 1;
     c.tests.emplace_back(*range, Criterion(crit));
+    c.criteria.push_back(crit);
     if (withTarget) {
         Area t = *range;
         if (args.size() > 2 && !en.isMissing(fr, args[2])) {
@@ -189,17 +188,43 @@ Conditions Multiple(Engine& en, const Frame& fr, const Args& args, bool withTarg
             c.error = Err(kValueErr);
             return c;
         }
-        c.tests.emplace_back(*range, Criterion(en.scalar(fr, args[k + 1])));
+        c.criteria.push_back(en.scalar(fr, args[k + 1]));
+        c.tests.emplace_back(*range, Criterion(c.criteria.back()));
     }
     return c;
 }
 
+// The aggregate and its ranges and criteria as a key; none when a range is not kept,
+// since only a kept range is known not to change while the formulas are computed.
+std::optional<std::string> MemoKey(const Engine& en, int what, const Conditions& c)
+{
+    std::string key;
+    auto put = [&](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    auto putArea = [&](const Area& a) {
+        const int corners[] = {a.sheet, a.r1, a.c1, a.r2, a.c2};
+        put(corners, sizeof corners);
+        return en.rangeValues(a) != nullptr;
+    };
+    const int head[] = {what, c.target ? 1 : 0};
+    put(head, sizeof head);
+    if (c.target && !putArea(*c.target))
+        return std::nullopt;
+    for (size_t k = 0; k < c.tests.size(); ++k) {
+        if (!putArea(c.tests[k].first))
+            return std::nullopt;
+        const Value& v = c.criteria[k];
+        const int kind[] = {int(v.kind), int(v.s.size())};
+        put(kind, sizeof kind);
+        put(&v.n, sizeof v.n);
+        put(v.s.constData(), size_t(v.s.size()) * sizeof(QChar));
+    }
+    return key;
+}
+
 // 0 SUM, 1 COUNT, 2 AVERAGE, 3 MAX, 4 MIN.
 template <int What>
-Operand Aggregate(const Engine& en, const Conditions& c)
+Value Compute(const Engine& en, const Conditions& c)
 {
-    if (c.error.kind == Value::Error)
-        return V(c.error);
     double sum = 0, count = 0;
     std::optional<double> best;
     std::optional<Value> err;
@@ -219,15 +244,34 @@ Operand Aggregate(const Engine& en, const Conditions& c)
         }
     });
     if (c.tooLarge)
-        return V(Err(kNum));
+        return Err(kNum);
     if (err)
-        return V(*err);
+        return *err;
     switch (What) {
-    case 0: return V(Finite(sum));
-    case 1: return V(Num(count));
-    case 2: return V(count ? Finite(sum / count) : Err(kDiv0));
-    default: return V(Num(best.value_or(0)));
+    case 0: return Finite(sum);
+    case 1: return Num(count);
+    case 2: return count ? Finite(sum / count) : Err(kDiv0);
+    default: return Num(best.value_or(0));
     }
+}
+
+// A column of SUMIFS over the same ranges repeats its keys: each is summed once.
+template <int What>
+Operand Aggregate(const Engine& en, const Conditions& c)
+{
+    if (c.error.kind == Value::Error)
+        return V(c.error);
+    const auto key = MemoKey(en, What, c);
+    if (!key)
+        return V(Compute<What>(en, c));
+    using Results = std::unordered_map<std::string, Value>;
+    auto& slot = en.memo[{nullptr, (1 << 30) + 2}];
+    if (!slot)
+        slot = std::make_shared<Results>();
+    Results& results = *static_cast<Results*>(slot.get());
+    if (const auto it = results.find(*key); it != results.end())
+        return V(it->second);
+    return V(results.emplace(*key, Compute<What>(en, c)).first->second);
 }
 
 // COUNTIF(range, ">5") over a kept range: the range's numbers sorted once, each

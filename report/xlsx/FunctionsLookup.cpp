@@ -94,28 +94,18 @@ public:
                 for (int i = n - 1; i >= 0; --i) {
                     const Value& v = down ? cache_->at(i, line) : cache_->at(line, i);
                     if (v.kind != Value::Empty && v.kind != Value::Error)
-                        index->insert(Key(v), i);
+                        index->insert(IndexKey(v), i);
                 }
             slot = index;
         }
         const Index& index = *static_cast<const Index*>(slot.get());
-        const auto it = index.constFind(Key(want));
+        const auto it = index.constFind(IndexKey(want));
         return it == index.constEnd() ? -1 : it.value();
     }
 
 private:
     const Engine& en_;
     const Operand& o_;
-
-    // Equal values have one key: texts without case, numbers to 13 digits.
-    static QString Key(const Value& v)
-    {
-        if (v.kind == Value::Text)
-            return u't' + v.s.toCaseFolded();
-        if (v.kind == Value::Bool)
-            return v.n ? QStringLiteral("b1") : QStringLiteral("b0");
-        return u'n' + QString::number(v.n == 0 ? 0.0 : v.n, 'g', 13);
-    }
 
     int rows_ = 0, cols_ = 0, dataRows_ = 0, dataCols_ = 0;
     const Matrix* cache_ = nullptr;
@@ -287,9 +277,33 @@ bool Modes(Engine& en, const Frame& fr, const Args& args, size_t first, Match& h
     return true;
 }
 
+// An array of values sought, or a range of them inside an array formula.
+bool ManySought(const Engine& en, const Operand& sought)
+{
+    return sought.array || (en.arrayMode > 0 && sought.area && sought.area->cells() > 1);
+}
+
+// One answer for each of many values sought, in their array's shape; none for a
+// single value.
+template <class F>
+std::optional<Operand> EachSought(const Engine& en, const Operand& sought, F answer)
+{
+    if (!ManySought(en, sought))
+        return std::nullopt;
+    const Matrix m = en.matrix(sought);
+    auto out = std::make_shared<Matrix>();
+    out->rows = m.rows;
+    out->cols = m.cols;
+    out->cells.reserve(m.cells.size());
+    for (const Value& v : m.cells)
+        out->cells.push_back(v.kind == Value::Error ? v : answer(v));
+    return Operand{{}, {}, std::move(out)};
+}
+
 Operand FnXLookup(Engine& en, const Frame& fr, const Args& args)
 {
-    const Value want = en.scalar(fr, args[0]);
+    const Operand sought = en.eval(fr, args[0]);
+    const Value want = ManySought(en, sought) ? Value{} : en.scalar(sought, fr);
     if (want.kind == Value::Error)
         return V(want);
     const Operand keys = en.eval(fr, args[1]), results = en.eval(fr, args[2]);
@@ -308,19 +322,28 @@ Operand FnXLookup(Engine& en, const Frame& fr, const Args& args)
     if (!Modes(en, fr, args, 4, how, reverse, sorted, err))
         return V(err);
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(
-        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
-    if (found < 0) {
-        if (args.size() > 3 && !en.isMissing(fr, args[3]))
-            return en.eval(fr, args[3]);
-        return V(Err(kNA));
-    }
+    auto find = [&](const Value& v) {
+        return Find(
+            v, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+    };
+    const bool fallback = args.size() > 3 && !en.isMissing(fr, args[3]);
+    if (auto each = EachSought(en, sought, [&](const Value& v) {
+            const int found = find(v);
+            if (found >= 0)
+                return down ? r.at(found, 0) : r.at(0, found);
+            return fallback ? en.scalar(fr, args[3]) : Err(kNA);
+        }))
+        return *each;
+    const int found = find(want);
+    if (found < 0)
+        return fallback ? en.eval(fr, args[3]) : V(Err(kNA));
     return down ? r.part(found, -1) : r.part(-1, found);
 }
 
 Operand FnXMatch(Engine& en, const Frame& fr, const Args& args)
 {
-    const Value want = en.scalar(fr, args[0]);
+    const Operand sought = en.eval(fr, args[0]);
+    const Value want = ManySought(en, sought) ? Value{} : en.scalar(sought, fr);
     if (want.kind == Value::Error)
         return V(want);
     const Operand keys = en.eval(fr, args[1]);
@@ -336,9 +359,14 @@ Operand FnXMatch(Engine& en, const Frame& fr, const Args& args)
         return V(err);
     const bool down = k.cols() == 1;
     const int n = down ? k.dataRows() : k.dataCols();
-    const int found = Find(
-        want, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
-    return V(found < 0 ? Err(kNA) : Num(found + 1));
+    auto position = [&](const Value& v) {
+        const int found = Find(
+            v, n, [&](int i) { return down ? k.at(i, 0) : k.at(0, i); }, how, reverse, sorted);
+        return found < 0 ? Err(kNA) : Num(found + 1);
+    };
+    if (auto each = EachSought(en, sought, position))
+        return *each;
+    return V(position(want));
 }
 
 Operand FnMatch(Engine& en, const Frame& fr, const Args& args)

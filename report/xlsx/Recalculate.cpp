@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,11 +102,10 @@ Range Spill(const CellFormula& f, int row, int col)
     return spill;
 }
 
-// Whether `text` is the formula `first` (read from `firstText`) moved down by dr rows.
-bool FilledDown(const Expr* first, const QString& firstText, int dr, const QString& text)
+// Whether `moved` is the formula `first` (read from `text`) moved down by dr rows.
+bool FilledDown(const Expr* first, const QString& text, int dr, const QString& moved)
 {
-    bool fellOff = false;
-    return MovedText(*first, firstText, dr, 0, &fellOff) == text && !fellOff;
+    return MovesTo(*first, text, dr, 0, moved);
 }
 
 void CollectSheet(const Workbook& wb, int s, Formulas& out)
@@ -310,7 +310,7 @@ std::set<int> ComputeInOrder(Engine& en, const Formulas& f, const Schedule& o, c
             v = Num(0);
         state[size_t(i)] = Done;
         if (!dynamicLoop.contains(i))
-            en.computed[size_t(fr.sheet)][{fr.row, fr.col}] = v;
+            en.computed[size_t(fr.sheet)][Engine::CellKey(fr.row, fr.col)] = v;
     };
     en.demand = [&](int sheet, int row, int col) {
         const auto& at = f.itemAt[size_t(sheet)];
@@ -331,7 +331,7 @@ std::set<int> ComputeInOrder(Engine& en, const Formulas& f, const Schedule& o, c
     // only reading one of them asks for it to be computed.
     for (size_t i = 0; i < n; ++i)
         if (state[i] == Pending)
-            en.computed[size_t(f.items[i].sheet)][{f.items[i].row, f.items[i].col}] = Value{};
+            en.computed[size_t(f.items[i].sheet)][Engine::CellKey(f.items[i].row, f.items[i].col)] = Value{};
     for (int i : o.order)
         if (state[size_t(i)] == Pending)
             compute(i);
@@ -376,9 +376,14 @@ QStringList Recalculate(Workbook& wb, const QDateTime& now)
     const std::set<int> dynamicLoop = ComputeInOrder(en, formulas, order, links);
     const QStringList warnings = Warnings(wb, formulas, order, links, dynamicLoop);
     for (size_t s = 0; s < wb.sheets().size(); ++s) {
+        std::vector<std::pair<uint64_t, const Value*>> sorted;
+        sorted.reserve(en.computed[s].size());
+        for (const auto& [key, v] : en.computed[s])
+            sorted.emplace_back(key, &v);
+        std::sort(sorted.begin(), sorted.end());
         std::map<std::pair<int, int>, CellValue> values;
-        for (const auto& [pos, v] : en.computed[s])
-            values.emplace_hint(values.end(), pos, ToCell(v));
+        for (const auto& [key, v] : sorted)
+            values.emplace_hint(values.end(), std::make_pair(int(key >> 32), int(uint32_t(key))), ToCell(*v));
         wb.setFormulaValues(int(s), std::move(values));
     }
     return warnings;

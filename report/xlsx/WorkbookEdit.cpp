@@ -318,9 +318,18 @@ void Workbook::setFormulaValues(int sheet, std::map<std::pair<int, int>, CellVal
     Sheet& sh = sheets_[size_t(sheet)];
     if (d_->notCells.contains(sh.partName))
         return;
-    for (const auto& [pos, v] : values)
-        if (sh.formulas.contains(pos) && sh.cell(pos.first, pos.second))
-            sh.rows[pos.first][pos.second].value = v;
+    // Row by row: each row's cells made this sheet's own once.
+    std::map<int, Cell>* cells = nullptr;
+    int cellsRow = 0;
+    for (const auto& [pos, v] : values) {
+        if (!sh.formulas.contains(pos) || !sh.cell(pos.first, pos.second))
+            continue;
+        if (!cells || cellsRow != pos.first) {
+            cells = &sh.rows[pos.first].edit();
+            cellsRow = pos.first;
+        }
+        (*cells)[pos.second].value = v;
+    }
     d_->edits.emplace_back(std::in_place_type<FormulaValuesEdit>, FormulaValuesEdit{sheet, std::move(values)});
 }
 
