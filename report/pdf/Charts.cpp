@@ -44,10 +44,25 @@ uint32_t PointColor(const Chart& c, const ChartSeries& s, size_t i)
 
 bool Round(ChartPlot::Kind k) { return k == ChartPlot::Pie || k == ChartPlot::Doughnut; }
 
-// The legend's entries: series, or a round plot's points.
+// A line or scatter series: whether its points are joined, and whether they are marked.
+bool Joined(const ChartPlot& p, const ChartSeries& s)
+{
+    return (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter) && !s.noLine;
+}
+
+bool Marked(const ChartPlot& p, const ChartSeries& s)
+{
+    return (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter) && s.marker != ChartSeries::NoMarker &&
+           (p.markers || s.marker != ChartSeries::AutoMarker);
+}
+
+// The legend's entries: series, or a round plot's points. A line or scatter series
+// shows its line and marker, as its points are drawn; others a square of their colour.
 struct LegendEntry {
     QString name;
     uint32_t color;
+    const ChartSeries* series = nullptr;  // of a line or scatter plot
+    bool joined = false, marked = false;
 };
 
 std::vector<LegendEntry> LegendEntries(const Chart& c)
@@ -64,9 +79,60 @@ std::vector<LegendEntry> LegendEntries(const Chart& c)
     }
     size_t n = 0;
     for (const ChartPlot& p : c.plots)
-        for (const ChartSeries& s : p.series)
-            entries.push_back({s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)});
+        for (const ChartSeries& s : p.series) {
+            LegendEntry e{s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)};
+            if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter)
+                e = {e.name, e.color, &s, Joined(p, s), Marked(p, s)};
+            entries.push_back(e);
+        }
+    // Horizontal bars list their series from the top, as they stand.
+    if (std::all_of(c.plots.begin(), c.plots.end(), [](const ChartPlot& p) { return p.kind == ChartPlot::Bar; }))
+        std::reverse(entries.begin(), entries.end());
     return entries;
+}
+
+// A smooth curve through the points: a natural cubic spline over the distance along
+// them, as spreadsheets draw smoothed lines, drawn as one Bézier piece a stretch.
+void SmoothPath(cairo_t* cr, const std::vector<std::pair<double, double>>& given)
+{
+    std::vector<std::pair<double, double>> pts;
+    for (const auto& pt : given)
+        if (pts.empty() || std::hypot(pt.first - pts.back().first, pt.second - pts.back().second) > 1e-6)
+            pts.push_back(pt);
+    const size_t n = pts.size();
+    cairo_move_to(cr, pts[0].first, pts[0].second);
+    if (n < 3) {
+        cairo_line_to(cr, pts[n - 1].first, pts[n - 1].second);
+        return;
+    }
+    std::vector<double> h(n - 1);
+    for (size_t i = 0; i + 1 < n; ++i)
+        h[i] = std::hypot(pts[i + 1].first - pts[i].first, pts[i + 1].second - pts[i].second);
+    // Second derivatives, zero at both ends, by the tridiagonal system (Thomas' method).
+    const auto second = [&](auto coord) {
+        std::vector<double> m(n, 0), c(n, 0), r(n, 0);
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double rhs = 6 * ((coord(i + 1) - coord(i)) / h[i] - (coord(i) - coord(i - 1)) / h[i - 1]);
+            const double diag = 2 * (h[i - 1] + h[i]) - h[i - 1] * c[i - 1];
+            c[i] = h[i] / diag;
+            r[i] = (rhs - h[i - 1] * r[i - 1]) / diag;
+        }
+        for (size_t i = n - 2; i >= 1; --i)
+            m[i] = r[i] - c[i] * m[i + 1];
+        return m;
+    };
+    const std::vector<double> mx = second([&](size_t i) { return pts[i].first; });
+    const std::vector<double> my = second([&](size_t i) { return pts[i].second; });
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const auto [x0, y0] = pts[i];
+        const auto [x1, y1] = pts[i + 1];
+        const double k = h[i] / 3;
+        const double dx0 = (x1 - x0) / h[i] - h[i] * (2 * mx[i] + mx[i + 1]) / 6;
+        const double dy0 = (y1 - y0) / h[i] - h[i] * (2 * my[i] + my[i + 1]) / 6;
+        const double dx1 = (x1 - x0) / h[i] + h[i] * (mx[i] + 2 * mx[i + 1]) / 6;
+        const double dy1 = (y1 - y0) / h[i] + h[i] * (my[i] + 2 * my[i + 1]) / 6;
+        cairo_curve_to(cr, x0 + k * dx0, y0 + k * dy0, x1 - k * dx1, y1 - k * dy1, x1, y1);
+    }
 }
 
 constexpr size_t kMaxPoints = 4000;       // per series, as read
@@ -241,6 +307,9 @@ void GatherValues(const Chart& c, ChartAxes& ax)
     double& xLo = ax.xLo;
     double& xHi = ax.xHi;
     size_t& categories = ax.categories;
+    // Scatter x values span only themselves, zero left out as spreadsheets leave it.
+    xLo = std::numeric_limits<double>::infinity();
+    xHi = -xLo;
     for (const ChartPlot& p : c.plots) {
         ax.percent = ax.percent || (p.grouping == ChartPlot::Percent && p.secondary == ax.secondary);
         ax.horizontal = ax.horizontal || p.kind == ChartPlot::Bar;
@@ -276,6 +345,8 @@ void GatherValues(const Chart& c, ChartAxes& ax)
                 lo = std::min(lo, down);
             }
     }
+    if (!(xLo <= xHi))
+        xLo = xHi = 0;
 }
 
 // The value axis: its bounds and steps. None when the values are too far apart for
@@ -318,11 +389,13 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
     ax.gridLines = int(steps);
     if (!std::isfinite(xHi - xLo))
         return std::nullopt;
-    const double xStep = NiceStep(xHi - xLo);
+    // Scatter x values in about half as many steps, their numbers standing side by side.
+    const double xStep = NiceStep(2 * (xHi - xLo));
     xHi = std::ceil(xHi / xStep - 1e-9) * xStep;
     xLo = std::floor(xLo / xStep + 1e-9) * xStep;
     if (xHi <= xLo)
         xHi = xLo + xStep;
+    ax.xStep = xStep;
     categories = std::min<size_t>(std::max<size_t>(categories, 1), 4000);
     return ax;
 }
@@ -454,38 +527,57 @@ void Painter::chartLegend(const Chart& c, Box& room)
     const std::vector<LegendEntry> entries = LegendEntries(c);
     if (c.legend == Chart::NoLegend || entries.empty())
         return;
-    constexpr double kLegendFont = 9, kSwatch = 6;
+    constexpr double kLegendFont = 9, kSwatch = 6, kLineSymbol = 22;
     double& top = room.y1;
     double& bottom = room.y2;
     double& left = room.x1;
     double& right = room.x2;
+    const bool lineSymbols = std::any_of(entries.begin(), entries.end(), [](const LegendEntry& e) { return e.series; });
+    const double symbolW = lineSymbols ? kLineSymbol : kSwatch;
+    // An entry's symbol, symbolW wide from x, centred on y.
+    const auto symbol = [&](const LegendEntry& e, double x, double y) {
+        SetRgb(cr, e.color);
+        if (!e.series) {
+            cairo_rectangle(cr, x + (symbolW - kSwatch) / 2, y - kSwatch / 2, kSwatch, kSwatch);
+            cairo_fill(cr);
+            return;
+        }
+        if (e.joined) {
+            cairo_new_path(cr);
+            cairo_set_line_width(cr, e.series->lineWidth);
+            if (e.series->lineColor)
+                SetRgb(cr, *e.series->lineColor);
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + symbolW, y);
+            cairo_stroke(cr);
+            SetRgb(cr, e.color);
+        }
+        if (e.marked)
+            marker(*e.series, x + symbolW / 2, y);
+    };
     double lh = 0, widest = 0;
     for (const LegendEntry& e : entries)
         widest = std::max(widest, chartText(e.name, kLegendFont, 0, 0, 9, false, &lh));
     const double rowH = lh + 2;
     if (c.legend == Chart::Right || c.legend == Chart::Left) {
-        const double lw = widest + kSwatch + 6;
+        const double lw = widest + symbolW + 6;
         const double lx = c.legend == Chart::Right ? right - lw : left;
         double ly = (top + bottom) / 2 - rowH * double(entries.size()) / 2 + rowH / 2;
         for (const LegendEntry& e : entries) {
-            SetRgb(cr, e.color);
-            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-            cairo_fill(cr);
-            chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false);
+            symbol(e, lx, ly);
+            chartText(e.name, kLegendFont, lx + symbolW + 3, ly, 1, false);
             ly += rowH;
         }
         (c.legend == Chart::Right ? right : left) += c.legend == Chart::Right ? -(lw + 6) : lw + 6;
     } else {
         double total = 0;
         for (const LegendEntry& e : entries)
-            total += chartText(e.name, kLegendFont, 0, 0, 9, false) + kSwatch + 12;
+            total += chartText(e.name, kLegendFont, 0, 0, 9, false) + symbolW + 12;
         double lx = (left + right) / 2 - total / 2;
         const double ly = c.legend == Chart::Bottom ? bottom - rowH / 2 : top + rowH / 2;
         for (const LegendEntry& e : entries) {
-            SetRgb(cr, e.color);
-            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-            cairo_fill(cr);
-            lx += kSwatch + 3 + chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false) + 9;
+            symbol(e, lx, ly);
+            lx += symbolW + 3 + chartText(e.name, kLegendFont, lx + symbolW + 3, ly, 1, false) + 9;
         }
         (c.legend == Chart::Bottom ? bottom : top) += c.legend == Chart::Bottom ? -rowH - 4 : rowH + 4;
     }
@@ -661,6 +753,14 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
     } else if (!ax.scatter) {
         every = size_t(std::max(1.0, std::ceil(ax.labelH / std::max(ax.slot(), 0.01))));
     }
+    if (ax.scatter && !ax.horizontal) {
+        const int steps = int(std::min(40.0, std::round((ax.xHi - ax.xLo) / ax.xStep)));
+        for (int i = 0; i <= steps; ++i) {
+            const double v = ax.xLo + i * ax.xStep;
+            chartText(FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, QStringLiteral("General")), 10,
+                      plotL + (v - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL), plotB + 3 + ax.labelH / 2, 0, false);
+        }
+    }
     if (!ax.scatter)
         for (size_t i = 0; i < ax.categories && every <= ax.categories; i += every) {
             const QString name = i < size_t(ax.names.size()) ? ax.names[int(i)] : QString::number(i + 1);
@@ -776,25 +876,31 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
     }
     if (pts.empty())
         return;
-    cairo_move_to(cr, pts[0].first, pts[0].second);
-    for (const auto& [px, py] : pts)
-        cairo_line_to(cr, px, py);
     if (p.kind == ChartPlot::Area) {
+        cairo_move_to(cr, pts[0].first, pts[0].second);
+        for (const auto& [px, py] : pts)
+            cairo_line_to(cr, px, py);
         for (auto it = base.rbegin(); it != base.rend(); ++it)
             cairo_line_to(cr, it->first, it->second);
         cairo_close_path(cr);
         cairo_fill(cr);
         return;
     }
-    cairo_set_line_width(cr, s.lineWidth);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (p.kind == ChartPlot::Scatter || s.noLine)
+    if (Joined(p, s)) {
         cairo_new_path(cr);
-    if (s.lineColor)
-        SetRgb(cr, *s.lineColor);
-    cairo_stroke(cr);
-    SetRgb(cr, colour);
-    if (s.marker != ChartSeries::NoMarker && (p.markers || s.marker != ChartSeries::AutoMarker))
+        cairo_set_line_width(cr, s.lineWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (s.smooth)
+            SmoothPath(cr, pts);
+        else
+            for (const auto& [px, py] : pts)
+                cairo_line_to(cr, px, py);
+        if (s.lineColor)
+            SetRgb(cr, *s.lineColor);
+        cairo_stroke(cr);
+        SetRgb(cr, colour);
+    }
+    if (Marked(p, s))
         for (const auto& [px, py] : pts)
             marker(s, px, py);
     if (s.valueLabels) {
@@ -821,6 +927,7 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
 void Painter::marker(const ChartSeries& s, double x, double y)
 {
     const double r = s.marker == ChartSeries::AutoMarker ? 2.5 : s.markerSize / 2;
+    cairo_new_path(cr);  // text leaves a current point, which an arc would join
     switch (s.marker) {
     case ChartSeries::Square: cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r); break;
     case ChartSeries::Diamond:

@@ -163,7 +163,7 @@ struct TextSetting {
 // A chart's value axis and plot area: the bounds and step of the values (and of a
 // scatter plot's x values), the categories, and the plot's box.
 struct ChartAxes {
-    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0;
+    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0, xStep = 1;
     int gridLines = 0;
     bool percent = false, horizontal = false, scatter = false;
     bool secondary = false;  // the axis of the plots on the secondary one, at the right (or top)

@@ -8,19 +8,19 @@ namespace xlsx {
 
 namespace {
 
-constexpr size_t kMaxPoints = 4000;  // per series; a chart with more is not drawn
+constexpr size_t kMaxSeriesPoints = 4000;  // per series; a chart with more is not drawn
 constexpr size_t kMaxSeries = 64;
 
 // The points of a cache or literal: put(-1, count) first, then put(index, text).
 template <class Put>
 bool Points(const pugi::xml_node& cache, Put&& put)
 {
-    const int count = std::clamp(AttrInt(Child(cache, "ptCount"), "val", 0), 0, int(kMaxPoints) + 1);
-    bool fits = count <= int(kMaxPoints);
-    put(-1, QString::number(std::min(count, int(kMaxPoints))));
+    const int count = std::clamp(AttrInt(Child(cache, "ptCount"), "val", 0), 0, int(kMaxSeriesPoints) + 1);
+    bool fits = count <= int(kMaxSeriesPoints);
+    put(-1, QString::number(std::min(count, int(kMaxSeriesPoints))));
     ForChildren(cache, "pt", [&](pugi::xml_node pt) {
         const int idx = AttrInt(pt, "idx", -1);
-        if (idx >= int(kMaxPoints))
+        if (idx >= int(kMaxSeriesPoints))
             fits = false;
         else if (idx >= 0)
             put(idx, NodeText(Child(pt, "v")));
@@ -148,9 +148,65 @@ void ReadMarker(const pugi::xml_node& marker, ChartSeries& s)
     s.markerSize = std::clamp(AttrDouble(Child(marker, "size"), "val", 5), 2.0, 72.0);
 }
 
+// A chart style's gallery: eight columns of colours (greys, the six accents in turn, or
+// one accent) in six rows of looks; lines of line and scatter series by row, points.
+constexpr double kStyleLineWidths[] = {2.25, 3.75, 3.75, 5.25, 3.75, 3.75};
+
+int StyleOf(const pugi::xml_node& space)
+{
+    pugi::xml_node style = Child(space, "style");
+    if (!style)
+        style = Child(Child(Child(space, "AlternateContent"), "Fallback"), "style");
+    const int n = AttrInt(style, "val", 2);
+    return n >= 1 && n <= 48 ? n : 2;
+}
+
+// A colour made darker (t < 0) or lighter (t > 0) by a share of its light, gamma 2.3.
+uint32_t ShadeTint(uint32_t rgb, double t)
+{
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        double c = std::pow(double((rgb >> shift) & 0xFF) / 255, 2.3);
+        c = t < 0 ? c * (1 + t) : c + (1 - c) * t;
+        out |= uint32_t(std::lround(std::pow(std::clamp(c, 0.0, 1.0), 1 / 2.3) * 255)) << shift;
+    }
+    return out;
+}
+
+// The automatic colours of n series (or points) in a style's column: each round of its
+// colours shaded from darker to lighter where there are more than one round.
+std::vector<uint32_t> StyleColors(const std::vector<uint32_t>& accents, int style, size_t n)
+{
+    static const std::vector<uint32_t> greys = {0xFF636363, 0xFFB4B4B4, 0xFF848484, 0xFF505050, 0xFF959595, 0xFFD4D4D4};
+    const int column = (style - 1) % 8;
+    const std::vector<uint32_t> pattern = column == 0 ? greys
+                                          : column == 1
+                                              ? accents
+                                              : std::vector<uint32_t>{accents[size_t(column - 2) % accents.size()]};
+    std::vector<uint32_t> colors;
+    const size_t rounds = (std::max<size_t>(n, 1) - 1) / pattern.size() + 1;
+    for (size_t i = 0; i < std::max<size_t>(n, 1); ++i) {
+        const double t = std::round((double(i / pattern.size() + 1) / double(rounds + 1) * 1.4 - 0.7) * 1e5) / 1e5;
+        colors.push_back(t == 0 ? pattern[i % pattern.size()] : ShadeTint(pattern[i % pattern.size()], t));
+    }
+    return colors;
+}
+
+// The name a spreadsheet gives a series without one: after the column or row of its values.
+QString UnnamedSeries(const std::optional<ChartRef>& values)
+{
+    if (!values)
+        return QString();
+    if (values->cells.c1 == values->cells.c2)
+        return QStringLiteral("Столбец ") + ColumnName(values->cells.c1);
+    if (values->cells.r1 == values->cells.r2)
+        return QStringLiteral("Строка ") + QString::number(values->cells.r1 + 1);
+    return QString();
+}
+
 // One series of a plot; `drawn` turns false when it has more points than are drawn.
 ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const pugi::xml_node& plot,
-                       ChartPlot::Kind kind, bool& drawn)
+                       ChartPlot::Kind kind, int style, bool& drawn)
 {
     ChartSeries s;
     if (pugi::xml_node tx = Child(ser, "tx")) {
@@ -165,10 +221,18 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     s.lineColor = Solid(d, Child(line, "solidFill"));
     if (!s.color)
         s.color = s.lineColor;
-    s.noLine = bool(Child(line, "noFill"));
+    // A scatter plot of markers only joins the points of a series that draws its own line.
+    s.noLine = bool(Child(line, "noFill")) || (kind == ChartPlot::Scatter && !Child(line, "solidFill") &&
+                                               AttrText(Child(plot, "scatterStyle"), "val") == QLatin1String("marker"));
     if (Attr(line, "w"))
         s.lineWidth = std::clamp(AttrDouble(line, "w", 28575) / 12700, 0.25, 20.0);
+    else
+        s.lineWidth = kStyleLineWidths[(style - 1) / 8];
     ReadMarker(Child(ser, "marker"), s);
+    if (pugi::xml_node smooth = Child(ser, "smooth"))
+        s.smooth = AttrBool(smooth, "val", true);
+    else
+        s.smooth = AttrText(Child(plot, "scatterStyle"), "val").startsWith(QLatin1String("smooth"));
     // Labels of the series, or else of the whole plot.
     pugi::xml_node labels = Child(ser, "dLbls");
     if (!labels)
@@ -182,6 +246,8 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     const pugi::xml_node values = Child(ser, kind == ChartPlot::Scatter ? "yVal" : "val");
     drawn = Numbers(values, s.values) && drawn;
     s.valuesRef = RefOf(values);
+    if (!Child(ser, "tx"))
+        s.name = UnnamedSeries(s.valuesRef);
     if (kind == ChartPlot::Scatter) {
         drawn = Numbers(Child(ser, "xVal"), s.xValues) && drawn;
         s.xValuesRef = RefOf(Child(ser, "xVal"));
@@ -204,7 +270,7 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     return s;
 }
 
-ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn)
+ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlot::Kind kind, int style, bool& drawn)
 {
     ChartPlot p;
     p.kind = kind;
@@ -214,7 +280,7 @@ ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlo
     p.markers = AttrBool(Child(plot, "marker"), "val", true);
     if (kind == ChartPlot::Scatter) {
         const QString style = AttrText(Child(plot, "scatterStyle"), "val");
-        p.markers = !style.contains(QLatin1String("line")) || style.contains(QLatin1String("Marker"));
+        p.markers = style != QLatin1String("line") && style != QLatin1String("smooth");
     }
     p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
     const QString grouping = AttrText(Child(plot, "grouping"), "val");
@@ -226,7 +292,7 @@ ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlo
             drawn = false;
             return;
         }
-        p.series.push_back(ReadSeries(d, ser, plot, p.kind, drawn));
+        p.series.push_back(ReadSeries(d, ser, plot, p.kind, style, drawn));
     });
     return p;
 }
@@ -322,6 +388,7 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents.push_back(0xFF000000u | d.theme[i]);
     if (c.accents.empty())
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
+    const int style = StyleOf(doc->document_element());
     ReadChartTexts(d, chart, c);
     static const std::pair<const char*, ChartPlot::Kind> kinds[] = {
         {"barChart", ChartPlot::Column}, {"lineChart", ChartPlot::Line},         {"areaChart", ChartPlot::Area},
@@ -340,7 +407,7 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
             drawn = false;  // 3-D, radar, stock, bubble and the like
             continue;
         }
-        c.plots.push_back(ReadPlot(d, plot, kinds[found].second, drawn));
+        c.plots.push_back(ReadPlot(d, plot, kinds[found].second, style, drawn));
         plots.push_back(plot);
     }
     ReadValueAxes(Child(chart, "plotArea"), c, plots);
@@ -349,6 +416,11 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         ++sh.unprintedDrawings;  // the frame stays empty
         return;
     }
+    // A round plot colours the points of its series, other plots their series.
+    size_t coloured = 0;
+    for (const ChartPlot& p : c.plots)
+        coloured += Round(p.kind) ? (p.series.empty() ? 0 : p.series.front().values.size()) : p.series.size();
+    c.accents = StyleColors(c.accents, style, std::min(coloured, kMaxSeriesPoints));
     sh.charts.push_back(std::move(c));
 }
 

@@ -255,7 +255,8 @@ struct ChartSeries {
     enum LabelPos { Auto, OutEnd, InEnd, Center, InBase, Above, Below, LeftOf, RightOf } labelPos = Auto;
     enum Marker { AutoMarker, NoMarker, Circle, Square, Diamond, Triangle } marker = AutoMarker;
     double markerSize = 5;    // points
-    bool noLine = false;      // a line plot's series only marked
+    bool noLine = false;      // a line or scatter series only marked
+    bool smooth = false;      // its points joined by a smooth curve
     double lineWidth = 2.25;  // of a line plot's stroke, points
 };
 
@@ -282,7 +283,7 @@ struct Chart {
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
     bool visibleOnly = true;           // references skip hidden rows and columns
     std::optional<uint32_t> plotFill;  // the plot area's own fill
-    std::vector<uint32_t> accents;     // the theme's six accents, for series without a colour
+    std::vector<uint32_t> accents;     // colours by order, of series (or a round plot's points) without their own
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
