@@ -186,7 +186,8 @@ std::vector<uint32_t> StyleColors(const std::vector<uint32_t>& accents, int styl
     std::vector<uint32_t> colors;
     const size_t rounds = (std::max<size_t>(n, 1) - 1) / pattern.size() + 1;
     for (size_t i = 0; i < std::max<size_t>(n, 1); ++i) {
-        const double t = std::round((double(i / pattern.size() + 1) / double(rounds + 1) * 1.4 - 0.7) * 1e5) / 1e5;
+        const size_t round = i / pattern.size();  // which round of the colours, from 0
+        const double t = std::round((double(round + 1) / double(rounds + 1) * 1.4 - 0.7) * 1e5) / 1e5;
         colors.push_back(t == 0 ? pattern[i % pattern.size()] : ShadeTint(pattern[i % pattern.size()], t));
     }
     return colors;
