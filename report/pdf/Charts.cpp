@@ -443,7 +443,7 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     f.name = QStringLiteral("Calibri");
     f.size = size;
     f.bold = bold;
-    f.color = Color{true, 0xFF000000u};
+    f.color = Color{true, chartInk};
     const QByteArray utf8 = s.toUtf8();
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
     pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, f)).get());
@@ -494,8 +494,9 @@ void Painter::chart(const Chart& drawn, double x, double y, double w, double h)
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip_preserve(cr);
-    SetRgb(cr, 0xFFFFFF);
+    SetRgb(cr, c.chartFill);
     cairo_fill_preserve(cr);
+    chartInk = c.ink;
     SetRgb(cr, 0xD9D9D9);
     cairo_set_line_width(cr, 0.75);
     cairo_stroke(cr);
@@ -727,16 +728,18 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
     }
     for (int i = 0; i <= ax.gridLines; ++i) {
         const double v = ax.lo + i * ax.step;
-        SetRgb(cr, 0xD9D9D9);
         const double at = ax.valueAt(v);
-        if (ax.horizontal) {
-            cairo_move_to(cr, at, plotT);
-            cairo_line_to(cr, at, plotB);
-        } else {
-            cairo_move_to(cr, plotL, at);
-            cairo_line_to(cr, plotR, at);
+        if (c.gridColor) {
+            SetRgb(cr, *c.gridColor);
+            if (ax.horizontal) {
+                cairo_move_to(cr, at, plotT);
+                cairo_line_to(cr, at, plotB);
+            } else {
+                cairo_move_to(cr, plotL, at);
+                cairo_line_to(cr, plotR, at);
+            }
+            cairo_stroke(cr);
         }
-        cairo_stroke(cr);
         if (ax.horizontal)
             chartText(ax.label(c, v), 10, at, plotB + 3 + ax.labelH / 2, 0, false);
         else
@@ -788,16 +791,47 @@ void Painter::chartPlots(const Chart& c, const ChartAxes& primary, const ChartAx
                 lines(c, p, s, ax, stacking, colour);
         }
     }
-    const ChartAxes& ax = primary;
-    SetRgb(cr, 0xBFBFBF);
+    chartAxisLines(c, primary);
+}
+
+// The value axis along the plot's side with a tick at each step, the category axis
+// through zero with a tick between categories (at each step of a scatter's x values).
+void Painter::chartAxisLines(const Chart& c, const ChartAxes& ax)
+{
+    constexpr double kTick = 4;
+    SetRgb(cr, c.axisColor);
     cairo_set_line_width(cr, 0.75);
+    const Box& b = ax.plot;
+    // (along, across) in the plot's own terms: along the categories, across the values.
+    const auto line = [&](double a1, double v1, double a2, double v2) {
+        if (ax.horizontal) {
+            cairo_move_to(cr, v1, a1);
+            cairo_line_to(cr, v2, a2);
+        } else {
+            cairo_move_to(cr, a1, v1);
+            cairo_line_to(cr, a2, v2);
+        }
+    };
+    const double start = ax.horizontal ? b.y2 : b.x1, end = ax.horizontal ? b.y1 : b.x2;
+    const double out = ax.horizontal ? -kTick : kTick;  // away from the plot, past its start
+    line(start, ax.valueAt(ax.lo), start, ax.valueAt(ax.hi));
+    for (int i = 0; i <= ax.gridLines; ++i)
+        line(start, ax.valueAt(ax.lo + i * ax.step), start - (ax.horizontal ? -kTick : kTick),
+             ax.valueAt(ax.lo + i * ax.step));
     const double zero = ax.valueAt(std::clamp(0.0, ax.lo, ax.hi));
-    if (ax.horizontal) {
-        cairo_move_to(cr, zero, ax.plot.y1);
-        cairo_line_to(cr, zero, ax.plot.y2);
+    line(start, zero, end, zero);
+    const double bottom = ax.valueAt(ax.lo);
+    if (ax.scatter) {
+        const int steps = int(std::min(40.0, std::round((ax.xHi - ax.xLo) / ax.xStep)));
+        for (int i = 0; i <= steps; ++i) {
+            const double at = b.x1 + i * ax.xStep / (ax.xHi - ax.xLo) * (b.x2 - b.x1);
+            line(at, bottom, at, bottom + out);
+        }
     } else {
-        cairo_move_to(cr, ax.plot.x1, zero);
-        cairo_line_to(cr, ax.plot.x2, zero);
+        for (size_t i = 0; i <= ax.categories && i <= 4000; ++i) {
+            const double at = ax.horizontal ? b.y2 - ax.slot() * double(i) : b.x1 + ax.slot() * double(i);
+            line(at, bottom, at, bottom + out);
+        }
     }
     cairo_stroke(cr);
 }
@@ -827,7 +861,15 @@ void Painter::bars(const Chart& c, const ChartPlot& p, size_t k, const ChartAxes
             cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
         else
             cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
-        cairo_fill(cr);
+        if (s.outline) {
+            cairo_fill_preserve(cr);
+            SetRgb(cr, *s.outline);
+            cairo_set_line_width(cr, s.outlineWidth);
+            cairo_stroke(cr);
+            SetRgb(cr, colour);
+        } else {
+            cairo_fill(cr);
+        }
         if (own != s.pointColors.end())
             SetRgb(cr, colour);
         if (s.valueLabels) {
@@ -928,7 +970,22 @@ void Painter::marker(const ChartSeries& s, double x, double y)
 {
     const double r = s.marker == ChartSeries::AutoMarker ? 2.5 : s.markerSize / 2;
     cairo_new_path(cr);  // text leaves a current point, which an arc would join
-    switch (s.marker) {
+    // Automatic symbols go by the series' order, as LibreOffice's: square, diamond, triangle down and up.
+    ChartSeries::Marker symbol = s.marker;
+    if (symbol == ChartSeries::AutoMarker) {
+        static const ChartSeries::Marker order[] = {ChartSeries::Square, ChartSeries::Diamond, ChartSeries::AutoMarker,
+                                                    ChartSeries::Triangle};
+        symbol = order[s.order % std::size(order)];
+        if (symbol == ChartSeries::AutoMarker) {  // the triangle standing on its point
+            cairo_move_to(cr, x, y + r);
+            cairo_line_to(cr, x + r, y - r);
+            cairo_line_to(cr, x - r, y - r);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            return;
+        }
+    }
+    switch (symbol) {
     case ChartSeries::Square: cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r); break;
     case ChartSeries::Diamond:
         cairo_move_to(cr, x, y - r);

@@ -192,6 +192,7 @@ struct Painter {
     std::map<const xlsx::Picture*, Owned<cairo_surface_t>> images;
     std::map<int, int> unreadablePictures;                // by sheet: broken, too big or of a kind not drawn
     std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
+    uint32_t chartInk = 0xFF000000u;                      // of the chart being drawn's texts
 
     const RuleLooks& looksOf(const xlsx::Sheet& sh);
 
@@ -248,6 +249,7 @@ struct Painter {
     bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax, ChartAxes* second);
     void chartGrid(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
     void chartPlots(const xlsx::Chart& c, const ChartAxes& primary, const ChartAxes* second);
+    void chartAxisLines(const xlsx::Chart& c, const ChartAxes& ax);
     void marker(const xlsx::ChartSeries& s, double x, double y);
     void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
               uint32_t colour);

@@ -1035,6 +1035,24 @@ TEST_F(LookTest, LineAndScatterSeriesDrawAsTheirLinesAndStylesSay)
     EXPECT_EQ(shades[1], 0xFF4472C4u);  // the first accent itself in the middle
     EXPECT_LT(light(shades[0]), light(shades[1]));
     EXPECT_GT(light(shades[2]), light(shades[1]));
+    // The dark row: white texts on black, light greys for the series.
+    auto dark = WithChart("<c:lineChart>" + Series({1, 2}) + "</c:lineChart>", false, {}, "<c:style val=\"42\"/>");
+    ASSERT_TRUE(dark);
+    const xlsx::Chart& night = dark->sheets()[0].charts[0];
+    EXPECT_EQ(night.chartFill, 0xFF000000u);
+    EXPECT_EQ(night.ink, 0xFFFFFFFFu);
+    EXPECT_GT(light(night.accents[0]), 3 * 0xE0);
+    // The outlined row draws bars with a darker line; gridlines only where the axis has them.
+    auto outlined = WithChart("<c:barChart>" + Series({1, 2}, "4472C4") +
+                                  "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/>"
+                                  "</c:catAx><c:valAx><c:axId val=\"2\"/><c:majorGridlines/></c:valAx>",
+                              false, {}, "<c:style val=\"34\"/>");
+    ASSERT_TRUE(outlined && oneAccent);
+    const xlsx::Chart& lined = outlined->sheets()[0].charts[0];
+    ASSERT_TRUE(lined.plots[0].series[0].outline);
+    EXPECT_LT(light(*lined.plots[0].series[0].outline), light(0xFF4472C4u));
+    EXPECT_TRUE(lined.gridColor);
+    EXPECT_FALSE(oneAccent->sheets()[0].charts[0].gridColor);
 }
 
 TEST_F(LookTest, SeriesWithoutNamesAreNamedAfterTheirCells)

@@ -152,6 +152,8 @@ void ReadMarker(const pugi::xml_node& marker, ChartSeries& s)
 // one accent) in six rows of looks; lines of line and scatter series by row, points.
 constexpr double kStyleLineWidths[] = {2.25, 3.75, 3.75, 5.25, 3.75, 3.75};
 
+bool DarkStyle(int style) { return style > 40; }
+
 int StyleOf(const pugi::xml_node& space)
 {
     pugi::xml_node style = Child(space, "style");
@@ -177,12 +179,16 @@ uint32_t ShadeTint(uint32_t rgb, double t)
 // colours shaded from darker to lighter where there are more than one round.
 std::vector<uint32_t> StyleColors(const std::vector<uint32_t>& accents, int style, size_t n)
 {
-    static const std::vector<uint32_t> greys = {0xFF636363, 0xFFB4B4B4, 0xFF848484, 0xFF505050, 0xFF959595, 0xFFD4D4D4};
+    static const std::vector<uint32_t> greys = {0xFF636363, 0xFFB4B4B4, 0xFF848484, 0xFF525252, 0xFF979797, 0xFFDADADA};
+    // On the dark styles' black the first greys are light, and stand for the accents too.
+    static const std::vector<uint32_t> lightGreys = {0xFFF3F3F3, 0xFFB4B4B4, 0xFF848484,
+                                                     0xFFE7E7E7, 0xFF979797, 0xFFDADADA};
     const int column = (style - 1) % 8;
-    const std::vector<uint32_t> pattern = column == 0 ? greys
-                                          : column == 1
-                                              ? accents
-                                              : std::vector<uint32_t>{accents[size_t(column - 2) % accents.size()]};
+    std::vector<uint32_t> pattern = column == 0 ? greys : accents;
+    if (DarkStyle(style) && column <= 1)
+        pattern = lightGreys;
+    else if (column > 1)
+        pattern = {accents[size_t(column - 2) % accents.size()]};
     std::vector<uint32_t> colors;
     const size_t rounds = (std::max<size_t>(n, 1) - 1) / pattern.size() + 1;
     for (size_t i = 0; i < std::max<size_t>(n, 1); ++i) {
@@ -222,6 +228,13 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     s.lineColor = Solid(d, Child(line, "solidFill"));
     if (!s.color)
         s.color = s.lineColor;
+    // Bars of the outlined styles' row have a line of their colour, darker; black for greys.
+    if (Child(line, "solidFill")) {
+        s.outline = s.lineColor;
+        s.outlineWidth = Attr(line, "w") ? s.lineWidth : 0.75;
+    } else if (!Child(line, "noFill") && (style - 1) / 8 == 4) {
+        s.outline = 0u;  // the series' colour made darker, once it is known
+    }
     // A scatter plot of markers only joins the points of a series that draws its own line.
     s.noLine = bool(Child(line, "noFill")) || (kind == ChartPlot::Scatter && !Child(line, "solidFill") &&
                                                AttrText(Child(plot, "scatterStyle"), "val") == QLatin1String("marker"));
@@ -352,7 +365,8 @@ void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart&
 
 // The first plot's value axis is the primary one; a plot on another stands on the
 // secondary, with its own bounds, format and title.
-void ReadValueAxes(const pugi::xml_node& area, Chart& c, const std::vector<pugi::xml_node>& plots)
+void ReadValueAxes(const Workbook::Impl& d, const pugi::xml_node& area, Chart& c,
+                   const std::vector<pugi::xml_node>& plots)
 {
     pugi::xml_node primary, secondary;
     for (size_t i = 0; i < plots.size(); ++i) {
@@ -365,6 +379,12 @@ void ReadValueAxes(const pugi::xml_node& area, Chart& c, const std::vector<pugi:
     }
     if (!primary)
         primary = Child(area, "valAx");
+    // Gridlines where the file has them, in their own colour or LibreOffice's grey.
+    const pugi::xml_node grid = Child(primary, "majorGridlines"), gridLine = Child(Child(grid, "spPr"), "ln");
+    if (!grid || Child(gridLine, "noFill"))
+        c.gridColor.reset();
+    else if (Child(gridLine, "solidFill"))
+        c.gridColor = Solid(d, Child(gridLine, "solidFill"));
     c.valueTitle = TitleOf(Child(primary, "title"));
     c.valueFormat = FormatOf(primary, c.valueFormat);
     c.secondaryTitle = TitleOf(Child(secondary, "title"));
@@ -411,7 +431,8 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.plots.push_back(ReadPlot(d, plot, kinds[found].second, style, drawn));
         plots.push_back(plot);
     }
-    ReadValueAxes(Child(chart, "plotArea"), c, plots);
+    ReadValueAxes(d, Child(chart, "plotArea"), c, plots);
+    const std::optional<uint32_t> ownFill = Solid(d, Child(Child(doc->document_element(), "spPr"), "solidFill"));
     impl.docs.erase(part);
     if (!drawn || c.plots.empty()) {
         ++sh.unprintedDrawings;  // the frame stays empty
@@ -422,6 +443,18 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
     for (const ChartPlot& p : c.plots)
         coloured += Round(p.kind) ? (p.series.empty() ? 0 : p.series.front().values.size()) : p.series.size();
     c.accents = StyleColors(c.accents, style, std::min(coloured, kMaxSeriesPoints));
+    c.chartFill = ownFill.value_or(DarkStyle(style) ? 0xFF000000u : 0xFFFFFFFFu);
+    if (DarkStyle(style))
+        c.ink = 0xFFFFFFFF;
+    size_t order = 0;
+    for (ChartPlot& p : c.plots)
+        for (ChartSeries& s : p.series) {
+            s.order = order++;
+            if (s.outline == 0u) {
+                const uint32_t own = s.color.value_or(c.accents[s.order % c.accents.size()]);
+                s.outline = (style - 1) % 8 == 0 ? 0xFF000000u : ShadeTint(own, -0.5);
+            }
+        }
     sh.charts.push_back(std::move(c));
 }
 
