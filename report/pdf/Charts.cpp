@@ -504,8 +504,8 @@ void Painter::chart(const Chart& drawn, double x, double y, double w, double h)
     Box room{x + 8, y + 6, x + w - 8, y + h - 6};
     if (!c.title.isEmpty()) {
         double th = 0;
-        chartText(c.title, 14, x + w / 2, 0, 9, true, &th);
-        chartText(c.title, 14, x + w / 2, room.y1 + th / 2, 0, true);
+        chartText(c.title, c.titleSize, x + w / 2, 0, 9, true, &th);
+        chartText(c.title, c.titleSize, x + w / 2, room.y1 + th / 2, 0, true);
         room.y1 += th + 4;
     }
     chartLegend(c, room);
@@ -970,11 +970,12 @@ void Painter::marker(const ChartSeries& s, double x, double y)
 {
     const double r = s.marker == ChartSeries::AutoMarker ? 2.5 : s.markerSize / 2;
     cairo_new_path(cr);  // text leaves a current point, which an arc would join
-    // Automatic symbols go by the series' order, as LibreOffice's: square, diamond, triangle down and up.
+    // Automatic symbols go by the order of the series that have them, as LibreOffice's:
+    // diamond, triangle down, triangle up, square.
     ChartSeries::Marker symbol = s.marker;
     if (symbol == ChartSeries::AutoMarker) {
-        static const ChartSeries::Marker order[] = {ChartSeries::Square, ChartSeries::Diamond, ChartSeries::AutoMarker,
-                                                    ChartSeries::Triangle};
+        static const ChartSeries::Marker order[] = {ChartSeries::Diamond, ChartSeries::AutoMarker,
+                                                    ChartSeries::Triangle, ChartSeries::Square};
         symbol = order[s.order % std::size(order)];
         if (symbol == ChartSeries::AutoMarker) {  // the triangle standing on its point
             cairo_move_to(cr, x, y + r);

@@ -336,8 +336,16 @@ QString FormatOf(const pugi::xml_node& axis, const QString& otherwise)
 // The titles, the value axes' formats, a date axis and the legend's place.
 void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart& c)
 {
-    if (pugi::xml_node title = Child(chart, "title"))
+    const pugi::xml_node title = Child(chart, "title");
+    if (title)
         c.title = TitleOf(title);
+    // The title's size: of its first run, or of the paragraph's defaults.
+    const pugi::xml_node paragraph = Child(Child(Child(title, "tx"), "rich"), "p");
+    pugi::xml_node size = Child(Child(paragraph, "r"), "rPr");
+    if (!Attr(size, "sz"))
+        size = Child(Child(paragraph, "pPr"), "defRPr");
+    if (Attr(size, "sz"))
+        c.titleSize = std::clamp(AttrDouble(size, "sz", 1800) / 100, 6.0, 72.0);
     const pugi::xml_node area = Child(chart, "plotArea");
     c.categoryTitle = TitleOf(Child(Child(area, "catAx"), "title"));
     if (pugi::xml_node date = Child(area, "dateAx")) {
@@ -386,6 +394,13 @@ void ReadValueAxes(const Workbook::Impl& d, const pugi::xml_node& area, Chart& c
     else if (Child(gridLine, "solidFill"))
         c.gridColor = Solid(d, Child(gridLine, "solidFill"));
     c.valueTitle = TitleOf(Child(primary, "title"));
+    // A scatter's x values stand on a value axis along the bottom (or top): its title is the categories'.
+    ForChildren(area, "valAx", [&](pugi::xml_node ax) {
+        const QString pos = AttrText(Child(ax, "axPos"), "val");
+        if (ax != primary && ax != secondary && c.categoryTitle.isEmpty() &&
+            (pos == QLatin1String("b") || pos == QLatin1String("t")))
+            c.categoryTitle = TitleOf(Child(ax, "title"));
+    });
     c.valueFormat = FormatOf(primary, c.valueFormat);
     c.secondaryTitle = TitleOf(Child(secondary, "title"));
     c.secondaryFormat = FormatOf(secondary, c.valueFormat);
@@ -446,12 +461,13 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
     c.chartFill = ownFill.value_or(DarkStyle(style) ? 0xFF000000u : 0xFFFFFFFFu);
     if (DarkStyle(style))
         c.ink = 0xFFFFFFFF;
-    size_t order = 0;
+    size_t order = 0, automatic = 0;
     for (ChartPlot& p : c.plots)
         for (ChartSeries& s : p.series) {
-            s.order = order++;
+            s.order = s.marker == ChartSeries::AutoMarker ? automatic++ : 0;
+            ++order;
             if (s.outline == 0u) {
-                const uint32_t own = s.color.value_or(c.accents[s.order % c.accents.size()]);
+                const uint32_t own = s.color.value_or(c.accents[(order - 1) % c.accents.size()]);
                 s.outline = (style - 1) % 8 == 0 ? 0xFF000000u : ShadeTint(own, -0.5);
             }
         }

@@ -261,7 +261,7 @@ struct ChartSeries {
     // A bar's outline, as its own line or its style gives it; none: not drawn.
     std::optional<uint32_t> outline;
     double outlineWidth = 0.75;
-    size_t order = 0;  // among the chart's series, for the automatic marker's symbol
+    size_t order = 0;  // among the chart's series of automatic markers, for the symbol
 };
 
 struct ChartPlot {
@@ -278,6 +278,7 @@ struct Chart {
     Picture frame;  // the anchor's place; no data
     std::vector<ChartPlot> plots;
     QString title, categoryTitle, valueTitle, secondaryTitle;
+    double titleSize = 18;                                // points: its text's own size, else LibreOffice's
     QString valueFormat = QStringLiteral("General");      // of the value axis and the labels
     QString secondaryFormat = QStringLiteral("General");  // of the secondary value axis
     // A date axis places its categories by their dates, one slot per base unit (by
