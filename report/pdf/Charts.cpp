@@ -135,6 +135,11 @@ void SmoothPath(cairo_t* cr, const std::vector<std::pair<double, double>>& given
     }
 }
 
+// LibreOffice's room around a chart's parts, points: the frame's margin, more above the
+// title, under the title, between the axes and their numbers or names, and on either
+// side of an axis' title (along the left: more inside).
+constexpr double kChartMargin = 8, kTitleTop = 5, kTitleGap = 7, kLabelGap = 6.5, kAxisTitleGap = 5.5;
+
 constexpr size_t kMaxPoints = 4000;       // per series, as read
 constexpr int64_t kMaxRefCells = 100000;  // a reference over more keeps its cached values
 
@@ -501,14 +506,20 @@ void Painter::chart(const Chart& drawn, double x, double y, double w, double h)
     cairo_set_line_width(cr, 0.75);
     cairo_stroke(cr);
 
-    Box room{x + 8, y + 6, x + w - 8, y + h - 6};
+    Box room{x + kChartMargin, y + kChartMargin, x + w - kChartMargin, y + h - kChartMargin};
+    // A legend beside the plot stands in the middle of the frame's height, the title above it.
+    const bool beside = c.legend == Chart::Left || c.legend == Chart::Right;
+    if (beside)
+        chartLegend(c, room);
     if (!c.title.isEmpty()) {
         double th = 0;
+        room.y1 += kTitleTop;
         chartText(c.title, c.titleSize, x + w / 2, 0, 9, true, &th);
         chartText(c.title, c.titleSize, x + w / 2, room.y1 + th / 2, 0, true);
-        room.y1 += th + 4;
+        room.y1 += th + kTitleGap;
     }
-    chartLegend(c, room);
+    if (!beside)
+        chartLegend(c, room);
     if (!c.plots.empty() && Round(c.plots.front().kind)) {
         pie(c, room);
     } else if (std::optional<ChartAxes> ax = ValueAxis(c, false)) {
@@ -528,7 +539,7 @@ void Painter::chartLegend(const Chart& c, Box& room)
     const std::vector<LegendEntry> entries = LegendEntries(c);
     if (c.legend == Chart::NoLegend || entries.empty())
         return;
-    constexpr double kLegendFont = 9, kSwatch = 6, kLineSymbol = 22;
+    constexpr double kLegendFont = 10, kSwatch = 6, kLineSymbol = 22;
     double& top = room.y1;
     double& bottom = room.y2;
     double& left = room.x1;
@@ -670,18 +681,18 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
     const QString& underTitle = ax.horizontal ? c.valueTitle : c.categoryTitle;
     if (!underTitle.isEmpty()) {
         chartText(underTitle, 10, 0, 0, 9, true);
-        bottom -= titleH + 2;
+        bottom -= titleH + 2 * kAxisTitleGap;
     }
     if (!leftTitle.isEmpty())
-        left += titleH + 2;
+        left += titleH + 3 * kAxisTitleGap;
     // Horizontal bars keep their categories' names in view, up to two fifths of the frame.
     double namesW = 40;
     if (ax.horizontal && !ax.scatter)
         for (const QString& name : ax.names)
             namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
-    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4),
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + kLabelGap),
                  plotR = right - (second && !ax.horizontal ? 0 : 4);
-    const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
+    const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - kLabelGap;
     ax.plot = Box{plotL, plotT, plotR, plotB};
     if (second) {
         second->plot = ax.plot;
@@ -698,9 +709,9 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
         }
     }
     if (!underTitle.isEmpty())
-        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
+        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + kAxisTitleGap + titleH / 2, 0, true);
     if (!leftTitle.isEmpty()) {
-        turned(leftTitle, left - titleH / 2 - 2, (plotT + plotB) / 2, -std::numbers::pi / 2);
+        turned(leftTitle, left - titleH / 2 - 2 * kAxisTitleGap, (plotT + plotB) / 2, -std::numbers::pi / 2);
     }
     if (plotR - plotL < 10 || plotB - plotT < 10)
         return false;
@@ -741,9 +752,9 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
             cairo_stroke(cr);
         }
         if (ax.horizontal)
-            chartText(ax.label(c, v), 10, at, plotB + 3 + ax.labelH / 2, 0, false);
+            chartText(ax.label(c, v), 10, at, plotB + kLabelGap + ax.labelH / 2, 0, false);
         else
-            chartText(ax.label(c, v), 10, plotL - 3, at, -1, false);
+            chartText(ax.label(c, v), 10, plotL - kLabelGap, at, -1, false);
     }
     // Categories.
     // Categories; every second, third … where their names would run into one another.
@@ -761,7 +772,8 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
         for (int i = 0; i <= steps; ++i) {
             const double v = ax.xLo + i * ax.xStep;
             chartText(FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, QStringLiteral("General")), 10,
-                      plotL + (v - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL), plotB + 3 + ax.labelH / 2, 0, false);
+                      plotL + (v - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL), plotB + kLabelGap + ax.labelH / 2, 0,
+                      false);
         }
     }
     if (!ax.scatter)
@@ -770,7 +782,7 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
             if (ax.horizontal)
                 chartText(name, 10, plotL - 3, ax.slotMid(i), -1, false);
             else
-                chartText(name, 10, ax.slotMid(i), plotB + 3 + ax.labelH / 2, 0, false);
+                chartText(name, 10, ax.slotMid(i), plotB + kLabelGap + ax.labelH / 2, 0, false);
         }
 }
 
