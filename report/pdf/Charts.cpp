@@ -402,6 +402,11 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
         xHi = xLo + xStep;
     ax.xStep = xStep;
     categories = std::min<size_t>(std::max<size_t>(categories, 1), 4000);
+    // Lines and areas may stand on the ticks, from the plot's edge to its edge; bars never.
+    ax.onTicks = !c.betweenCategories && categories > 1 && !ax.scatter &&
+                 std::none_of(c.plots.begin(), c.plots.end(), [](const ChartPlot& p) {
+                     return p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar;
+                 });
     return ax;
 }
 
@@ -475,12 +480,16 @@ double ChartAxes::valueAt(double v) const
     return horizontal ? plot.x1 + t * (plot.x2 - plot.x1) : plot.y2 - t * (plot.y2 - plot.y1);
 }
 
-double ChartAxes::slot() const { return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories); }
+double ChartAxes::slot() const
+{
+    return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(onTicks ? categories - 1 : categories);
+}
 
 // Bars run up from the first category at the bottom.
 double ChartAxes::slotMid(size_t i) const
 {
-    return horizontal ? plot.y2 - slot() * (double(i) + 0.5) : plot.x1 + slot() * (double(i) + 0.5);
+    const double at = double(i) + (onTicks ? 0 : 0.5);
+    return horizontal ? plot.y2 - slot() * at : plot.x1 + slot() * at;
 }
 
 QString ChartAxes::label(const Chart& c, double v) const
@@ -793,15 +802,19 @@ void Painter::chartPlots(const Chart& c, const ChartAxes& primary, const ChartAx
     for (const ChartPlot& p : c.plots) {
         const ChartAxes& ax = p.secondary && second ? *second : primary;
         Stacking stacking(p, ax.categories);
-        for (size_t k = 0; k < p.series.size(); ++k, ++seriesIndex) {
+        // Areas one over another show the first in front, as LibreOffice draws them.
+        const bool backwards = p.kind == ChartPlot::Area && p.grouping == ChartPlot::Clustered;
+        for (size_t j = 0; j < p.series.size(); ++j) {
+            const size_t k = backwards ? p.series.size() - 1 - j : j;
             const ChartSeries& s = p.series[k];
-            const uint32_t colour = SeriesColor(c, s, seriesIndex);
+            const uint32_t colour = SeriesColor(c, s, seriesIndex + k);
             SetRgb(cr, colour);
             if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar)
                 bars(c, p, k, ax, stacking, colour);
             else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter)
                 lines(c, p, s, ax, stacking, colour);
         }
+        seriesIndex += p.series.size();
     }
     chartAxisLines(c, primary);
 }
@@ -840,7 +853,7 @@ void Painter::chartAxisLines(const Chart& c, const ChartAxes& ax)
             line(at, bottom, at, bottom + out);
         }
     } else {
-        for (size_t i = 0; i <= ax.categories && i <= 4000; ++i) {
+        for (size_t i = 0; i + (ax.onTicks ? 1 : 0) <= ax.categories && i <= 4000; ++i) {
             const double at = ax.horizontal ? b.y2 - ax.slot() * double(i) : b.x1 + ax.slot() * double(i);
             line(at, bottom, at, bottom + out);
         }

@@ -174,6 +174,7 @@ struct ChartAxes {
     double frameW = 0;  // the chart's whole frame
 
     double valueAt(double v) const;  // along the value axis, in points
+    bool onTicks = false;            // categories stand on the ticks from edge to edge, not between them
     double slot() const;             // one category's room
     double slotMid(size_t i) const;
     QString label(const xlsx::Chart& c, double v) const;

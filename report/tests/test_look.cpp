@@ -1079,3 +1079,33 @@ TEST_F(LookTest, SeriesWithoutNamesAreNamedAfterTheirCells)
             EXPECT_TRUE(FindWord(*words, w)) << qPrintable(w) << " of " << (c.ref ? c.ref : "a literal");
     }
 }
+
+TEST_F(LookTest, AreasStandOnTheTicksTheFirstInFront)
+{
+    // Red areas of 4 over blue ones of 2, the value axis crossing on the categories: the red
+    // one runs from the plot's left edge, right of the axis' numbers, and hides the blue one.
+    auto wb = WithChart("<c:areaChart><c:grouping val=\"standard\"/>" + Series({4, 4, 4}, "FF0000") +
+                        Series({2, 2, 2}, "0000FF") +
+                        "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:areaChart><c:catAx><c:axId val=\"1\"/></c:catAx>"
+                        "<c:valAx><c:axId val=\"2\"/><c:crossBetween val=\"midCat\"/></c:valAx>");
+    ASSERT_TRUE(wb);
+    EXPECT_FALSE(wb->sheets()[0].charts[0].betweenCategories);
+    const QByteArray pdf = Print(*wb);
+    const auto words = PdfWords(pdf);
+    REQUIRE_WORDS(words);
+    const auto page = RasterPage(pdf, 1, 144);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    double redLeft = 1e9;
+    int blue = 0;
+    for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+        for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+            redLeft = Near(page->at(x, y), 0xFF0000, 40) ? std::min(redLeft, x) : redLeft;
+            blue += Near(page->at(x, y), 0x0000FF, 40) ? 1 : 0;
+        }
+    const auto zero = FindWord(*words, QStringLiteral("0"));
+    ASSERT_TRUE(zero);
+    EXPECT_GT(redLeft, zero->x1);
+    EXPECT_LT(redLeft, zero->x1 + 10);
+    EXPECT_EQ(blue, 0);
+}

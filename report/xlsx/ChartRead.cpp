@@ -393,6 +393,7 @@ void ReadValueAxes(const Workbook::Impl& d, const pugi::xml_node& area, Chart& c
         c.gridColor.reset();
     else if (Child(gridLine, "solidFill"))
         c.gridColor = Solid(d, Child(gridLine, "solidFill"));
+    c.betweenCategories = AttrText(Child(primary, "crossBetween"), "val") != QLatin1String("midCat");
     c.valueTitle = TitleOf(Child(primary, "title"));
     // A scatter's x values stand on a value axis along the bottom (or top): its title is the categories'.
     ForChildren(area, "valAx", [&](pugi::xml_node ax) {

@@ -279,6 +279,7 @@ struct Chart {
     std::vector<ChartPlot> plots;
     QString title, categoryTitle, valueTitle, secondaryTitle;
     double titleSize = 18;                                // points: its text's own size, else LibreOffice's
+    bool betweenCategories = true;                        // the value axis crosses between categories, not on them
     QString valueFormat = QStringLiteral("General");      // of the value axis and the labels
     QString secondaryFormat = QStringLiteral("General");  // of the secondary value axis
     // A date axis places its categories by their dates, one slot per base unit (by
