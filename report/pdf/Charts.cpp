@@ -474,6 +474,22 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     return w;
 }
 
+namespace {
+
+// A line from (a1, v1) to (a2, v2) in the plot's own terms: along the categories, across the values.
+void AxisLine(cairo_t* cr, const ChartAxes& ax, double a1, double v1, double a2, double v2)
+{
+    if (ax.horizontal) {
+        cairo_move_to(cr, v1, a1);
+        cairo_line_to(cr, v2, a2);
+    } else {
+        cairo_move_to(cr, a1, v1);
+        cairo_line_to(cr, a2, v2);
+    }
+}
+
+}  // namespace
+
 double ChartAxes::valueAt(double v) const
 {
     const double t = (v - lo) / (hi - lo);
@@ -751,13 +767,7 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
         const double at = ax.valueAt(v);
         if (c.gridColor) {
             SetRgb(cr, *c.gridColor);
-            if (ax.horizontal) {
-                cairo_move_to(cr, at, plotT);
-                cairo_line_to(cr, at, plotB);
-            } else {
-                cairo_move_to(cr, plotL, at);
-                cairo_line_to(cr, plotR, at);
-            }
+            AxisLine(cr, ax, ax.horizontal ? plotB : plotL, at, ax.horizontal ? plotT : plotR, at);
             cairo_stroke(cr);
         }
         if (ax.horizontal)
@@ -827,16 +837,7 @@ void Painter::chartAxisLines(const Chart& c, const ChartAxes& ax)
     SetRgb(cr, c.axisColor);
     cairo_set_line_width(cr, 0.75);
     const Box& b = ax.plot;
-    // (along, across) in the plot's own terms: along the categories, across the values.
-    const auto line = [&](double a1, double v1, double a2, double v2) {
-        if (ax.horizontal) {
-            cairo_move_to(cr, v1, a1);
-            cairo_line_to(cr, v2, a2);
-        } else {
-            cairo_move_to(cr, a1, v1);
-            cairo_line_to(cr, a2, v2);
-        }
-    };
+    const auto line = [&](double a1, double v1, double a2, double v2) { AxisLine(cr, ax, a1, v1, a2, v2); };
     const double start = ax.horizontal ? b.y2 : b.x1, end = ax.horizontal ? b.y1 : b.x2;
     const double out = ax.horizontal ? -kTick : kTick;  // away from the plot, past its start
     line(start, ax.valueAt(ax.lo), start, ax.valueAt(ax.hi));
