@@ -1,6 +1,7 @@
 # Workbooks of chart features the package examples leave out or touch lightly:
-# a secondary value axis, a date axis by months, charts over formulas, and series
-# of their own colours, markers and label places.
+# a secondary value axis, a date axis by months, charts over formulas, series
+# of their own colours, markers and label places, the styles' line widths and
+# colours, scatter lines of every kind, smooth lines and series without names.
 #   python3 charts.py OUTDIR   (XlsxWriter on PYTHONPATH)
 import datetime
 import sys
@@ -79,4 +80,45 @@ for c, marker, pos in [("B", {"type": "square", "size": 7}, "above"), ("C", {"ty
                      "data_labels": {"value": True, "position": pos}})
 line.set_style(26)
 ws.insert_chart("F18", line)
+wb.close()
+
+
+def quarters(name):
+    wb, ws = book(name)
+    ws.write_row(0, 0, ["", "Север", "Юг"])
+    for i, row in enumerate([[14, 9], [18, 12], [11, 15], [21, 13], [16, 7]]):
+        ws.write(i + 1, 0, f"Кв{i + 1}")
+        ws.write_row(i + 1, 1, row)
+    return wb, ws
+
+
+# Lines without looks of their own: the style's width and colours, unnamed series.
+wb, ws = quarters("own-chart-lines")
+for place, style in [("E2", 2), ("E18", 42), ("E34", 26), ("E50", 3)]:
+    chart = wb.add_chart({"type": "line"})
+    chart.add_series({"categories": "=Данные!$A$2:$A$6", "values": "=Данные!$B$2:$B$6"})
+    chart.add_series({"categories": "=Данные!$A$2:$A$6", "values": "=Данные!$C$2:$C$6",
+                      "marker": {"type": "automatic"}})
+    chart.set_style(style)
+    ws.insert_chart(place, chart)
+wb.close()
+
+wb, ws = quarters("own-chart-scatter")
+for i, sub in enumerate(["marker_only", "straight_with_markers", "straight", "smooth_with_markers", "smooth"]):
+    chart = wb.add_chart({"type": "scatter", "subtype": sub})
+    chart.add_series({"name": "=Данные!$B$1", "categories": "=Данные!$B$2:$B$6", "values": "=Данные!$C$2:$C$6"})
+    chart.set_title({"name": sub})
+    ws.insert_chart(f"E{2 + 16 * i}", chart)
+wb.close()
+
+wb, ws = quarters("own-chart-smooth")
+chart = wb.add_chart({"type": "line"})
+chart.add_series({"name": "=Данные!$B$1", "categories": "=Данные!$A$2:$A$6", "values": "=Данные!$B$2:$B$6",
+                  "smooth": True})
+chart.add_series({"name": "=Данные!$C$1", "categories": "=Данные!$A$2:$A$6", "values": "=Данные!$C$2:$C$6"})
+ws.insert_chart("E2", chart)
+chart = wb.add_chart({"type": "bar"})
+chart.add_series({"values": "=Данные!$B$2:$B$6"})
+chart.add_series({"values": "=Данные!$C$2:$C$6"})
+ws.insert_chart("E18", chart)
 wb.close()

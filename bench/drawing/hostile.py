@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Workbooks whose drawings would cost without limits: a chart of 1,000,000 points, a
 path of 1,000,000 segments, a picture that says it is 30,000 x 30,000 pixels, a broken
-JPEG, groups nested 1,000 deep, 20,000 shapes.
+JPEG and a broken PNG, a chart whose references point at nothing, groups nested 1,000
+deep, 20,000 shapes.
 
     hostile.py OUTDIR
 """
@@ -91,6 +92,14 @@ def main():
     book(f"{out}/path-1e6-segments.xlsx", [anchor(shape)])
     book(f"{out}/picture-30000-square.xlsx", [anchor(pic())], media=png_header(30000, 30000))
     book(f"{out}/broken-jpeg.xlsx", [anchor(pic())], media=b"\xff\xd8\xff\xc0\x00\x11\x08\x75\x30\x75\x30" + b"\x00" * 64)
+    book(f"{out}/broken-png.xlsx", [anchor(pic())], media=png_header(640, 480)[:60] + b"\x00" * 40)
+    # References to a sheet that is not there, to cells past the last row, to a name.
+    refs = "".join(f'<c:ser><c:idx val="{i}"/><c:cat><c:strRef><c:f>{f}</c:f></c:strRef></c:cat><c:val><c:numRef>'
+                   f'<c:f>{f}</c:f></c:numRef></c:val></c:ser>'
+                   for i, f in enumerate(["'Нет листа'!$A$1:$A$9", "Лист1!$A$1048570:$A$1048576", "Имя", "#REF!"]))
+    dangling = ('<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart><c:plotArea>'
+                f'<c:lineChart>{refs}</c:lineChart></c:plotArea><c:legend/></c:chart></c:chartSpace>')
+    book(f"{out}/chart-dangling-refs.xlsx", [anchor(frame)], extra=[("chart1.xml", "c1", dangling)])
     nested = rect()
     for _ in range(1000):
         nested = ('<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id="5" name="g"/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr>'

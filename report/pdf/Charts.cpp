@@ -44,10 +44,25 @@ uint32_t PointColor(const Chart& c, const ChartSeries& s, size_t i)
 
 bool Round(ChartPlot::Kind k) { return k == ChartPlot::Pie || k == ChartPlot::Doughnut; }
 
-// The legend's entries: series, or a round plot's points.
+// A line or scatter series: whether its points are joined, and whether they are marked.
+bool Joined(const ChartPlot& p, const ChartSeries& s)
+{
+    return (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter) && !s.noLine;
+}
+
+bool Marked(const ChartPlot& p, const ChartSeries& s)
+{
+    return (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter) && s.marker != ChartSeries::NoMarker &&
+           (p.markers || s.marker != ChartSeries::AutoMarker);
+}
+
+// The legend's entries: series, or a round plot's points. A line or scatter series
+// shows its line and marker, as its points are drawn; others a square of their colour.
 struct LegendEntry {
     QString name;
     uint32_t color;
+    const ChartSeries* series = nullptr;  // of a line or scatter plot
+    bool joined = false, marked = false;
 };
 
 std::vector<LegendEntry> LegendEntries(const Chart& c)
@@ -64,10 +79,66 @@ std::vector<LegendEntry> LegendEntries(const Chart& c)
     }
     size_t n = 0;
     for (const ChartPlot& p : c.plots)
-        for (const ChartSeries& s : p.series)
-            entries.push_back({s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)});
+        for (const ChartSeries& s : p.series) {
+            LegendEntry e{s.name.isEmpty() ? QStringLiteral("Ряд%1").arg(n + 1) : s.name, SeriesColor(c, s, n++)};
+            if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Scatter)
+                e = {e.name, e.color, &s, Joined(p, s), Marked(p, s)};
+            entries.push_back(e);
+        }
+    // Horizontal bars list their series from the top, as they stand.
+    if (std::all_of(c.plots.begin(), c.plots.end(), [](const ChartPlot& p) { return p.kind == ChartPlot::Bar; }))
+        std::reverse(entries.begin(), entries.end());
     return entries;
 }
+
+// A smooth curve through the points: a natural cubic spline over the distance along
+// them, as spreadsheets draw smoothed lines, drawn as one Bézier piece a stretch.
+void SmoothPath(cairo_t* cr, const std::vector<std::pair<double, double>>& given)
+{
+    std::vector<std::pair<double, double>> pts;
+    for (const auto& pt : given)
+        if (pts.empty() || std::hypot(pt.first - pts.back().first, pt.second - pts.back().second) > 1e-6)
+            pts.push_back(pt);
+    const size_t n = pts.size();
+    cairo_move_to(cr, pts[0].first, pts[0].second);
+    if (n < 3) {
+        cairo_line_to(cr, pts[n - 1].first, pts[n - 1].second);
+        return;
+    }
+    std::vector<double> h(n - 1);
+    for (size_t i = 0; i + 1 < n; ++i)
+        h[i] = std::hypot(pts[i + 1].first - pts[i].first, pts[i + 1].second - pts[i].second);
+    // Second derivatives, zero at both ends, by the tridiagonal system (Thomas' method).
+    const auto second = [&](auto coord) {
+        std::vector<double> m(n, 0), c(n, 0), r(n, 0);
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double rhs = 6 * ((coord(i + 1) - coord(i)) / h[i] - (coord(i) - coord(i - 1)) / h[i - 1]);
+            const double diag = 2 * (h[i - 1] + h[i]) - h[i - 1] * c[i - 1];
+            c[i] = h[i] / diag;
+            r[i] = (rhs - h[i - 1] * r[i - 1]) / diag;
+        }
+        for (size_t i = n - 2; i >= 1; --i)
+            m[i] = r[i] - c[i] * m[i + 1];
+        return m;
+    };
+    const std::vector<double> mx = second([&](size_t i) { return pts[i].first; });
+    const std::vector<double> my = second([&](size_t i) { return pts[i].second; });
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const auto [x0, y0] = pts[i];
+        const auto [x1, y1] = pts[i + 1];
+        const double k = h[i] / 3;
+        const double dx0 = (x1 - x0) / h[i] - h[i] * (2 * mx[i] + mx[i + 1]) / 6;
+        const double dy0 = (y1 - y0) / h[i] - h[i] * (2 * my[i] + my[i + 1]) / 6;
+        const double dx1 = (x1 - x0) / h[i] + h[i] * (mx[i] + 2 * mx[i + 1]) / 6;
+        const double dy1 = (y1 - y0) / h[i] + h[i] * (my[i] + 2 * my[i + 1]) / 6;
+        cairo_curve_to(cr, x0 + k * dx0, y0 + k * dy0, x1 - k * dx1, y1 - k * dy1, x1, y1);
+    }
+}
+
+// LibreOffice's room around a chart's parts, points: the frame's margin, more above the
+// title, under the title, between the axes and their numbers or names, and on either
+// side of an axis' title (along the left: more inside).
+constexpr double kChartMargin = 8, kTitleTop = 5, kTitleGap = 7, kLabelGap = 6.5, kAxisTitleGap = 5.5;
 
 constexpr size_t kMaxPoints = 4000;       // per series, as read
 constexpr int64_t kMaxRefCells = 100000;  // a reference over more keeps its cached values
@@ -241,6 +312,9 @@ void GatherValues(const Chart& c, ChartAxes& ax)
     double& xLo = ax.xLo;
     double& xHi = ax.xHi;
     size_t& categories = ax.categories;
+    // Scatter x values span only themselves, zero left out as spreadsheets leave it.
+    xLo = std::numeric_limits<double>::infinity();
+    xHi = -xLo;
     for (const ChartPlot& p : c.plots) {
         ax.percent = ax.percent || (p.grouping == ChartPlot::Percent && p.secondary == ax.secondary);
         ax.horizontal = ax.horizontal || p.kind == ChartPlot::Bar;
@@ -276,6 +350,8 @@ void GatherValues(const Chart& c, ChartAxes& ax)
                 lo = std::min(lo, down);
             }
     }
+    if (!(xLo <= xHi))
+        xLo = xHi = 0;
 }
 
 // The value axis: its bounds and steps. None when the values are too far apart for
@@ -318,12 +394,19 @@ std::optional<ChartAxes> ValueAxis(const Chart& c, bool secondary)
     ax.gridLines = int(steps);
     if (!std::isfinite(xHi - xLo))
         return std::nullopt;
-    const double xStep = NiceStep(xHi - xLo);
+    // Scatter x values in about half as many steps, their numbers standing side by side.
+    const double xStep = NiceStep(2 * (xHi - xLo));
     xHi = std::ceil(xHi / xStep - 1e-9) * xStep;
     xLo = std::floor(xLo / xStep + 1e-9) * xStep;
     if (xHi <= xLo)
         xHi = xLo + xStep;
+    ax.xStep = xStep;
     categories = std::min<size_t>(std::max<size_t>(categories, 1), 4000);
+    // Lines and areas may stand on the ticks, from the plot's edge to its edge; bars never.
+    ax.onTicks = !c.betweenCategories && categories > 1 && !ax.scatter &&
+                 std::none_of(c.plots.begin(), c.plots.end(), [](const ChartPlot& p) {
+                     return p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar;
+                 });
     return ax;
 }
 
@@ -370,7 +453,7 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     f.name = QStringLiteral("Calibri");
     f.size = size;
     f.bold = bold;
-    f.color = Color{true, 0xFF000000u};
+    f.color = Color{true, chartInk};
     const QByteArray utf8 = s.toUtf8();
     const Owned<PangoLayout> layout(pango_layout_new(ctx));
     pango_layout_set_font_description(layout.get(), Owned<PangoFontDescription>(Describe(texts.fonts, f)).get());
@@ -391,18 +474,38 @@ double Painter::chartText(const QString& s, double size, double x, double y, int
     return w;
 }
 
+namespace {
+
+// A line from (a1, v1) to (a2, v2) in the plot's own terms: along the categories, across the values.
+void AxisLine(cairo_t* cr, const ChartAxes& ax, double a1, double v1, double a2, double v2)
+{
+    if (ax.horizontal) {
+        cairo_move_to(cr, v1, a1);
+        cairo_line_to(cr, v2, a2);
+    } else {
+        cairo_move_to(cr, a1, v1);
+        cairo_line_to(cr, a2, v2);
+    }
+}
+
+}  // namespace
+
 double ChartAxes::valueAt(double v) const
 {
     const double t = (v - lo) / (hi - lo);
     return horizontal ? plot.x1 + t * (plot.x2 - plot.x1) : plot.y2 - t * (plot.y2 - plot.y1);
 }
 
-double ChartAxes::slot() const { return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(categories); }
+double ChartAxes::slot() const
+{
+    return (horizontal ? plot.y2 - plot.y1 : plot.x2 - plot.x1) / double(onTicks ? categories - 1 : categories);
+}
 
 // Bars run up from the first category at the bottom.
 double ChartAxes::slotMid(size_t i) const
 {
-    return horizontal ? plot.y2 - slot() * (double(i) + 0.5) : plot.x1 + slot() * (double(i) + 0.5);
+    const double at = double(i) + (onTicks ? 0 : 0.5);
+    return horizontal ? plot.y2 - slot() * at : plot.x1 + slot() * at;
 }
 
 QString ChartAxes::label(const Chart& c, double v) const
@@ -421,20 +524,27 @@ void Painter::chart(const Chart& drawn, double x, double y, double w, double h)
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip_preserve(cr);
-    SetRgb(cr, 0xFFFFFF);
+    SetRgb(cr, c.chartFill);
     cairo_fill_preserve(cr);
+    chartInk = c.ink;
     SetRgb(cr, 0xD9D9D9);
     cairo_set_line_width(cr, 0.75);
     cairo_stroke(cr);
 
-    Box room{x + 8, y + 6, x + w - 8, y + h - 6};
+    Box room{x + kChartMargin, y + kChartMargin, x + w - kChartMargin, y + h - kChartMargin};
+    // A legend beside the plot stands in the middle of the frame's height, the title above it.
+    const bool beside = c.legend == Chart::Left || c.legend == Chart::Right;
+    if (beside)
+        chartLegend(c, room);
     if (!c.title.isEmpty()) {
         double th = 0;
-        chartText(c.title, 14, x + w / 2, 0, 9, true, &th);
-        chartText(c.title, 14, x + w / 2, room.y1 + th / 2, 0, true);
-        room.y1 += th + 4;
+        room.y1 += kTitleTop;
+        chartText(c.title, c.titleSize, x + w / 2, 0, 9, true, &th);
+        chartText(c.title, c.titleSize, x + w / 2, room.y1 + th / 2, 0, true);
+        room.y1 += th + kTitleGap;
     }
-    chartLegend(c, room);
+    if (!beside)
+        chartLegend(c, room);
     if (!c.plots.empty() && Round(c.plots.front().kind)) {
         pie(c, room);
     } else if (std::optional<ChartAxes> ax = ValueAxis(c, false)) {
@@ -454,38 +564,57 @@ void Painter::chartLegend(const Chart& c, Box& room)
     const std::vector<LegendEntry> entries = LegendEntries(c);
     if (c.legend == Chart::NoLegend || entries.empty())
         return;
-    constexpr double kLegendFont = 9, kSwatch = 6;
+    constexpr double kLegendFont = 10, kSwatch = 6, kLineSymbol = 22;
     double& top = room.y1;
     double& bottom = room.y2;
     double& left = room.x1;
     double& right = room.x2;
+    const bool lineSymbols = std::any_of(entries.begin(), entries.end(), [](const LegendEntry& e) { return e.series; });
+    const double symbolW = lineSymbols ? kLineSymbol : kSwatch;
+    // An entry's symbol, symbolW wide from x, centred on y.
+    const auto symbol = [&](const LegendEntry& e, double x, double y) {
+        SetRgb(cr, e.color);
+        if (!e.series) {
+            cairo_rectangle(cr, x + (symbolW - kSwatch) / 2, y - kSwatch / 2, kSwatch, kSwatch);
+            cairo_fill(cr);
+            return;
+        }
+        if (e.joined) {
+            cairo_new_path(cr);
+            cairo_set_line_width(cr, e.series->lineWidth);
+            if (e.series->lineColor)
+                SetRgb(cr, *e.series->lineColor);
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + symbolW, y);
+            cairo_stroke(cr);
+            SetRgb(cr, e.color);
+        }
+        if (e.marked)
+            marker(*e.series, x + symbolW / 2, y);
+    };
     double lh = 0, widest = 0;
     for (const LegendEntry& e : entries)
         widest = std::max(widest, chartText(e.name, kLegendFont, 0, 0, 9, false, &lh));
     const double rowH = lh + 2;
     if (c.legend == Chart::Right || c.legend == Chart::Left) {
-        const double lw = widest + kSwatch + 6;
+        const double lw = widest + symbolW + 6;
         const double lx = c.legend == Chart::Right ? right - lw : left;
         double ly = (top + bottom) / 2 - rowH * double(entries.size()) / 2 + rowH / 2;
         for (const LegendEntry& e : entries) {
-            SetRgb(cr, e.color);
-            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-            cairo_fill(cr);
-            chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false);
+            symbol(e, lx, ly);
+            chartText(e.name, kLegendFont, lx + symbolW + 3, ly, 1, false);
             ly += rowH;
         }
         (c.legend == Chart::Right ? right : left) += c.legend == Chart::Right ? -(lw + 6) : lw + 6;
     } else {
         double total = 0;
         for (const LegendEntry& e : entries)
-            total += chartText(e.name, kLegendFont, 0, 0, 9, false) + kSwatch + 12;
+            total += chartText(e.name, kLegendFont, 0, 0, 9, false) + symbolW + 12;
         double lx = (left + right) / 2 - total / 2;
         const double ly = c.legend == Chart::Bottom ? bottom - rowH / 2 : top + rowH / 2;
         for (const LegendEntry& e : entries) {
-            SetRgb(cr, e.color);
-            cairo_rectangle(cr, lx, ly - kSwatch / 2, kSwatch, kSwatch);
-            cairo_fill(cr);
-            lx += kSwatch + 3 + chartText(e.name, kLegendFont, lx + kSwatch + 3, ly, 1, false) + 9;
+            symbol(e, lx, ly);
+            lx += symbolW + 3 + chartText(e.name, kLegendFont, lx + symbolW + 3, ly, 1, false) + 9;
         }
         (c.legend == Chart::Bottom ? bottom : top) += c.legend == Chart::Bottom ? -rowH - 4 : rowH + 4;
     }
@@ -577,18 +706,18 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
     const QString& underTitle = ax.horizontal ? c.valueTitle : c.categoryTitle;
     if (!underTitle.isEmpty()) {
         chartText(underTitle, 10, 0, 0, 9, true);
-        bottom -= titleH + 2;
+        bottom -= titleH + 2 * kAxisTitleGap;
     }
     if (!leftTitle.isEmpty())
-        left += titleH + 2;
+        left += titleH + 3 * kAxisTitleGap;
     // Horizontal bars keep their categories' names in view, up to two fifths of the frame.
     double namesW = 40;
     if (ax.horizontal && !ax.scatter)
         for (const QString& name : ax.names)
             namesW = std::max(namesW, std::min(chartText(name, 10, 0, 0, 9, false) + 6, ax.frameW * 0.4));
-    const double plotL = left + (ax.horizontal ? namesW : numbersW + 4),
+    const double plotL = left + (ax.horizontal ? namesW : numbersW + kLabelGap),
                  plotR = right - (second && !ax.horizontal ? 0 : 4);
-    const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - 4;
+    const double plotT = top + ax.labelH / 2, plotB = bottom - ax.labelH - kLabelGap;
     ax.plot = Box{plotL, plotT, plotR, plotB};
     if (second) {
         second->plot = ax.plot;
@@ -605,9 +734,9 @@ bool Painter::chartAxes(const Chart& c, Box room, ChartAxes& ax, ChartAxes* seco
         }
     }
     if (!underTitle.isEmpty())
-        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + 2 + titleH / 2, 0, true);
+        chartText(underTitle, 10, (plotL + plotR) / 2, bottom + kAxisTitleGap + titleH / 2, 0, true);
     if (!leftTitle.isEmpty()) {
-        turned(leftTitle, left - titleH / 2 - 2, (plotT + plotB) / 2, -std::numbers::pi / 2);
+        turned(leftTitle, left - titleH / 2 - 2 * kAxisTitleGap, (plotT + plotB) / 2, -std::numbers::pi / 2);
     }
     if (plotR - plotL < 10 || plotB - plotT < 10)
         return false;
@@ -635,20 +764,16 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
     }
     for (int i = 0; i <= ax.gridLines; ++i) {
         const double v = ax.lo + i * ax.step;
-        SetRgb(cr, 0xD9D9D9);
         const double at = ax.valueAt(v);
-        if (ax.horizontal) {
-            cairo_move_to(cr, at, plotT);
-            cairo_line_to(cr, at, plotB);
-        } else {
-            cairo_move_to(cr, plotL, at);
-            cairo_line_to(cr, plotR, at);
+        if (c.gridColor) {
+            SetRgb(cr, *c.gridColor);
+            AxisLine(cr, ax, ax.horizontal ? plotB : plotL, at, ax.horizontal ? plotT : plotR, at);
+            cairo_stroke(cr);
         }
-        cairo_stroke(cr);
         if (ax.horizontal)
-            chartText(ax.label(c, v), 10, at, plotB + 3 + ax.labelH / 2, 0, false);
+            chartText(ax.label(c, v), 10, at, plotB + kLabelGap + ax.labelH / 2, 0, false);
         else
-            chartText(ax.label(c, v), 10, plotL - 3, at, -1, false);
+            chartText(ax.label(c, v), 10, plotL - kLabelGap, at, -1, false);
     }
     // Categories.
     // Categories; every second, third … where their names would run into one another.
@@ -661,13 +786,22 @@ void Painter::chartGrid(const Chart& c, const ChartAxes& ax, const ChartAxes* se
     } else if (!ax.scatter) {
         every = size_t(std::max(1.0, std::ceil(ax.labelH / std::max(ax.slot(), 0.01))));
     }
+    if (ax.scatter && !ax.horizontal) {
+        const int steps = int(std::min(40.0, std::round((ax.xHi - ax.xLo) / ax.xStep)));
+        for (int i = 0; i <= steps; ++i) {
+            const double v = ax.xLo + i * ax.xStep;
+            chartText(FormatNumber(std::fabs(v) < 1e-12 ? 0 : v, QStringLiteral("General")), 10,
+                      plotL + (v - ax.xLo) / (ax.xHi - ax.xLo) * (plotR - plotL), plotB + kLabelGap + ax.labelH / 2, 0,
+                      false);
+        }
+    }
     if (!ax.scatter)
         for (size_t i = 0; i < ax.categories && every <= ax.categories; i += every) {
             const QString name = i < size_t(ax.names.size()) ? ax.names[int(i)] : QString::number(i + 1);
             if (ax.horizontal)
                 chartText(name, 10, plotL - 3, ax.slotMid(i), -1, false);
             else
-                chartText(name, 10, ax.slotMid(i), plotB + 3 + ax.labelH / 2, 0, false);
+                chartText(name, 10, ax.slotMid(i), plotB + kLabelGap + ax.labelH / 2, 0, false);
         }
 }
 
@@ -678,26 +812,52 @@ void Painter::chartPlots(const Chart& c, const ChartAxes& primary, const ChartAx
     for (const ChartPlot& p : c.plots) {
         const ChartAxes& ax = p.secondary && second ? *second : primary;
         Stacking stacking(p, ax.categories);
-        for (size_t k = 0; k < p.series.size(); ++k, ++seriesIndex) {
+        // Areas one over another show the first in front, as LibreOffice draws them.
+        const bool backwards = p.kind == ChartPlot::Area && p.grouping == ChartPlot::Clustered;
+        for (size_t j = 0; j < p.series.size(); ++j) {
+            const size_t k = backwards ? p.series.size() - 1 - j : j;
             const ChartSeries& s = p.series[k];
-            const uint32_t colour = SeriesColor(c, s, seriesIndex);
+            const uint32_t colour = SeriesColor(c, s, seriesIndex + k);
             SetRgb(cr, colour);
             if (p.kind == ChartPlot::Column || p.kind == ChartPlot::Bar)
                 bars(c, p, k, ax, stacking, colour);
             else if (p.kind == ChartPlot::Line || p.kind == ChartPlot::Area || p.kind == ChartPlot::Scatter)
                 lines(c, p, s, ax, stacking, colour);
         }
+        seriesIndex += p.series.size();
     }
-    const ChartAxes& ax = primary;
-    SetRgb(cr, 0xBFBFBF);
+    chartAxisLines(c, primary);
+}
+
+// The value axis along the plot's side with a tick at each step, the category axis
+// through zero with a tick between categories (at each step of a scatter's x values).
+void Painter::chartAxisLines(const Chart& c, const ChartAxes& ax)
+{
+    constexpr double kTick = 4;
+    SetRgb(cr, c.axisColor);
     cairo_set_line_width(cr, 0.75);
+    const Box& b = ax.plot;
+    const auto line = [&](double a1, double v1, double a2, double v2) { AxisLine(cr, ax, a1, v1, a2, v2); };
+    const double start = ax.horizontal ? b.y2 : b.x1, end = ax.horizontal ? b.y1 : b.x2;
+    const double out = ax.horizontal ? -kTick : kTick;  // away from the plot, past its start
+    line(start, ax.valueAt(ax.lo), start, ax.valueAt(ax.hi));
+    for (int i = 0; i <= ax.gridLines; ++i)
+        line(start, ax.valueAt(ax.lo + i * ax.step), start - (ax.horizontal ? -kTick : kTick),
+             ax.valueAt(ax.lo + i * ax.step));
     const double zero = ax.valueAt(std::clamp(0.0, ax.lo, ax.hi));
-    if (ax.horizontal) {
-        cairo_move_to(cr, zero, ax.plot.y1);
-        cairo_line_to(cr, zero, ax.plot.y2);
+    line(start, zero, end, zero);
+    const double bottom = ax.valueAt(ax.lo);
+    if (ax.scatter) {
+        const int steps = int(std::min(40.0, std::round((ax.xHi - ax.xLo) / ax.xStep)));
+        for (int i = 0; i <= steps; ++i) {
+            const double at = b.x1 + i * ax.xStep / (ax.xHi - ax.xLo) * (b.x2 - b.x1);
+            line(at, bottom, at, bottom + out);
+        }
     } else {
-        cairo_move_to(cr, ax.plot.x1, zero);
-        cairo_line_to(cr, ax.plot.x2, zero);
+        for (size_t i = 0; i + (ax.onTicks ? 1 : 0) <= ax.categories && i <= 4000; ++i) {
+            const double at = ax.horizontal ? b.y2 - ax.slot() * double(i) : b.x1 + ax.slot() * double(i);
+            line(at, bottom, at, bottom + out);
+        }
     }
     cairo_stroke(cr);
 }
@@ -727,7 +887,15 @@ void Painter::bars(const Chart& c, const ChartPlot& p, size_t k, const ChartAxes
             cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), barW);
         else
             cairo_rectangle(cr, start, std::min(a, b), barW, std::fabs(b - a));
-        cairo_fill(cr);
+        if (s.outline) {
+            cairo_fill_preserve(cr);
+            SetRgb(cr, *s.outline);
+            cairo_set_line_width(cr, s.outlineWidth);
+            cairo_stroke(cr);
+            SetRgb(cr, colour);
+        } else {
+            cairo_fill(cr);
+        }
         if (own != s.pointColors.end())
             SetRgb(cr, colour);
         if (s.valueLabels) {
@@ -776,25 +944,31 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
     }
     if (pts.empty())
         return;
-    cairo_move_to(cr, pts[0].first, pts[0].second);
-    for (const auto& [px, py] : pts)
-        cairo_line_to(cr, px, py);
     if (p.kind == ChartPlot::Area) {
+        cairo_move_to(cr, pts[0].first, pts[0].second);
+        for (const auto& [px, py] : pts)
+            cairo_line_to(cr, px, py);
         for (auto it = base.rbegin(); it != base.rend(); ++it)
             cairo_line_to(cr, it->first, it->second);
         cairo_close_path(cr);
         cairo_fill(cr);
         return;
     }
-    cairo_set_line_width(cr, s.lineWidth);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (p.kind == ChartPlot::Scatter || s.noLine)
+    if (Joined(p, s)) {
         cairo_new_path(cr);
-    if (s.lineColor)
-        SetRgb(cr, *s.lineColor);
-    cairo_stroke(cr);
-    SetRgb(cr, colour);
-    if (s.marker != ChartSeries::NoMarker && (p.markers || s.marker != ChartSeries::AutoMarker))
+        cairo_set_line_width(cr, s.lineWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (s.smooth)
+            SmoothPath(cr, pts);
+        else
+            for (const auto& [px, py] : pts)
+                cairo_line_to(cr, px, py);
+        if (s.lineColor)
+            SetRgb(cr, *s.lineColor);
+        cairo_stroke(cr);
+        SetRgb(cr, colour);
+    }
+    if (Marked(p, s))
         for (const auto& [px, py] : pts)
             marker(s, px, py);
     if (s.valueLabels) {
@@ -821,7 +995,24 @@ void Painter::lines(const Chart& c, const ChartPlot& p, const ChartSeries& s, co
 void Painter::marker(const ChartSeries& s, double x, double y)
 {
     const double r = s.marker == ChartSeries::AutoMarker ? 2.5 : s.markerSize / 2;
-    switch (s.marker) {
+    cairo_new_path(cr);  // text leaves a current point, which an arc would join
+    // Automatic symbols go by the order of the series that have them, as LibreOffice's:
+    // diamond, triangle down, triangle up, square.
+    ChartSeries::Marker symbol = s.marker;
+    if (symbol == ChartSeries::AutoMarker) {
+        static const ChartSeries::Marker order[] = {ChartSeries::Diamond, ChartSeries::AutoMarker,
+                                                    ChartSeries::Triangle, ChartSeries::Square};
+        symbol = order[s.order % std::size(order)];
+        if (symbol == ChartSeries::AutoMarker) {  // the triangle standing on its point
+            cairo_move_to(cr, x, y + r);
+            cairo_line_to(cr, x + r, y - r);
+            cairo_line_to(cr, x - r, y - r);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            return;
+        }
+    }
+    switch (symbol) {
     case ChartSeries::Square: cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r); break;
     case ChartSeries::Diamond:
         cairo_move_to(cr, x, y - r);

@@ -163,7 +163,7 @@ struct TextSetting {
 // A chart's value axis and plot area: the bounds and step of the values (and of a
 // scatter plot's x values), the categories, and the plot's box.
 struct ChartAxes {
-    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0;
+    double lo = 0, hi = 0, step = 1, xLo = 0, xHi = 0, xStep = 1;
     int gridLines = 0;
     bool percent = false, horizontal = false, scatter = false;
     bool secondary = false;  // the axis of the plots on the secondary one, at the right (or top)
@@ -174,6 +174,7 @@ struct ChartAxes {
     double frameW = 0;  // the chart's whole frame
 
     double valueAt(double v) const;  // along the value axis, in points
+    bool onTicks = false;            // categories stand on the ticks from edge to edge, not between them
     double slot() const;             // one category's room
     double slotMid(size_t i) const;
     QString label(const xlsx::Chart& c, double v) const;
@@ -192,6 +193,7 @@ struct Painter {
     std::map<const xlsx::Picture*, Owned<cairo_surface_t>> images;
     std::map<int, int> unreadablePictures;                // by sheet: broken, too big or of a kind not drawn
     std::map<int, std::unique_ptr<RuleLooks>> ruleLooks;  // by sheet, made when first drawn
+    uint32_t chartInk = 0xFF000000u;                      // of the chart being drawn's texts
 
     const RuleLooks& looksOf(const xlsx::Sheet& sh);
 
@@ -248,6 +250,7 @@ struct Painter {
     bool chartAxes(const xlsx::Chart& c, Box room, ChartAxes& ax, ChartAxes* second);
     void chartGrid(const xlsx::Chart& c, const ChartAxes& ax, const ChartAxes* second);
     void chartPlots(const xlsx::Chart& c, const ChartAxes& primary, const ChartAxes* second);
+    void chartAxisLines(const xlsx::Chart& c, const ChartAxes& ax);
     void marker(const xlsx::ChartSeries& s, double x, double y);
     void bars(const xlsx::Chart& c, const xlsx::ChartPlot& p, size_t k, const ChartAxes& ax, Stacking& stacking,
               uint32_t colour);

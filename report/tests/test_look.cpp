@@ -691,7 +691,8 @@ TEST_F(LookTest, ColourScalesDataBarsAndIconSetsAreDrawnFromTheValues)
 namespace {
 
 // A sheet with one chart over B2:I21 (0-based 1..9, 1..21), its plot area as given.
-std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = false, const QByteArray& rows = {})
+std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = false, const QByteArray& rows = {},
+                                    const QByteArray& style = {}, const QByteArray& legend = {})
 {
     const QByteArray frame =
         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Диаграмма\"/>"
@@ -701,8 +702,9 @@ std::unique_ptr<Workbook> WithChart(const QByteArray& plot, bool chartSheet = fa
         "</a:graphic></xdr:graphicFrame>";
     const Part chart{QStringLiteral("xl/charts/chart1.xml"),
                      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
-                         plot + "</c:plotArea></c:chart></c:chartSpace>"};
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+                         style + "<c:chart><c:plotArea>" + plot + "</c:plotArea>" + legend +
+                         "</c:chart></c:chartSpace>"};
     return WithDrawingParts("<sheetData><row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Текст")) + "</row>" + rows +
                                 "</sheetData>",
                             chartSheet ? "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"9308969\" "
@@ -929,4 +931,181 @@ TEST_F(LookTest, ChartsTakeTheirSecondAxisDatesAndValuesAsTheFileAndTheCellsSay)
         EXPECT_NEAR(heights[0] / heights[2], 0.25, 0.03);
         EXPECT_NEAR(heights[1] / heights[2], 0.5, 0.03);
     }
+}
+
+namespace {
+
+// The longest run of pixels near the colour along one row inside the frame, in points.
+double LongestRun(const PdfRaster& page, uint32_t colour)
+{
+    double longest = 0;
+    for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5) {
+        double run = 0;
+        for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+            run = Near(page.at(x, y), colour, 60) ? run + 0.5 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A scatter series of its own colour at (1, 1), (2, 3), (3, 2), its line as `line` says.
+QByteArray ScatterSeries(const QByteArray& line)
+{
+    const auto lit = [](const char* tag, std::initializer_list<int> values) {
+        QByteArray pts;
+        int i = 0;
+        for (int v : values)
+            pts += "<c:pt idx=\"" + QByteArray::number(i++) + "\"><c:v>" + QByteArray::number(v) + "</c:v></c:pt>";
+        return "<c:" + QByteArray(tag) + "><c:numLit><c:ptCount val=\"3\"/>" + pts + "</c:numLit></c:" + tag + ">";
+    };
+    return "<c:ser><c:idx val=\"0\"/><c:spPr><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill>" + line +
+           "</c:spPr><c:marker><c:symbol val=\"circle\"/><c:size val=\"5\"/></c:marker>" + lit("xVal", {1, 2, 3}) +
+           lit("yVal", {1, 3, 2}) + "</c:ser>";
+}
+
+const QByteArray kLegendRight = "<c:legend><c:legendPos val=\"r\"/></c:legend>";
+
+}  // namespace
+
+TEST_F(LookTest, LineAndScatterSeriesDrawAsTheirLinesAndStylesSay)
+{
+    // A line series' legend entry is a stretch of its line, longer than any square swatch.
+    auto line = WithChart("<c:lineChart><c:ser><c:idx val=\"0\"/><c:spPr><a:ln w=\"28575\"><a:solidFill><a:srgbClr "
+                          "val=\"00B050\"/></a:solidFill></a:ln></c:spPr><c:marker><c:symbol val=\"none\"/>"
+                          "</c:marker><c:val><c:numLit><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>5</c:v></c:pt>"
+                          "<c:pt idx=\"1\"><c:v>5</c:v></c:pt></c:numLit></c:val></c:ser></c:lineChart>",
+                          false, {}, {}, kLegendRight);
+    ASSERT_TRUE(line);
+    const auto linePage = RasterPage(Print(*line), 1, 144);
+    if (!linePage)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    // The line of the plot runs level at 5; the legend's stands apart right of the plot.
+    double plotEnd = 0, legendRun = 0;
+    for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+        for (double x = CellX(2, 0), run = 0; x < CellX(11, 0); x += 0.5) {
+            const bool green = Near(linePage->at(x, y), 0x00B050, 60);
+            run = green ? run + 0.5 : 0;
+            if (green && run > 100)
+                plotEnd = std::max(plotEnd, x);
+        }
+    for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+        for (double x = plotEnd + 5, run = 0; x < CellX(11, 0); x += 0.5) {
+            run = Near(linePage->at(x, y), 0x00B050, 60) ? run + 0.5 : 0;
+            legendRun = std::max(legendRun, run);
+        }
+    EXPECT_GT(plotEnd, 0);
+    EXPECT_GT(legendRun, 15);
+    EXPECT_LT(legendRun, 30);
+
+    // A scatter series whose line has no fill is only marked: no run longer than a marker,
+    // in the plot or the legend. Joined, its line runs on between the points.
+    auto marked = WithChart("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>" +
+                                ScatterSeries("<a:ln w=\"28575\"><a:noFill/></a:ln>") + "</c:scatterChart>",
+                            false, {}, {}, kLegendRight);
+    auto joined = WithChart("<c:scatterChart><c:scatterStyle val=\"lineMarker\"/>" +
+                                ScatterSeries("<a:ln w=\"28575\"><a:solidFill><a:srgbClr val=\"0000FF\"/>"
+                                              "</a:solidFill></a:ln>") +
+                                "</c:scatterChart>",
+                            false, {}, {}, kLegendRight);
+    ASSERT_TRUE(marked && joined);
+    EXPECT_TRUE(marked->sheets()[0].charts[0].plots[0].series[0].noLine);
+    const auto markedPage = RasterPage(Print(*marked), 1, 144), joinedPage = RasterPage(Print(*joined), 1, 144);
+    ASSERT_TRUE(markedPage && joinedPage);
+    EXPECT_LT(LongestRun(*markedPage, 0x0000FF), 7);
+    EXPECT_GT(LongestRun(*joinedPage, 0x0000FF), 15);
+
+    // Without looks of their own, series take the style's: its line width by row of the
+    // gallery, its colours by column, one accent shaded from darker to lighter.
+    struct Case {
+        const char* style;
+        double width;
+    };
+    for (const Case& c : {Case{"", 2.25}, Case{"<c:style val=\"26\"/>", 5.25}, Case{"<c:style val=\"42\"/>", 3.75}}) {
+        auto styled = WithChart("<c:lineChart>" + Series({1, 2}) + "</c:lineChart>", false, {}, c.style);
+        ASSERT_TRUE(styled);
+        EXPECT_DOUBLE_EQ(styled->sheets()[0].charts[0].plots[0].series[0].lineWidth, c.width) << c.style;
+    }
+    auto oneAccent = WithChart("<c:barChart>" + Series({1, 2}) + Series({2, 3}) + Series({3, 4}) + "</c:barChart>",
+                               false, {}, "<c:style val=\"3\"/>");
+    ASSERT_TRUE(oneAccent);
+    const std::vector<uint32_t>& shades = oneAccent->sheets()[0].charts[0].accents;
+    ASSERT_EQ(shades.size(), 3u);
+    const auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+    EXPECT_EQ(shades[1], 0xFF4472C4u);  // the first accent itself in the middle
+    EXPECT_LT(light(shades[0]), light(shades[1]));
+    EXPECT_GT(light(shades[2]), light(shades[1]));
+    // The dark row: white texts on black, light greys for the series.
+    auto dark = WithChart("<c:lineChart>" + Series({1, 2}) + "</c:lineChart>", false, {}, "<c:style val=\"42\"/>");
+    ASSERT_TRUE(dark);
+    const xlsx::Chart& night = dark->sheets()[0].charts[0];
+    EXPECT_EQ(night.chartFill, 0xFF000000u);
+    EXPECT_EQ(night.ink, 0xFFFFFFFFu);
+    EXPECT_GT(light(night.accents[0]), 3 * 0xE0);
+    // The outlined row draws bars with a darker line; gridlines only where the axis has them.
+    auto outlined = WithChart("<c:barChart>" + Series({1, 2}, "4472C4") +
+                                  "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/>"
+                                  "</c:catAx><c:valAx><c:axId val=\"2\"/><c:majorGridlines/></c:valAx>",
+                              false, {}, "<c:style val=\"34\"/>");
+    ASSERT_TRUE(outlined && oneAccent);
+    const xlsx::Chart& lined = outlined->sheets()[0].charts[0];
+    ASSERT_TRUE(lined.plots[0].series[0].outline);
+    EXPECT_LT(light(*lined.plots[0].series[0].outline), light(0xFF4472C4u));
+    EXPECT_TRUE(lined.gridColor);
+    EXPECT_FALSE(oneAccent->sheets()[0].charts[0].gridColor);
+}
+
+TEST_F(LookTest, SeriesWithoutNamesAreNamedAfterTheirCells)
+{
+    // As LibreOffice names them: after the column or the row of their values; a literal
+    // gets its place among the series.
+    struct Case {
+        const char* ref;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"Лист1!$C$2:$C$4", {QStringLiteral("Столбец"), QStringLiteral("C")}},
+        {"Лист1!$B$3:$D$3", {QStringLiteral("Строка"), QStringLiteral("3")}},
+        {nullptr, {QStringLiteral("Ряд1")}},
+    };
+    for (const Case& c : cases) {
+        auto wb = WithChart("<c:barChart><c:barDir val=\"col\"/>" + Series({1, 2, 3}, "FF0000", c.ref) +
+                                "</c:barChart>",
+                            false, {}, {}, kLegendRight);
+        ASSERT_TRUE(wb);
+        const auto words = PdfWords(Print(*wb));
+        REQUIRE_WORDS(words);
+        for (const QString& w : c.words)
+            EXPECT_TRUE(FindWord(*words, w)) << qPrintable(w) << " of " << (c.ref ? c.ref : "a literal");
+    }
+}
+
+TEST_F(LookTest, AreasStandOnTheTicksTheFirstInFront)
+{
+    // Red areas of 4 over blue ones of 2, the value axis crossing on the categories: the red
+    // one runs from the plot's left edge, right of the axis' numbers, and hides the blue one.
+    auto wb = WithChart("<c:areaChart><c:grouping val=\"standard\"/>" + Series({4, 4, 4}, "FF0000") +
+                        Series({2, 2, 2}, "0000FF") +
+                        "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:areaChart><c:catAx><c:axId val=\"1\"/></c:catAx>"
+                        "<c:valAx><c:axId val=\"2\"/><c:crossBetween val=\"midCat\"/></c:valAx>");
+    ASSERT_TRUE(wb);
+    EXPECT_FALSE(wb->sheets()[0].charts[0].betweenCategories);
+    const QByteArray pdf = Print(*wb);
+    const auto words = PdfWords(pdf);
+    REQUIRE_WORDS(words);
+    const auto page = RasterPage(pdf, 1, 144);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    double redLeft = 1e9;
+    int blue = 0;
+    for (double y = CellY(2, 0); y < CellY(22, 0); y += 0.5)
+        for (double x = CellX(2, 0); x < CellX(11, 0); x += 0.5) {
+            redLeft = Near(page->at(x, y), 0xFF0000, 40) ? std::min(redLeft, x) : redLeft;
+            blue += Near(page->at(x, y), 0x0000FF, 40) ? 1 : 0;
+        }
+    const auto zero = FindWord(*words, QStringLiteral("0"));
+    ASSERT_TRUE(zero);
+    EXPECT_GT(redLeft, zero->x1);
+    EXPECT_LT(redLeft, zero->x1 + 10);
+    EXPECT_EQ(blue, 0);
 }

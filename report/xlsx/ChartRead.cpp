@@ -8,19 +8,19 @@ namespace xlsx {
 
 namespace {
 
-constexpr size_t kMaxPoints = 4000;  // per series; a chart with more is not drawn
+constexpr size_t kMaxSeriesPoints = 4000;  // per series; a chart with more is not drawn
 constexpr size_t kMaxSeries = 64;
 
 // The points of a cache or literal: put(-1, count) first, then put(index, text).
 template <class Put>
 bool Points(const pugi::xml_node& cache, Put&& put)
 {
-    const int count = std::clamp(AttrInt(Child(cache, "ptCount"), "val", 0), 0, int(kMaxPoints) + 1);
-    bool fits = count <= int(kMaxPoints);
-    put(-1, QString::number(std::min(count, int(kMaxPoints))));
+    const int count = std::clamp(AttrInt(Child(cache, "ptCount"), "val", 0), 0, int(kMaxSeriesPoints) + 1);
+    bool fits = count <= int(kMaxSeriesPoints);
+    put(-1, QString::number(std::min(count, int(kMaxSeriesPoints))));
     ForChildren(cache, "pt", [&](pugi::xml_node pt) {
         const int idx = AttrInt(pt, "idx", -1);
-        if (idx >= int(kMaxPoints))
+        if (idx >= int(kMaxSeriesPoints))
             fits = false;
         else if (idx >= 0)
             put(idx, NodeText(Child(pt, "v")));
@@ -148,9 +148,72 @@ void ReadMarker(const pugi::xml_node& marker, ChartSeries& s)
     s.markerSize = std::clamp(AttrDouble(Child(marker, "size"), "val", 5), 2.0, 72.0);
 }
 
+// A chart style's gallery: eight columns of colours (greys, the six accents in turn, or
+// one accent) in six rows of looks; lines of line and scatter series by row, points.
+constexpr double kStyleLineWidths[] = {2.25, 3.75, 3.75, 5.25, 3.75, 3.75};
+
+bool DarkStyle(int style) { return style > 40; }
+
+int StyleOf(const pugi::xml_node& space)
+{
+    pugi::xml_node style = Child(space, "style");
+    if (!style)
+        style = Child(Child(Child(space, "AlternateContent"), "Fallback"), "style");
+    const int n = AttrInt(style, "val", 2);
+    return n >= 1 && n <= 48 ? n : 2;
+}
+
+// A colour made darker (t < 0) or lighter (t > 0) by a share of its light, gamma 2.3.
+uint32_t ShadeTint(uint32_t rgb, double t)
+{
+    uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        double c = std::pow(double((rgb >> shift) & 0xFF) / 255, 2.3);
+        c = t < 0 ? c * (1 + t) : c + (1 - c) * t;
+        out |= uint32_t(std::lround(std::pow(std::clamp(c, 0.0, 1.0), 1 / 2.3) * 255)) << shift;
+    }
+    return out;
+}
+
+// The automatic colours of n series (or points) in a style's column: each round of its
+// colours shaded from darker to lighter where there are more than one round.
+std::vector<uint32_t> StyleColors(const std::vector<uint32_t>& accents, int style, size_t n)
+{
+    static const std::vector<uint32_t> greys = {0xFF636363, 0xFFB4B4B4, 0xFF848484, 0xFF525252, 0xFF979797, 0xFFDADADA};
+    // On the dark styles' black the first greys are light, and stand for the accents too.
+    static const std::vector<uint32_t> lightGreys = {0xFFF3F3F3, 0xFFB4B4B4, 0xFF848484,
+                                                     0xFFE7E7E7, 0xFF979797, 0xFFDADADA};
+    const int column = (style - 1) % 8;
+    std::vector<uint32_t> pattern = column == 0 ? greys : accents;
+    if (DarkStyle(style) && column <= 1)
+        pattern = lightGreys;
+    else if (column > 1)
+        pattern = {accents[size_t(column - 2) % accents.size()]};
+    std::vector<uint32_t> colors;
+    const size_t rounds = (std::max<size_t>(n, 1) - 1) / pattern.size() + 1;
+    for (size_t i = 0; i < std::max<size_t>(n, 1); ++i) {
+        const size_t round = i / pattern.size();  // which round of the colours, from 0
+        const double t = std::round((double(round + 1) / double(rounds + 1) * 1.4 - 0.7) * 1e5) / 1e5;
+        colors.push_back(t == 0 ? pattern[i % pattern.size()] : ShadeTint(pattern[i % pattern.size()], t));
+    }
+    return colors;
+}
+
+// The name a spreadsheet gives a series without one: after the column or row of its values.
+QString UnnamedSeries(const std::optional<ChartRef>& values)
+{
+    if (!values)
+        return QString();
+    if (values->cells.c1 == values->cells.c2)
+        return QStringLiteral("Столбец ") + ColumnName(values->cells.c1);
+    if (values->cells.r1 == values->cells.r2)
+        return QStringLiteral("Строка ") + QString::number(values->cells.r1 + 1);
+    return QString();
+}
+
 // One series of a plot; `drawn` turns false when it has more points than are drawn.
 ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const pugi::xml_node& plot,
-                       ChartPlot::Kind kind, bool& drawn)
+                       ChartPlot::Kind kind, int style, bool& drawn)
 {
     ChartSeries s;
     if (pugi::xml_node tx = Child(ser, "tx")) {
@@ -165,10 +228,25 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     s.lineColor = Solid(d, Child(line, "solidFill"));
     if (!s.color)
         s.color = s.lineColor;
-    s.noLine = bool(Child(line, "noFill"));
+    // Bars of the outlined styles' row have a line of their colour, darker; black for greys.
+    if (Child(line, "solidFill")) {
+        s.outline = s.lineColor;
+        s.outlineWidth = Attr(line, "w") ? s.lineWidth : 0.75;
+    } else if (!Child(line, "noFill") && (style - 1) / 8 == 4) {
+        s.outline = 0u;  // the series' colour made darker, once it is known
+    }
+    // A scatter plot of markers only joins the points of a series that draws its own line.
+    s.noLine = bool(Child(line, "noFill")) || (kind == ChartPlot::Scatter && !Child(line, "solidFill") &&
+                                               AttrText(Child(plot, "scatterStyle"), "val") == QLatin1String("marker"));
     if (Attr(line, "w"))
         s.lineWidth = std::clamp(AttrDouble(line, "w", 28575) / 12700, 0.25, 20.0);
+    else
+        s.lineWidth = kStyleLineWidths[(style - 1) / 8];
     ReadMarker(Child(ser, "marker"), s);
+    if (pugi::xml_node smooth = Child(ser, "smooth"))
+        s.smooth = AttrBool(smooth, "val", true);
+    else
+        s.smooth = AttrText(Child(plot, "scatterStyle"), "val").startsWith(QLatin1String("smooth"));
     // Labels of the series, or else of the whole plot.
     pugi::xml_node labels = Child(ser, "dLbls");
     if (!labels)
@@ -182,6 +260,8 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     const pugi::xml_node values = Child(ser, kind == ChartPlot::Scatter ? "yVal" : "val");
     drawn = Numbers(values, s.values) && drawn;
     s.valuesRef = RefOf(values);
+    if (!Child(ser, "tx"))
+        s.name = UnnamedSeries(s.valuesRef);
     if (kind == ChartPlot::Scatter) {
         drawn = Numbers(Child(ser, "xVal"), s.xValues) && drawn;
         s.xValuesRef = RefOf(Child(ser, "xVal"));
@@ -204,7 +284,7 @@ ChartSeries ReadSeries(const Workbook::Impl& d, const pugi::xml_node& ser, const
     return s;
 }
 
-ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlot::Kind kind, bool& drawn)
+ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlot::Kind kind, int style, bool& drawn)
 {
     ChartPlot p;
     p.kind = kind;
@@ -214,7 +294,7 @@ ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlo
     p.markers = AttrBool(Child(plot, "marker"), "val", true);
     if (kind == ChartPlot::Scatter) {
         const QString style = AttrText(Child(plot, "scatterStyle"), "val");
-        p.markers = !style.contains(QLatin1String("line")) || style.contains(QLatin1String("Marker"));
+        p.markers = style != QLatin1String("line") && style != QLatin1String("smooth");
     }
     p.firstSliceAngle = std::clamp(AttrDouble(Child(plot, "firstSliceAng"), "val", 0), 0.0, 360.0);
     const QString grouping = AttrText(Child(plot, "grouping"), "val");
@@ -226,7 +306,7 @@ ChartPlot ReadPlot(const Workbook::Impl& d, const pugi::xml_node& plot, ChartPlo
             drawn = false;
             return;
         }
-        p.series.push_back(ReadSeries(d, ser, plot, p.kind, drawn));
+        p.series.push_back(ReadSeries(d, ser, plot, p.kind, style, drawn));
     });
     return p;
 }
@@ -256,8 +336,16 @@ QString FormatOf(const pugi::xml_node& axis, const QString& otherwise)
 // The titles, the value axes' formats, a date axis and the legend's place.
 void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart& c)
 {
-    if (pugi::xml_node title = Child(chart, "title"))
+    const pugi::xml_node title = Child(chart, "title");
+    if (title)
         c.title = TitleOf(title);
+    // The title's size: of its first run, or of the paragraph's defaults.
+    const pugi::xml_node paragraph = Child(Child(Child(title, "tx"), "rich"), "p");
+    pugi::xml_node size = Child(Child(paragraph, "r"), "rPr");
+    if (!Attr(size, "sz"))
+        size = Child(Child(paragraph, "pPr"), "defRPr");
+    if (Attr(size, "sz"))
+        c.titleSize = std::clamp(AttrDouble(size, "sz", 1800) / 100, 6.0, 72.0);
     const pugi::xml_node area = Child(chart, "plotArea");
     c.categoryTitle = TitleOf(Child(Child(area, "catAx"), "title"));
     if (pugi::xml_node date = Child(area, "dateAx")) {
@@ -285,7 +373,8 @@ void ReadChartTexts(const Workbook::Impl& d, const pugi::xml_node& chart, Chart&
 
 // The first plot's value axis is the primary one; a plot on another stands on the
 // secondary, with its own bounds, format and title.
-void ReadValueAxes(const pugi::xml_node& area, Chart& c, const std::vector<pugi::xml_node>& plots)
+void ReadValueAxes(const Workbook::Impl& d, const pugi::xml_node& area, Chart& c,
+                   const std::vector<pugi::xml_node>& plots)
 {
     pugi::xml_node primary, secondary;
     for (size_t i = 0; i < plots.size(); ++i) {
@@ -298,7 +387,21 @@ void ReadValueAxes(const pugi::xml_node& area, Chart& c, const std::vector<pugi:
     }
     if (!primary)
         primary = Child(area, "valAx");
+    // Gridlines where the file has them, in their own colour or LibreOffice's grey.
+    const pugi::xml_node grid = Child(primary, "majorGridlines"), gridLine = Child(Child(grid, "spPr"), "ln");
+    if (!grid || Child(gridLine, "noFill"))
+        c.gridColor.reset();
+    else if (Child(gridLine, "solidFill"))
+        c.gridColor = Solid(d, Child(gridLine, "solidFill"));
+    c.betweenCategories = AttrText(Child(primary, "crossBetween"), "val") != QLatin1String("midCat");
     c.valueTitle = TitleOf(Child(primary, "title"));
+    // A scatter's x values stand on a value axis along the bottom (or top): its title is the categories'.
+    ForChildren(area, "valAx", [&](pugi::xml_node ax) {
+        const QString pos = AttrText(Child(ax, "axPos"), "val");
+        if (ax != primary && ax != secondary && c.categoryTitle.isEmpty() &&
+            (pos == QLatin1String("b") || pos == QLatin1String("t")))
+            c.categoryTitle = TitleOf(Child(ax, "title"));
+    });
     c.valueFormat = FormatOf(primary, c.valueFormat);
     c.secondaryTitle = TitleOf(Child(secondary, "title"));
     c.secondaryFormat = FormatOf(secondary, c.valueFormat);
@@ -322,6 +425,7 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
         c.accents.push_back(0xFF000000u | d.theme[i]);
     if (c.accents.empty())
         c.accents = {0xFF4472C4, 0xFFED7D31, 0xFFA5A5A5, 0xFFFFC000, 0xFF5B9BD5, 0xFF70AD47};
+    const int style = StyleOf(doc->document_element());
     ReadChartTexts(d, chart, c);
     static const std::pair<const char*, ChartPlot::Kind> kinds[] = {
         {"barChart", ChartPlot::Column}, {"lineChart", ChartPlot::Line},         {"areaChart", ChartPlot::Area},
@@ -340,15 +444,34 @@ void ReadChart(const Workbook::Impl& d, const QString& part, const Picture& fram
             drawn = false;  // 3-D, radar, stock, bubble and the like
             continue;
         }
-        c.plots.push_back(ReadPlot(d, plot, kinds[found].second, drawn));
+        c.plots.push_back(ReadPlot(d, plot, kinds[found].second, style, drawn));
         plots.push_back(plot);
     }
-    ReadValueAxes(Child(chart, "plotArea"), c, plots);
+    ReadValueAxes(d, Child(chart, "plotArea"), c, plots);
+    const std::optional<uint32_t> ownFill = Solid(d, Child(Child(doc->document_element(), "spPr"), "solidFill"));
     impl.docs.erase(part);
     if (!drawn || c.plots.empty()) {
         ++sh.unprintedDrawings;  // the frame stays empty
         return;
     }
+    // A round plot colours the points of its series, other plots their series.
+    size_t coloured = 0;
+    for (const ChartPlot& p : c.plots)
+        coloured += Round(p.kind) ? (p.series.empty() ? 0 : p.series.front().values.size()) : p.series.size();
+    c.accents = StyleColors(c.accents, style, std::min(coloured, kMaxSeriesPoints));
+    c.chartFill = ownFill.value_or(DarkStyle(style) ? 0xFF000000u : 0xFFFFFFFFu);
+    if (DarkStyle(style))
+        c.ink = 0xFFFFFFFF;
+    size_t order = 0, automatic = 0;
+    for (ChartPlot& p : c.plots)
+        for (ChartSeries& s : p.series) {
+            s.order = s.marker == ChartSeries::AutoMarker ? automatic++ : 0;
+            ++order;
+            if (s.outline == 0u) {
+                const uint32_t own = s.color.value_or(c.accents[(order - 1) % c.accents.size()]);
+                s.outline = (style - 1) % 8 == 0 ? 0xFF000000u : ShadeTint(own, -0.5);
+            }
+        }
     sh.charts.push_back(std::move(c));
 }
 

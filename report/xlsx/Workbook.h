@@ -255,8 +255,13 @@ struct ChartSeries {
     enum LabelPos { Auto, OutEnd, InEnd, Center, InBase, Above, Below, LeftOf, RightOf } labelPos = Auto;
     enum Marker { AutoMarker, NoMarker, Circle, Square, Diamond, Triangle } marker = AutoMarker;
     double markerSize = 5;    // points
-    bool noLine = false;      // a line plot's series only marked
+    bool noLine = false;      // a line or scatter series only marked
+    bool smooth = false;      // its points joined by a smooth curve
     double lineWidth = 2.25;  // of a line plot's stroke, points
+    // A bar's outline, as its own line or its style gives it; none: not drawn.
+    std::optional<uint32_t> outline;
+    double outlineWidth = 0.75;
+    size_t order = 0;  // among the chart's series of automatic markers, for the symbol
 };
 
 struct ChartPlot {
@@ -273,6 +278,8 @@ struct Chart {
     Picture frame;  // the anchor's place; no data
     std::vector<ChartPlot> plots;
     QString title, categoryTitle, valueTitle, secondaryTitle;
+    double titleSize = 18;                                // points: its text's own size, else LibreOffice's
+    bool betweenCategories = true;                        // the value axis crosses between categories, not on them
     QString valueFormat = QStringLiteral("General");      // of the value axis and the labels
     QString secondaryFormat = QStringLiteral("General");  // of the secondary value axis
     // A date axis places its categories by their dates, one slot per base unit (by
@@ -280,9 +287,13 @@ struct Chart {
     enum DateUnit { NoDates, AnyUnit, Days, Months, Years } dates = NoDates;
     QString dateFormat;
     enum Legend { NoLegend, Right, Left, Top, Bottom } legend = Right;
-    bool visibleOnly = true;           // references skip hidden rows and columns
-    std::optional<uint32_t> plotFill;  // the plot area's own fill
-    std::vector<uint32_t> accents;     // the theme's six accents, for series without a colour
+    bool visibleOnly = true;                         // references skip hidden rows and columns
+    std::optional<uint32_t> plotFill;                // the plot area's own fill
+    uint32_t chartFill = 0xFFFFFFFF;                 // the whole frame's: its own, else the style's
+    uint32_t ink = 0xFF000000;                       // of the texts: white on a dark style
+    std::optional<uint32_t> gridColor = 0xFF878787;  // of the value axis' gridlines; none: not drawn
+    uint32_t axisColor = 0xFF878787;                 // of the axes and their ticks
+    std::vector<uint32_t> accents;  // colours by order, of series (or a round plot's points) without their own
 };
 
 // A rule of conditional formatting over some ranges, in the sheet's priority order.
