@@ -136,7 +136,9 @@ std::optional<QString> IsFolder(const NativePath& path, bool& folder)
 
 }  // namespace
 
-std::optional<InputPath> InputWalk::next()
+InputPath FoundFile::path() const { return name.empty() ? *dir : Child(*dir, name); }
+
+std::optional<FoundFile> InputWalk::nextFound()
 {
     for (;;) {
         while (!levels_.empty()) {
@@ -145,10 +147,10 @@ std::optional<InputPath> InputWalk::next()
                 levels_.pop_back();
                 continue;
             }
-            const Entry& e = top.entries[top.next++];
-            InputPath child = Child(top.dir, e.name);
+            Entry& e = top.entries[top.next++];
             if (!e.folder)
-                return child;
+                return FoundFile{top.dir, std::move(e.name)};
+            InputPath child = Child(*top.dir, e.name);
             enter(std::move(child));  // may grow levels_: `top` is no longer to be used
         }
         if (given_ == paths_.size())
@@ -159,9 +161,15 @@ std::optional<InputPath> InputWalk::next()
             problems_ << QStringLiteral("%1: %2").arg(p.shown, *why);
         else if (folder)
             enter(std::move(p));
-        else
-            return std::move(p);  // read errors are reported by the reader
+        else  // read errors are reported by the reader
+            return FoundFile{std::make_shared<const InputPath>(std::move(p)), {}};
     }
+}
+
+std::optional<InputPath> InputWalk::next()
+{
+    auto found = nextFound();
+    return found ? std::optional(found->path()) : std::nullopt;
 }
 
 void InputWalk::enter(InputPath dir)
@@ -172,7 +180,7 @@ void InputWalk::enter(InputPath dir)
         return;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    levels_.push_back({std::move(dir), std::move(entries)});
+    levels_.push_back({std::make_shared<const InputPath>(std::move(dir)), std::move(entries)});
 }
 
 Inputs CollectInputs(const std::vector<InputPath>& paths)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct Inputs {
     QStringList problems;          // "путь: причина" for paths that could not be used
 };
 
+// A file as the walk finds it: its folder, shared by the folder's files, and its name
+// (none for a file given as it is). The whole path is made by whoever reads it, so
+// that a walk shared by many readers does little while they wait for it.
+struct FoundFile {
+    std::shared_ptr<const InputPath> dir;
+    NativePath::string_type name;
+    InputPath path() const;
+};
+
 // The files that paths name, found one by one as they are asked for, in the order
 // given and each folder's files sorted by name: only the folders on the way down to
 // the current one are listed at a time, so a walk of millions keeps no list of them.
@@ -32,6 +42,7 @@ class InputWalk {
 public:
     explicit InputWalk(std::vector<InputPath> paths) : paths_(std::move(paths)) {}
     // The next file to read; nothing at the end.
+    std::optional<FoundFile> nextFound();
     std::optional<InputPath> next();
     const QStringList& problems() const { return problems_; }  // in the order met
 
@@ -42,7 +53,7 @@ public:
 
 private:
     struct Level {  // a folder on the way down, its entries sorted
-        InputPath dir;
+        std::shared_ptr<const InputPath> dir;
         std::vector<Entry> entries;
         size_t next = 0;
     };
