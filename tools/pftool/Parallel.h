@@ -39,9 +39,12 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
 // in the order given, as soon as it and all before it are done. Items go to the
 // threads `batch` at a time, so that small ones meet at a lock once per batch, and
 // next() is called under that lock: a walk may find them while the first are read.
-// Finished batches wait in a ring of `ahead` × `jobs` places, each batch in its own
-// place, so memory stays bounded however many items there are, and a thread that
-// falls behind holds the others up only once the ring is full. The calling thread
+// Each thread has at most `ahead` batches made or being made that are not yet taken,
+// so memory stays bounded however many items there are, and so does each thread's
+// allocator arena, whose touched pages would otherwise creep up with the rare moments
+// one thread holds many; a thread that falls behind holds the others up only once
+// they are that far ahead. Finished batches wait in a ring, each batch in its own
+// place. The calling thread
 // takes no lock the threads contend for: a place is handed over by its own atomic
 // counters, and a thread sleeps only while its place is still taken. A batch taken
 // goes back to the thread that made it to be freed: freed on the calling thread, each
@@ -74,6 +77,7 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     for (int s = 0; s < window; ++s)
         ring[size_t(s)].free.store(s, std::memory_order_relaxed);
     std::vector<Spent> spent(static_cast<size_t>(jobs));
+    std::vector<std::atomic<int>> pending(static_cast<size_t>(jobs));  // by maker: claimed, not yet taken
     std::mutex sourceLock;  // next() and the batches' numbers
     int claimed = 0;
     bool end = false;
@@ -84,6 +88,9 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     };
     auto run = [&](int self) {
         for (;;) {
+            for (int now; (now = pending[size_t(self)].load(std::memory_order_acquire)) >= std::max(1, ahead);)
+                pending[size_t(self)].wait(now, std::memory_order_acquire);
+            pending[size_t(self)].fetch_add(1, std::memory_order_relaxed);
             Batch mine;
             int b;
             {
@@ -142,6 +149,8 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
             std::lock_guard lock(spent[size_t(maker)].m);
             spent[size_t(maker)].batches.push_back(std::move(got));
         }
+        pending[size_t(maker)].fetch_sub(1, std::memory_order_release);
+        pending[size_t(maker)].notify_one();
         if (progress && before / 64 != done / 64)
             progress(done);
         if (last)
