@@ -132,18 +132,24 @@ int CmdCheck(const Args& args)
             }
             return r;
         },
-        [&](int i, const FoundFile&, FileResult& r) {
+        [&](int i, const FoundFile&, const FileResult& r) {
+            // Put in pieces: what one thread allocates is best freed by it.
+            const QByteArray* earlier = nullptr;
             if (!r.key.isEmpty()) {
                 const auto [first, added] = firstOf.try_emplace(r.key, r.nameInReason);
-                if (!added) {
-                    r.ok = false;
-                    r.text = r.repeatHead + first->second + r.repeatTail;
-                }
+                if (!added)
+                    earlier = &first->second;
             }
-            failed += !r.ok;
+            failed += !r.ok || earlier;
             if (o.json && i > 0)
                 put(",");
-            put(r.text);
+            if (earlier) {
+                put(r.repeatHead);
+                put(*earlier);
+                put(r.repeatTail);
+            } else {
+                put(r.text);
+            }
         },
         WalkProgress());
     FinishProgress(n);
