@@ -20,7 +20,7 @@ namespace {
 struct FileResult {
     bool ok = false;
     QByteArray text;
-    QString key;  // INN, year and period; empty for a file that is no profile or has no INN
+    QString key;                        // INN, year and period; empty for a file that is no profile or has no INN
     QByteArray repeatHead, repeatTail;  // around the earlier file's name
     QByteArray nameInReason;            // this file's name as a reason in the output shows it
 };
@@ -37,9 +37,9 @@ QString DuplicateKey(const TProfileRec& rec)
 Problem RepeatProblem(const TProfileRec& rec, const QString& first)
 {
     const int period = rec.Period > 1 ? 1 : rec.Period;
-    return {QStringLiteral("ИНН"), QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
-                                       .arg(GetText(rec.Inn).trimmed(), QString::number(rec.Year),
-                                            PeriodItems().at(period).trimmed(), first)};
+    return {QStringLiteral("ИНН"),
+            QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
+                .arg(GetText(rec.Inn).trimmed(), QString::number(rec.Year), PeriodItems().at(period).trimmed(), first)};
 }
 
 void Put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }

@@ -279,7 +279,8 @@ int ToFolder(const BatchOptions& o, const Template& t)
             continue;
         if (errors[i] || unflushed) {
             PrintProblem(in.files[size_t(i)].shown,
-                         errors[i] ? errors[i]->message : kMsgCannotWrite.arg(outDir.filePath(pdfNames[i]), *unflushed));
+                         errors[i] ? errors[i]->message
+                                   : kMsgCannotWrite.arg(outDir.filePath(pdfNames[i]), *unflushed));
             ++failed;
             continue;
         }

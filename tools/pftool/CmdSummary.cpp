@@ -165,7 +165,7 @@ int CmdSummary(const Args& given)
             if (!p.ok)
                 return Read{std::move(f.shown), p.reason, 0, {}, {}, p.file};
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
-            return Read{std::move(f.shown), {}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row),
+            return Read{std::move(f.shown),  {},    row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row),
                         SummaryAmounts(row), p.file};
         },
         [&](int, const FoundFile&, const Read& r) {

@@ -64,7 +64,7 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
         bool last = false;  // the source ended while it was filled
     };
     struct Slot {
-        std::atomic<int> free{0};   // the number of the batch that may be put here next
+        std::atomic<int> free{0};    // the number of the batch that may be put here next
         std::atomic<int> ready{-1};  // the number of the batch that waits here
         Batch batch;
         int maker = 0;
@@ -78,7 +78,7 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
         ring[size_t(s)].free.store(s, std::memory_order_relaxed);
     std::vector<Spent> spent(static_cast<size_t>(jobs));
     std::vector<std::atomic<int>> pending(static_cast<size_t>(jobs));  // by maker: claimed, not yet taken
-    std::mutex sourceLock;  // next() and the batches' numbers
+    std::mutex sourceLock;                                             // next() and the batches' numbers
     int claimed = 0;
     bool end = false;
 

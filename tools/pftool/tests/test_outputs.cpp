@@ -88,8 +88,8 @@ TEST_F(Batch, ReportsIntoOneFolderFlushItOnceAndClaimNothingItDidNotMakeLast)
         QString inject;
         int exitCode, written;
     };
-    for (const Case& c : {Case{QStringLiteral("trace=fsync,fdatasync"), 0, 3},
-                          Case{QStringLiteral("inject=fsync:error=EIO"), 1, 0}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("trace=fsync,fdatasync"), 0, 3}, Case{QStringLiteral("inject=fsync:error=EIO"), 1, 0}}) {
         SCOPED_TRACE(c.inject.toStdString());
         const QString trace = dir.filePath(QStringLiteral("trace"));
         QProcess p;
