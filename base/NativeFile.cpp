@@ -139,9 +139,8 @@ std::optional<QString> RegularFile::open(const NativePath& path)
         return SystemErrorText(EISDIR);
     if (!S_ISREG(st.st_mode))
         return kNotRegularFile;
-    // A regular file never blocks, but reads without the flag are the ordinary ones.
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        return SystemErrorText(errno);
+    // The flag stays: a regular file's reads do not block anyway, and two calls fewer a
+    // file count when a folder of them is read (read() takes it off should one not).
     size_ = qint64(st.st_size);
     id_ = IdOf(st);
     return std::nullopt;
@@ -149,6 +148,7 @@ std::optional<QString> RegularFile::open(const NativePath& path)
 
 std::optional<QString> RegularFile::read(qint64 n, QByteArray& out)
 {
+    bool blocking = false;
     while (n > 0) {
         const qsizetype at = out.size();
         const qsizetype want = qsizetype(std::min<qint64>(n, 1 << 24));
@@ -159,6 +159,11 @@ std::optional<QString> RegularFile::read(qint64 n, QByteArray& out)
             out.resize(at);
             if (e == EINTR)
                 continue;
+            if (e == EAGAIN && !blocking) {
+                blocking = true;
+                if (fcntl(int(handle_), F_SETFL, fcntl(int(handle_), F_GETFL) & ~O_NONBLOCK) == 0)
+                    continue;
+            }
             return SystemErrorText(e);
         }
         out.resize(at + got);

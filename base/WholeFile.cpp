@@ -156,7 +156,7 @@ struct StagedFile::Impl {
         return std::nullopt;
     }
 
-    std::optional<Error> putInPlace()
+    std::optional<Error> putInPlace(bool flushFolder)
     {
         if (auto e = checkTarget())
             return e;
@@ -164,13 +164,30 @@ struct StagedFile::Impl {
             return failedErrno();
         close(fd);
         fd = -1;
-        // The new name lasts only once the folder is on disk. Some file systems
-        // cannot flush a folder; that is no failure of the write.
-        if (fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
+        if (flushFolder && !FlushedFolder(dir))
             return failedErrno();
         return std::nullopt;
     }
+
+    // The new name lasts only once the folder is on disk. Some file systems cannot
+    // flush a folder; that is no failure of the write.
+    static bool FlushedFolder(int folder)
+    {
+        return fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EROFS;
+    }
 };
+
+std::optional<QString> FlushFolder(const QString& folder)
+{
+    const int dir = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = dir >= 0 && StagedFile::Impl::FlushedFolder(dir);
+    const int error = errno;
+    if (dir >= 0)
+        close(dir);
+    if (flushed)
+        return std::nullopt;
+    return SystemErrorText(error) + u'.';
+}
 
 Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
 {
@@ -279,7 +296,7 @@ struct StagedFile::Impl {
 
     std::optional<Error> flush() const { return FlushFileBuffers(h) ? std::nullopt : std::optional(failedLast()); }
 
-    std::optional<Error> putInPlace()
+    std::optional<Error> putInPlace(bool)  // written through: the new name lasts already
     {
         if (auto e = checkTarget())
             return e;
@@ -315,6 +332,8 @@ Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
     return StagedFile(std::move(d));
 }
 
+std::optional<QString> FlushFolder(const QString&) { return std::nullopt; }
+
 #endif
 
 StagedFile::StagedFile(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
@@ -326,7 +345,16 @@ std::optional<Error> StagedFile::commit()
 {
     if (!d_)
         return std::nullopt;
-    auto e = d_->putInPlace();
+    auto e = d_->putInPlace(true);
+    d_.reset();
+    return e;
+}
+
+std::optional<Error> StagedFile::commitUnflushed()
+{
+    if (!d_)
+        return std::nullopt;
+    auto e = d_->putInPlace(false);
     d_.reset();
     return e;
 }

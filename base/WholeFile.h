@@ -34,6 +34,10 @@ public:
     // Puts the file in place and flushes its folder. After a failure the previous
     // file is as it was, unless the folder's flush failed after the rename.
     std::optional<Error> commit();
+    // Puts the file in place and leaves its folder to FlushFolder(), which makes the
+    // new name last: many files written into one folder flush it once. Until that
+    // flush has succeeded, the file is not to be called written.
+    std::optional<Error> commitUnflushed();
 
     struct Impl;
 
@@ -45,6 +49,10 @@ private:
 
 Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce);
 Result<StagedFile> StageWholeFile(const QString& path, const QByteArray& bytes);
+
+// Makes the names that commitUnflushed() put into `folder` last; why not, as the
+// reason of kMsgCannotWrite for each of those files.
+std::optional<QString> FlushFolder(const QString& folder);
 
 // Stage and commit at once.
 std::optional<Error> WriteWholeFile(const QString& path, const QByteArray& bytes);

@@ -14,15 +14,15 @@
 
 namespace {
 
-// A file's part of the output, made in the thread that checked it; with what is
-// needed to make it again when it turns out to repeat an earlier profile.
+// A file's part of the output, made in the thread that checked it; and, for a
+// profile with an INN, the part it has when it repeats an earlier profile, all but
+// the earlier file's name.
 struct FileResult {
     bool ok = false;
     QByteArray text;
-    QString key;  // INN, year and period; empty for a file that is no profile or has no INN
-    bool read = false;
-    ProfileLayout layout = ProfileLayout::Current;
-    QList<Problem> problems;
+    QString key;                        // INN, year and period; empty for a file that is no profile or has no INN
+    QByteArray repeatHead, repeatTail;  // around the earlier file's name
+    QByteArray nameInReason;            // this file's name as a reason in the output shows it
 };
 
 // Two profiles of one enterprise for one period: the later one is named.
@@ -32,6 +32,14 @@ QString DuplicateKey(const TProfileRec& rec)
     if (inn.isEmpty())
         return {};
     return inn + u'\n' + QString::number(rec.Year) + u'\n' + QString::number(rec.Period > 1 ? 1 : rec.Period);
+}
+
+Problem RepeatProblem(const TProfileRec& rec, const QString& first)
+{
+    const int period = rec.Period > 1 ? 1 : rec.Period;
+    return {QStringLiteral("ИНН"),
+            QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
+                .arg(GetText(rec.Inn).trimmed(), QString::number(rec.Year), PeriodItems().at(period).trimmed(), first)};
 }
 
 void Put(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, bytes.size(), stdout); }
@@ -98,40 +106,50 @@ int CmdCheck(const Args& args)
             Put(bytes);
     };
     int failed = 0;
-    std::unordered_map<QString, QString> firstOf;  // duplicate key → the first file of it
+    std::unordered_map<QString, QByteArray> firstOf;  // duplicate key → the first file of it
     if (o.json)
         put("[");
     const int n = ParallelInOrderOf<FileResult>(
-        [&] { return walk.next(); }, JobCount(o), 32, 8,
-        [&](const InputPath& f) {
+        [&] { return walk.nextFound(); }, JobCount(o), 32, 8,
+        [&](const FoundFile& found) {
+            const InputPath f = found.path();
             const ReadProfile p = ReadAnyProfile(f.path);
-            const QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
-                                                 : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
-            return FileResult{problems.isEmpty(),
-                              o.json ? JsonElement(f.shown, p.ok, p.layout, problems) : ProblemLines(f.shown, problems),
-                              p.ok ? DuplicateKey(p.rec) : QString(),
-                              p.ok,
-                              p.layout,
-                              problems};
-        },
-        [&](int i, const InputPath& f, FileResult& r) {
+            QList<Problem> problems = p.ok ? CheckRecord(p.rec, p.layout, today, known, dates)
+                                           : QList<Problem>{{QStringLiteral("Файл"), p.reason}};
+            auto output = [&](const QList<Problem>& all) {
+                return o.json ? JsonElement(f.shown, p.ok, p.layout, all) : ProblemLines(f.shown, all);
+            };
+            FileResult r{problems.isEmpty(), output(problems), p.ok ? DuplicateKey(p.rec) : QString(), {}, {}, {}};
             if (!r.key.isEmpty()) {
-                const auto [first, added] = firstOf.try_emplace(r.key, f.shown);
-                if (!added) {
-                    const QStringList parts = r.key.split(u'\n');
-                    r.problems << Problem{
-                        QStringLiteral("ИНН"),
-                        QStringLiteral("тот же ИНН %1, год %2 и период «%3», что и в %4")
-                            .arg(parts[0], parts[1], PeriodItems().at(parts[2].toInt()).trimmed(), first->second)};
-                    r.ok = false;
-                    r.text = o.json ? JsonElement(f.shown, r.read, r.layout, r.problems)
-                                    : ProblemLines(f.shown, r.problems);
-                }
+                // The earlier file's name, unknown here, stands last in the output.
+                const QString mark(u'\uFFFF');
+                problems << RepeatProblem(p.rec, mark);
+                r.repeatHead = output(problems);
+                const qsizetype at = r.repeatHead.lastIndexOf(mark.toUtf8());
+                r.repeatTail = r.repeatHead.sliced(at + mark.toUtf8().size());
+                r.repeatHead.truncate(at);
+                r.nameInReason = o.json ? JsonQuote(f.shown).chopped(1).sliced(1) : f.shown.toUtf8();
             }
-            failed += !r.ok;
+            return r;
+        },
+        [&](int i, const FoundFile&, const FileResult& r) {
+            // Put in pieces: what one thread allocates is best freed by it.
+            const QByteArray* earlier = nullptr;
+            if (!r.key.isEmpty()) {
+                const auto [first, added] = firstOf.try_emplace(r.key, r.nameInReason);
+                if (!added)
+                    earlier = &first->second;
+            }
+            failed += !r.ok || earlier;
             if (o.json && i > 0)
                 put(",");
-            put(r.text);
+            if (earlier) {
+                put(r.repeatHead);
+                put(*earlier);
+                put(r.repeatTail);
+            } else {
+                put(r.text);
+            }
         },
         WalkProgress());
     FinishProgress(n);

@@ -74,16 +74,37 @@ std::optional<Error> LoadTemplate(const Arg& path, Template& t)
 // Safe to run on several threads at once: each call has its own copy, and the
 // renderer draws with the calling thread's own font map.
 // What of the template cannot be computed or printed goes to `warnings`, when given.
-std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDateTime& now,
-                            const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
-                            QStringList* warnings = nullptr)
+Profile FormOf(const ProfileReadResult& read)
 {
     Profile form;
     if (read.layout == ProfileLayout::Current)
         RecordToForm(read.rec, form);
     else
         RecordToForm(read.old, form);
-    return ExportReport(wb, form, now, ReportOutput{pdfPath, xlsxPath, options, warnings});
+    return form;
+}
+
+std::optional<Error> Render(const ProfileReadResult& read, xlsx::Workbook& wb, const QDateTime& now,
+                            const pdf::RenderOptions& options, const QString& pdfPath, const QString& xlsxPath,
+                            QStringList* warnings = nullptr)
+{
+    return ExportReport(wb, FormOf(read), now, ReportOutput{pdfPath, xlsxPath, options, warnings});
+}
+
+// The same into a folder of many: the PDF is on disk, its name in the folder but
+// not yet lasting; the caller flushes the folder once for all of them.
+std::optional<Error> RenderIntoFolder(const ProfileReadResult& read, xlsx::Workbook& wb,
+                                      const pdf::RenderOptions& options, const QString& pdfPath, QStringList* warnings)
+{
+    if (auto e = FillReport(wb, FormOf(read), options.now, warnings))
+        return e;
+    const Result<QByteArray> bytes = pdf::RenderPdf(wb, options, warnings);
+    if (!bytes.ok())
+        return bytes.error();
+    auto staged = StageWholeFile(pdfPath, bytes.value());
+    if (!staged.ok())
+        return staged.error();
+    return staged->commitUnflushed();
 }
 
 int Single(const BatchOptions& o, Template& t)
@@ -240,10 +261,15 @@ int ToFolder(const BatchOptions& o, const Template& t)
             const ProfileReadResult read = ReadProfileFile(in.files[size_t(i)].path);
             if (!read.ok())
                 return Error{ReadFailureReason(read)};
-            return Render(read, *t.parsed->copy(), options.now, options, pdf, {}, i == first ? &warnings : nullptr);
+            return RenderIntoFolder(read, *t.parsed->copy(), options, pdf, i == first ? &warnings : nullptr);
         },
         ProgressReporter(n));
     FinishProgress(n);
+    // No PDF is told written before its name lasts.
+    bool renamed = false;
+    for (int i = 0; i < n; ++i)
+        renamed = renamed || (!pdfNames[i].isEmpty() && !errors[i]);
+    const std::optional<QString> unflushed = renamed ? FlushFolder(outDir.path()) : std::nullopt;
     for (const QString& w : warnings)
         PrintProblem(t.path, w);
 
@@ -251,8 +277,10 @@ int ToFolder(const BatchOptions& o, const Template& t)
     for (int i = 0; i < n; ++i) {
         if (pdfNames[i].isEmpty())
             continue;
-        if (errors[i]) {
-            PrintProblem(in.files[size_t(i)].shown, errors[i]->message);
+        if (errors[i] || unflushed) {
+            PrintProblem(in.files[size_t(i)].shown,
+                         errors[i] ? errors[i]->message
+                                   : kMsgCannotWrite.arg(outDir.filePath(pdfNames[i]), *unflushed));
             ++failed;
             continue;
         }

@@ -144,6 +144,7 @@ int CmdSummary(const Args& given)
     // Each row is made where its file is read, in the form the output takes: the
     // profile itself is not kept, and the rows wait in the table's temporary files.
     struct Read {
+        QString shown;    // the file as messages name it
         QString problem;  // why it is skipped
         int district = 0;
         QByteArray bytes;
@@ -157,20 +158,21 @@ int CmdSummary(const Args& given)
     std::optional<Error> failure;
     QList<std::pair<QString, QString>> skipped;  // file, why
     const int n = ParallelInOrderOf<Read>(
-        [&] { return walk.next(); }, JobCount(o), 32, 8,
-        [&](const InputPath& f) {
+        [&] { return walk.nextFound(); }, JobCount(o), 32, 8,
+        [&](const FoundFile& found) {
+            InputPath f = found.path();
             const ReadProfile p = ReadAnyProfile(f.path);
             if (!p.ok)
-                return Read{p.reason, 0, {}, {}, p.file};
+                return Read{std::move(f.shown), p.reason, 0, {}, {}, p.file};
             const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
-            return Read{
-                {}, row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row), SummaryAmounts(row), p.file};
+            return Read{std::move(f.shown),  {},    row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row),
+                        SummaryAmounts(row), p.file};
         },
-        [&](int, const InputPath& f, const Read& r) {
+        [&](int, const FoundFile&, const Read& r) {
             if (outputId && r.file == *outputId)
-                outputIsInput = f.shown;
+                outputIsInput = r.shown;
             if (!r.problem.isEmpty())
-                skipped.append({f.shown, r.problem});
+                skipped.append({r.shown, r.problem});
             else if (!failure && !outputIsInput)
                 failure = table.add(r.district, r.bytes, r.amounts);
         },

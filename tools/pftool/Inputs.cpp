@@ -6,6 +6,10 @@
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -136,7 +140,82 @@ std::optional<QString> IsFolder(const NativePath& path, bool& folder)
 
 }  // namespace
 
-std::optional<InputPath> InputWalk::next()
+struct InputWalk::Listing {
+    Name dir;
+    std::optional<QString> error;
+    std::vector<Entry> entries;
+    bool done = false;
+
+    void list()
+    {
+        error = ListFolder(dir, entries);
+        if (error)
+            entries.clear();
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    }
+};
+
+// One thread that lists the folders asked for, in the order asked.
+class InputWalk::Lister {
+public:
+    Lister() : thread_([this] { run(); }) {}
+    ~Lister()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    std::shared_ptr<Listing> add(Name dir)
+    {
+        auto l = std::make_shared<Listing>();
+        l->dir = std::move(dir);
+        {
+            std::lock_guard lock(m_);
+            queue_.push_back(l);
+        }
+        cv_.notify_all();
+        return l;
+    }
+    void wait(const Listing& l)
+    {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return l.done; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_)
+                return;
+            const std::shared_ptr<Listing> l = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            l->list();
+            lock.lock();
+            l->done = true;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<Listing>> queue_;
+    bool stop_ = false;
+    std::thread thread_;  // last: started once the rest is made
+};
+
+InputWalk::InputWalk(std::vector<InputPath> paths) : paths_(std::move(paths)) {}
+InputWalk::~InputWalk() = default;
+
+InputPath FoundFile::path() const { return name.empty() ? *dir : Child(*dir, name); }
+
+std::optional<FoundFile> InputWalk::nextFound()
 {
     for (;;) {
         while (!levels_.empty()) {
@@ -145,11 +224,18 @@ std::optional<InputPath> InputWalk::next()
                 levels_.pop_back();
                 continue;
             }
-            const Entry& e = top.entries[top.next++];
-            InputPath child = Child(top.dir, e.name);
+            const size_t at = top.next++;
+            Entry& e = top.entries[at];
             if (!e.folder)
-                return child;
-            enter(std::move(child));  // may grow levels_: `top` is no longer to be used
+                return FoundFile{top.dir, std::move(e.name)};
+            std::shared_ptr<Listing> listed;
+            if (!top.ahead.empty() && top.ahead.front().first == at) {
+                listed = std::move(top.ahead.front().second);
+                top.ahead.erase(top.ahead.begin());
+            }
+            listAhead(top);
+            InputPath child = Child(*top.dir, e.name);
+            enter(std::move(child), std::move(listed));  // may grow levels_: `top` is no longer to be used
         }
         if (given_ == paths_.size())
             return std::nullopt;
@@ -158,21 +244,47 @@ std::optional<InputPath> InputWalk::next()
         if (const auto why = IsFolder(p.path, folder))
             problems_ << QStringLiteral("%1: %2").arg(p.shown, *why);
         else if (folder)
-            enter(std::move(p));
-        else
-            return std::move(p);  // read errors are reported by the reader
+            enter(std::move(p), nullptr);
+        else  // read errors are reported by the reader
+            return FoundFile{std::make_shared<const InputPath>(std::move(p)), {}};
     }
 }
 
-void InputWalk::enter(InputPath dir)
+std::optional<InputPath> InputWalk::next()
 {
-    std::vector<Entry> entries;
-    if (const auto why = ListFolder(dir.path.native(), entries)) {
-        problems_ << QStringLiteral("%1: не удается прочитать папку: %2").arg(dir.shown, *why);
+    auto found = nextFound();
+    return found ? std::optional(found->path()) : std::nullopt;
+}
+
+void InputWalk::enter(InputPath dir, std::shared_ptr<Listing> listed)
+{
+    if (listed) {
+        lister_->wait(*listed);
+    } else {
+        listed = std::make_shared<Listing>();
+        listed->dir = dir.path.native();
+        listed->list();
+    }
+    if (listed->error) {
+        problems_ << QStringLiteral("%1: не удается прочитать папку: %2").arg(dir.shown, *listed->error);
         return;
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    levels_.push_back({std::move(dir), std::move(entries)});
+    levels_.push_back({std::make_shared<const InputPath>(std::move(dir)), std::move(listed->entries), 0, 0, {}});
+    listAhead(levels_.back());
+}
+
+// The next two subfolders of a level are listed while its files are read.
+void InputWalk::listAhead(Level& level)
+{
+    constexpr size_t kAhead = 2;
+    while (level.ahead.size() < kAhead && level.scheduled < level.entries.size()) {
+        const size_t at = level.scheduled++;
+        if (at < level.next || !level.entries[at].folder)
+            continue;
+        if (!lister_)
+            lister_ = std::make_unique<Lister>();
+        level.ahead.emplace_back(at, lister_->add(Child(*level.dir, level.entries[at].name).path.native()));
+    }
 }
 
 Inputs CollectInputs(const std::vector<InputPath>& paths)

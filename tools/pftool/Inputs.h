@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,13 +26,28 @@ struct Inputs {
     QStringList problems;          // "путь: причина" for paths that could not be used
 };
 
+// A file as the walk finds it: its folder, shared by the folder's files, and its name
+// (none for a file given as it is). The whole path is made by whoever reads it, so
+// that a walk shared by many readers does little while they wait for it.
+struct FoundFile {
+    std::shared_ptr<const InputPath> dir;
+    NativePath::string_type name;
+    InputPath path() const;
+};
+
 // The files that paths name, found one by one as they are asked for, in the order
 // given and each folder's files sorted by name: only the folders on the way down to
-// the current one are listed at a time, so a walk of millions keeps no list of them.
+// the current one are listed at a time, and the next few of their subfolders ahead
+// of time on a thread of the walk's own, so a walk of millions keeps no list of them
+// and its readers seldom wait for a listing.
 class InputWalk {
 public:
-    explicit InputWalk(std::vector<InputPath> paths) : paths_(std::move(paths)) {}
+    explicit InputWalk(std::vector<InputPath> paths);
+    ~InputWalk();
+    InputWalk(const InputWalk&) = delete;
+    InputWalk& operator=(const InputWalk&) = delete;
     // The next file to read; nothing at the end.
+    std::optional<FoundFile> nextFound();
     std::optional<InputPath> next();
     const QStringList& problems() const { return problems_; }  // in the order met
 
@@ -40,14 +56,21 @@ public:
         bool folder;
     };
 
+    struct Listing;  // a folder's sorted entries, or why it could not be read
+    class Lister;
+
 private:
     struct Level {  // a folder on the way down, its entries sorted
-        InputPath dir;
+        std::shared_ptr<const InputPath> dir;
         std::vector<Entry> entries;
         size_t next = 0;
+        size_t scheduled = 0;                                            // entries looked at for listing ahead
+        std::vector<std::pair<size_t, std::shared_ptr<Listing>>> ahead;  // by entry, in order
     };
-    void enter(InputPath dir);
+    void enter(InputPath dir, std::shared_ptr<Listing> listed);
+    void listAhead(Level& level);
 
+    std::unique_ptr<Lister> lister_;
     std::vector<InputPath> paths_;
     size_t given_ = 0;
     std::vector<Level> levels_;

@@ -37,14 +37,19 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
 // Runs work(item) on `jobs` threads for each item that next() gives (an optional;
 // nothing at the end) and hands each to take(i, item, result) on the calling thread,
 // in the order given, as soon as it and all before it are done. Items go to the
-// threads `batch` at a time, so that small ones meet at the lock once per batch, and
+// threads `batch` at a time, so that small ones meet at a lock once per batch, and
 // next() is called under that lock: a walk may find them while the first are read.
-// The threads run at most `ahead` batches each ahead of `take`, so memory stays
-// bounded however many items there are, and a thread that falls behind holds the
-// others up only once they are that far ahead. A batch taken goes back to the thread
-// that made it to be freed: freed on the calling thread, each of its blocks would wait
-// for the lock of the maker's allocator arena. `progress` is called on the calling
-// thread. Returns the number of items.
+// Each thread has at most `ahead` batches made or being made that are not yet taken,
+// so memory stays bounded however many items there are, and so does each thread's
+// allocator arena, whose touched pages would otherwise creep up with the rare moments
+// one thread holds many; a thread that falls behind holds the others up only once
+// they are that far ahead. Finished batches wait in a ring, each batch in its own
+// place. The calling thread
+// takes no lock the threads contend for: a place is handed over by its own atomic
+// counters, and a thread sleeps only while its place is still taken. A batch taken
+// goes back to the thread that made it to be freed: freed on the calling thread, each
+// of its blocks would wait for the lock of the maker's allocator arena. `progress` is
+// called on the calling thread. Returns the number of items.
 template <class R, class Next, class Work, class Take>
 int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take take,
                       const std::function<void(int)>& progress = {})
@@ -56,54 +61,71 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     struct Batch {
         std::vector<Item> items;
         std::vector<R> results;
+        bool last = false;  // the source ended while it was filled
     };
     struct Slot {
+        std::atomic<int> free{0};    // the number of the batch that may be put here next
+        std::atomic<int> ready{-1};  // the number of the batch that waits here
         Batch batch;
         int maker = 0;
-        bool ready = false;
+    };
+    struct Spent {  // batches taken, to be freed by their maker
+        std::mutex m;
+        std::vector<Batch> batches;
     };
     std::vector<Slot> ring(static_cast<size_t>(window));
-    std::vector<std::vector<Batch>> spent(static_cast<size_t>(jobs));  // by maker
-    std::mutex m;
-    std::condition_variable readyCv, freeCv;
-    int claimed = 0, taken = 0;
+    for (int s = 0; s < window; ++s)
+        ring[size_t(s)].free.store(s, std::memory_order_relaxed);
+    std::vector<Spent> spent(static_cast<size_t>(jobs));
+    std::vector<std::atomic<int>> pending(static_cast<size_t>(jobs));  // by maker: claimed, not yet taken
+    std::mutex sourceLock;                                             // next() and the batches' numbers
+    int claimed = 0;
     bool end = false;
 
+    auto waitFor = [](std::atomic<int>& counter, int value) {
+        for (int now; (now = counter.load(std::memory_order_acquire)) != value;)
+            counter.wait(now, std::memory_order_acquire);
+    };
     auto run = [&](int self) {
         for (;;) {
-            int b;
+            for (int now; (now = pending[size_t(self)].load(std::memory_order_acquire)) >= std::max(1, ahead);)
+                pending[size_t(self)].wait(now, std::memory_order_acquire);
+            pending[size_t(self)].fetch_add(1, std::memory_order_relaxed);
             Batch mine;
-            std::vector<Batch> toFree;
+            int b;
             {
-                std::unique_lock lock(m);
-                freeCv.wait(lock, [&] { return end || claimed < taken + window; });
-                toFree.swap(spent[size_t(self)]);
-                for (int k = 0; !end && k < kBatch; ++k) {
-                    if (auto item = next())
+                std::lock_guard lock(sourceLock);
+                if (end)
+                    return;
+                for (int k = 0; k < kBatch; ++k) {
+                    if (auto item = next()) {
                         mine.items.push_back(std::move(*item));
-                    else
-                        end = true;
+                    } else {
+                        end = mine.last = true;
+                        break;
+                    }
                 }
-                b = claimed;
-                claimed += !mine.items.empty();
+                b = claimed++;
             }
-            toFree.clear();
-            if (mine.items.empty()) {
-                freeCv.notify_all();  // the others wait for nothing more
-                readyCv.notify_one();
-                return;
+            {
+                std::vector<Batch> toFree;
+                {
+                    std::lock_guard lock(spent[size_t(self)].m);
+                    toFree.swap(spent[size_t(self)].batches);
+                }
             }
             mine.results.reserve(mine.items.size());
             for (const Item& item : mine.items)
                 mine.results.push_back(work(item));
-            {
-                std::lock_guard lock(m);
-                Slot& slot = ring[size_t(b % window)];
-                slot.batch = std::move(mine);
-                slot.maker = self;
-                slot.ready = true;
-            }
-            readyCv.notify_one();
+            Slot& slot = ring[size_t(b % window)];
+            waitFor(slot.free, b);
+            const bool last = mine.last;
+            slot.batch = std::move(mine);
+            slot.maker = self;
+            slot.ready.store(b, std::memory_order_release);
+            slot.ready.notify_all();
+            if (last)
+                return;
         }
     };
     std::vector<std::thread> threads;
@@ -113,29 +135,26 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     int done = 0;
     for (int b = 0;; ++b) {
         Slot& slot = ring[size_t(b % window)];
-        Batch got;
-        int maker;
-        {
-            std::unique_lock lock(m);
-            readyCv.wait(lock, [&] { return slot.ready || (end && b == claimed); });
-            if (!slot.ready)
-                break;
-            got = std::move(slot.batch);
-            maker = slot.maker;
-            slot.ready = false;
-            ++taken;
-        }
-        freeCv.notify_one();
+        waitFor(slot.ready, b);
+        Batch got = std::move(slot.batch);
+        const int maker = slot.maker;
+        slot.free.store(b + window, std::memory_order_release);
+        slot.free.notify_all();
         for (size_t k = 0; k < got.items.size(); ++k)
             take(done + int(k), got.items[k], got.results[k]);
         const int before = done;
         done += int(got.items.size());
+        const bool last = got.last;
         {
-            std::lock_guard lock(m);
-            spent[size_t(maker)].push_back(std::move(got));
+            std::lock_guard lock(spent[size_t(maker)].m);
+            spent[size_t(maker)].batches.push_back(std::move(got));
         }
+        pending[size_t(maker)].fetch_sub(1, std::memory_order_release);
+        pending[size_t(maker)].notify_one();
         if (progress && before / 64 != done / 64)
             progress(done);
+        if (last)
+            break;
     }
     for (auto& t : threads)
         t.join();

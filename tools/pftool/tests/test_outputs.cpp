@@ -74,4 +74,44 @@ TEST_F(Batch, AFailedFlushLeavesTheOldOutputAndFails)
             << "no temporary left";
     }
 }
+// PDFs written into one folder: each is flushed before its rename, the folder once after
+// them all; when that flush fails, none of them is told written and the run fails.
+TEST_F(Batch, ReportsIntoOneFolderFlushItOnceAndClaimNothingItDidNotMakeLast)
+{
+    if (!CanInjectFaults())
+        GTEST_SKIP() << "no strace";
+    put(QStringLiteral("in/a.pf"), goodProfile(4, QStringLiteral("Ромашка"), 10).bytes);
+    put(QStringLiteral("in/b.pf"), goodProfile(5, QStringLiteral("Север"), 10).bytes);
+    put(QStringLiteral("in/c.pf"), goodProfile(6, QStringLiteral("Юг"), 10).bytes);
+    const QString print = dir.filePath(QStringLiteral("print"));
+    struct Case {
+        QString inject;
+        int exitCode, written;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("trace=fsync,fdatasync"), 0, 3}, Case{QStringLiteral("inject=fsync:error=EIO"), 1, 0}}) {
+        SCOPED_TRACE(c.inject.toStdString());
+        const QString trace = dir.filePath(QStringLiteral("trace"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        AllowUnderStrace(env);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                           QStringLiteral("-e"), c.inject, BinaryPath(QStringLiteral("pftool")),
+                                           QStringLiteral("report"), dir.filePath(QStringLiteral("in")),
+                                           QStringLiteral("-o"), print, QStringLiteral("--jobs"), QStringLiteral("3")});
+        ASSERT_TRUE(p.waitForFinished(240000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_EQ(out.count(QStringLiteral(".pdf\n")), c.written) << out.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("ошибка ввода-вывода")), 3 - c.written) << err.toStdString();
+        if (c.written) {
+            const QString calls = QString::fromUtf8(FileBytes(trace));
+            EXPECT_EQ(calls.count(QStringLiteral("fdatasync(")), 3) << calls.toStdString();
+            EXPECT_EQ(calls.count(QStringLiteral(" fsync(")), 1) << calls.toStdString();
+        }
+        QDir(print).removeRecursively();
+    }
+}
 #endif
