@@ -153,10 +153,17 @@ Geometry Measure(const Sheet& sh, const Styles& styles, const Range& area, doubl
     for (int c = 1; c <= g.lastCol; ++c)
         g.colX[c + 1] = g.colX[c] + ColumnPt(sh, sh.col(c), mdw);
     g.rowY.assign(g.lastRow + 2, 0);
-    std::vector<double> heights(g.lastRow + 1, sh.defaultRowHeight);
+    // LibreOffice prints a custom or the default height in whole pixels of 96 dpi, the
+    // fraction cut off; a height the row states without calling it custom (as
+    // LibreOffice writes rows) prints as it stands.
+    const auto pixels = [](double pt) { return std::floor(pt / 0.75 + 1e-6) * 0.75; };
+    std::vector<double> heights(g.lastRow + 1, pixels(sh.defaultRowHeight));
     for (auto it = sh.rowInfo.begin(); it != sh.rowInfo.end() && it->first <= g.lastRow; ++it) {
         const RowInfo& ri = it->second;
-        heights[it->first] = ri.hidden ? 0 : ri.height >= 0 ? ri.height : sh.defaultRowHeight;
+        heights[it->first] = ri.hidden         ? 0
+                             : ri.height < 0   ? pixels(sh.defaultRowHeight)
+                             : ri.customHeight ? pixels(ri.height)
+                                               : ri.height;
     }
     // Rows without a height of their own grow to their text, never shrink.
     for (auto it = sh.rows.lower_bound(area.r1); it != sh.rows.end() && it->first <= g.lastRow; ++it) {

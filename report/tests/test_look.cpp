@@ -101,6 +101,39 @@ TEST_F(LookTest, ColumnEdgesStandWhereLibreOfficePrintsThem)
     }
 }
 
+TEST_F(LookTest, RowEdgesStandWhereLibreOfficePrintsThem)
+{
+    // A word in each of rows 1-4 under the default height, a custom one and one LibreOffice
+    // wrote itself; LibreOffice's distance from one word to the next, in points.
+    struct Case {
+        const char* format;
+        const char* row;  // the attributes every row states
+        double libreOffice;
+    };
+    const Case cases[] = {
+        {"defaultRowHeight=\"16\"", "", 15.75},
+        {"defaultRowHeight=\"13.5\"", "ht=\"20.1\" customHeight=\"1\"", 19.5},
+        {"defaultRowHeight=\"16\"", "ht=\"16\" customHeight=\"false\"", 16},
+    };
+    for (const Case& c : cases) {
+        QByteArray rows;
+        for (int r = 1; r <= 4; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\" " + c.row + ">" +
+                    InlineCell(r, r, QStringLiteral("Y%1").arg(r)) + "</row>";
+        auto wb = Book(StylesWith("<font><sz val=\"10\"/><name val=\"Arial\"/></font>"),
+                       QByteArray("<sheetFormatPr ") + c.format + "/><sheetData>" + rows + "</sheetData>");
+        ASSERT_TRUE(wb);
+        const auto words = PdfWords(Print(*wb));
+        REQUIRE_WORDS(words);
+        for (int r = 2; r <= 4; ++r) {
+            const auto above = FindWord(*words, QStringLiteral("Y%1").arg(r - 1));
+            const auto w = FindWord(*words, QStringLiteral("Y%1").arg(r));
+            ASSERT_TRUE(above && w) << c.row << " " << r;
+            EXPECT_NEAR(w->y0 - above->y0, c.libreOffice, 0.01) << c.format << " " << c.row << ": row " << r;
+        }
+    }
+}
+
 namespace {
 
 // Default geometry with Arial 10: margins 0.7" and 0.75", columns of 48.15 pt, rows of 15 pt.
