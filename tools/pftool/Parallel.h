@@ -10,6 +10,40 @@
 #include <thread>
 #include <vector>
 
+// A number one thread moves on and another sleeps on until it reaches a value, each
+// with a lock of its own. Not std::atomic's wait: where the system has no futex
+// (MinGW's library) a waiter slept through its wake-up, and the work never ended.
+class Turn {
+public:
+    void set(int value)
+    {
+        {
+            std::lock_guard lock(m_);
+            value_ = value;
+        }
+        cv_.notify_all();
+    }
+    void add(int delta)
+    {
+        {
+            std::lock_guard lock(m_);
+            value_ += delta;
+        }
+        cv_.notify_all();
+    }
+    template <class Ok>
+    void waitUntil(Ok ok)
+    {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [&] { return ok(value_); });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int value_ = 0;
+};
+
 // Runs work(i) for i in [0, n) on `jobs` threads; results keep the input order.
 template <class R, class Work>
 std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(int)>& progress = {})
@@ -45,7 +79,7 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
 // one thread holds many; a thread that falls behind holds the others up only once
 // they are that far ahead. Finished batches wait in a ring, each batch in its own
 // place. The calling thread
-// takes no lock the threads contend for: a place is handed over by its own atomic
+// takes no lock the threads contend for: a place is handed over by its own
 // counters, and a thread sleeps only while its place is still taken. A batch taken
 // goes back to the thread that made it to be freed: freed on the calling thread, each
 // of its blocks would wait for the lock of the maker's allocator arena. `progress` is
@@ -64,8 +98,8 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
         bool last = false;  // the source ended while it was filled
     };
     struct Slot {
-        std::atomic<int> free{0};    // the number of the batch that may be put here next
-        std::atomic<int> ready{-1};  // the number of the batch that waits here
+        Turn free;   // the number of the batch that may be put here next
+        Turn ready;  // the number of the batch that waits here
         Batch batch;
         int maker = 0;
     };
@@ -74,23 +108,21 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
         std::vector<Batch> batches;
     };
     std::vector<Slot> ring(static_cast<size_t>(window));
-    for (int s = 0; s < window; ++s)
-        ring[size_t(s)].free.store(s, std::memory_order_relaxed);
+    for (int s = 0; s < window; ++s) {
+        ring[size_t(s)].free.set(s);
+        ring[size_t(s)].ready.set(-1);
+    }
     std::vector<Spent> spent(static_cast<size_t>(jobs));
-    std::vector<std::atomic<int>> pending(static_cast<size_t>(jobs));  // by maker: claimed, not yet taken
-    std::mutex sourceLock;                                             // next() and the batches' numbers
+    std::vector<Turn> pending(static_cast<size_t>(jobs));  // by maker: claimed, not yet taken
+    std::mutex sourceLock;                                 // next() and the batches' numbers
     int claimed = 0;
     bool end = false;
 
-    auto waitFor = [](std::atomic<int>& counter, int value) {
-        for (int now; (now = counter.load(std::memory_order_acquire)) != value;)
-            counter.wait(now, std::memory_order_acquire);
-    };
     auto run = [&](int self) {
         for (;;) {
-            for (int now; (now = pending[size_t(self)].load(std::memory_order_acquire)) >= std::max(1, ahead);)
-                pending[size_t(self)].wait(now, std::memory_order_acquire);
-            pending[size_t(self)].fetch_add(1, std::memory_order_relaxed);
+            const int most = std::max(1, ahead);
+            pending[size_t(self)].waitUntil([most](int n) { return n < most; });
+            pending[size_t(self)].add(1);
             Batch mine;
             int b;
             {
@@ -118,12 +150,11 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
             for (const Item& item : mine.items)
                 mine.results.push_back(work(item));
             Slot& slot = ring[size_t(b % window)];
-            waitFor(slot.free, b);
+            slot.free.waitUntil([b](int n) { return n == b; });
             const bool last = mine.last;
             slot.batch = std::move(mine);
             slot.maker = self;
-            slot.ready.store(b, std::memory_order_release);
-            slot.ready.notify_all();
+            slot.ready.set(b);
             if (last)
                 return;
         }
@@ -135,11 +166,10 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
     int done = 0;
     for (int b = 0;; ++b) {
         Slot& slot = ring[size_t(b % window)];
-        waitFor(slot.ready, b);
+        slot.ready.waitUntil([b](int n) { return n == b; });
         Batch got = std::move(slot.batch);
         const int maker = slot.maker;
-        slot.free.store(b + window, std::memory_order_release);
-        slot.free.notify_all();
+        slot.free.set(b + window);
         for (size_t k = 0; k < got.items.size(); ++k)
             take(done + int(k), got.items[k], got.results[k]);
         const int before = done;
@@ -149,8 +179,7 @@ int ParallelInOrderOf(Next next, int jobs, int batch, int ahead, Work work, Take
             std::lock_guard lock(spent[size_t(maker)].m);
             spent[size_t(maker)].batches.push_back(std::move(got));
         }
-        pending[size_t(maker)].fetch_sub(1, std::memory_order_release);
-        pending[size_t(maker)].notify_one();
+        pending[size_t(maker)].add(-1);
         if (progress && before / 64 != done / 64)
             progress(done);
         if (last)
