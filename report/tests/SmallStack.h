@@ -2,31 +2,81 @@
 // Runs a piece of a test on a thread with a 1 MB stack, the main thread's stack of a
 // Windows program, so that deep recursion fails here as it would there. A run that
 // never ends fails the test binary instead of hanging the suite.
+//
+// The system's own thread, joined until it has ended: QThread's wait returns once the
+// function is done, while the thread may still be leaving the libraries, and a process
+// that exits then never ends under wine.
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QThread>
-
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
-#include <memory>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 // A sanitizer's frames are several times larger than a release build's.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint kWindowsMainStack = 4u << 20;
+constexpr unsigned kWindowsMainStack = 4u << 20;
 #else
-constexpr uint kWindowsMainStack = 1u << 20;
+constexpr unsigned kWindowsMainStack = 1u << 20;
 #endif
 
-inline void RunOnSmallStack(std::function<void()> f, uint stackBytes = kWindowsMainStack)
+namespace small_stack {
+
+struct Run {
+    std::function<void()> f;
+};
+
+#ifdef _WIN32
+inline unsigned __stdcall Entry(void* run)
 {
-    std::unique_ptr<QThread> t(QThread::create(std::move(f)));
-    t->setStackSize(stackBytes);
-    t->start();
-    // Generous: what ends at all ends in milliseconds.
-    if (!t->wait(QDeadlineTimer(120000))) {
+    static_cast<Run*>(run)->f();
+    return 0;
+}
+#else
+inline void* Entry(void* run)
+{
+    static_cast<Run*>(run)->f();
+    return nullptr;
+}
+#endif
+
+// Generous: what ends at all ends in milliseconds.
+constexpr int kDeadlineSeconds = 120;
+
+}  // namespace small_stack
+
+inline void RunOnSmallStack(std::function<void()> f, unsigned stackBytes = kWindowsMainStack)
+{
+    small_stack::Run run{std::move(f)};
+    bool ended = false;
+#ifdef _WIN32
+    // As QThread asks for its stack: the size committed, the reservation at least that.
+    const auto h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, stackBytes, small_stack::Entry, &run, 0, nullptr));
+    ASSERT_NE(h, nullptr);
+    ended = WaitForSingleObject(h, small_stack::kDeadlineSeconds * 1000) == WAIT_OBJECT_0;
+    CloseHandle(h);
+#else
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackBytes);
+    pthread_t thread;
+    const int made = pthread_create(&thread, &attr, small_stack::Entry, &run);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(made, 0);
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += small_stack::kDeadlineSeconds;
+    ended = pthread_timedjoin_np(thread, nullptr, &until) == 0;
+#endif
+    if (!ended) {
         ADD_FAILURE() << "не закончилось за две минуты";
         std::fflush(stdout);
         std::_Exit(1);

@@ -3,11 +3,11 @@
 // read and printed, on a stack as small as a Windows main thread's.
 #include "report/pdf/PdfRender.h"
 #include "report/tests/BookBuilder.h"
+#include "report/tests/SmallStack.h"
 #include "report/xlsx/Formula.h"
 #include "report/xlsx/Limits.h"
 
 #include <QDate>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -288,13 +288,7 @@ constexpr int kDepth = 200000;
 QByteArray Nest(const QByteArray& tag) { return Repeat("<" + tag + ">", kDepth) + Repeat("</" + tag + ">", kDepth); }
 
 // Runs f on a thread with a stack of 1 MB, the main thread's on Windows.
-void OnSmallStack(const std::function<void()>& f)
-{
-    std::unique_ptr<QThread> t(QThread::create(f));
-    t->setStackSize(1u << 20);
-    t->start();
-    t->wait();
-}
+void OnSmallStack(const std::function<void()>& f) { RunOnSmallStack(f, 1u << 20); }
 
 }  // namespace
 
