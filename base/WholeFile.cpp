@@ -341,20 +341,11 @@ StagedFile::StagedFile(StagedFile&&) noexcept = default;
 StagedFile& StagedFile::operator=(StagedFile&&) noexcept = default;
 StagedFile::~StagedFile() = default;
 
-std::optional<Error> StagedFile::commit()
+std::optional<Error> StagedFile::putInPlace(bool flushFolder)
 {
     if (!d_)
         return std::nullopt;
-    auto e = d_->putInPlace(true);
-    d_.reset();
-    return e;
-}
-
-std::optional<Error> StagedFile::commitUnflushed()
-{
-    if (!d_)
-        return std::nullopt;
-    auto e = d_->putInPlace(false);
+    auto e = d_->putInPlace(flushFolder);
     d_.reset();
     return e;
 }

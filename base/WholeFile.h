@@ -33,16 +33,17 @@ public:
 
     // Puts the file in place and flushes its folder. After a failure the previous
     // file is as it was, unless the folder's flush failed after the rename.
-    std::optional<Error> commit();
+    std::optional<Error> commit() { return putInPlace(true); }
     // Puts the file in place and leaves its folder to FlushFolder(), which makes the
     // new name last: many files written into one folder flush it once. Until that
     // flush has succeeded, the file is not to be called written.
-    std::optional<Error> commitUnflushed();
+    std::optional<Error> commitUnflushed() { return putInPlace(false); }
 
     struct Impl;
 
 private:
     explicit StagedFile(std::unique_ptr<Impl> d);
+    std::optional<Error> putInPlace(bool flushFolder);
     friend Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce);
     std::unique_ptr<Impl> d_;
 };
