@@ -5,7 +5,10 @@
 //
 // The system's own thread, joined until it has ended: QThread's wait returns once the
 // function is done, while the thread may still be leaving the libraries, and a process
-// that exits then never ends under wine.
+// that exits then never ends under wine. On Windows the thread is made once and kept,
+// waiting for the next run: wine also hangs now and then when a process exits just after
+// a thread of its own has ended, while ending with a thread that waits is what every
+// program does.
 
 #include <gtest/gtest.h>
 
@@ -35,10 +38,35 @@ struct Run {
 };
 
 #ifdef _WIN32
-inline unsigned __stdcall Entry(void* run)
+struct Worker {
+    HANDLE work = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    Run* run = nullptr;
+};
+
+inline unsigned __stdcall Serve(void* worker)
 {
-    static_cast<Run*>(run)->f();
-    return 0;
+    auto* w = static_cast<Worker*>(worker);
+    for (;;) {
+        WaitForSingleObject(w->work, INFINITE);
+        w->run->f();
+        SetEvent(w->done);
+    }
+}
+
+// The kept thread, made by the first run with its stack size (every run asks for the same).
+inline Worker* KeptWorker(unsigned stackBytes)
+{
+    static Worker* const w = [stackBytes] {
+        auto* made = new Worker;
+        // As QThread asks for its stack: the size committed, the reservation at least that.
+        const auto h = _beginthreadex(nullptr, stackBytes, Serve, made, 0, nullptr);
+        if (h == 0)
+            return static_cast<Worker*>(nullptr);
+        CloseHandle(reinterpret_cast<HANDLE>(h));
+        return made;
+    }();
+    return w;
 }
 #else
 inline void* Entry(void* run)
@@ -58,11 +86,11 @@ inline void RunOnSmallStack(std::function<void()> f, unsigned stackBytes = kWind
     small_stack::Run run{std::move(f)};
     bool ended = false;
 #ifdef _WIN32
-    // As QThread asks for its stack: the size committed, the reservation at least that.
-    const auto h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, stackBytes, small_stack::Entry, &run, 0, nullptr));
-    ASSERT_NE(h, nullptr);
-    ended = WaitForSingleObject(h, small_stack::kDeadlineSeconds * 1000) == WAIT_OBJECT_0;
-    CloseHandle(h);
+    small_stack::Worker* w = small_stack::KeptWorker(stackBytes);
+    ASSERT_NE(w, nullptr);
+    w->run = &run;
+    SetEvent(w->work);
+    ended = WaitForSingleObject(w->done, small_stack::kDeadlineSeconds * 1000) == WAIT_OBJECT_0;
 #else
     pthread_attr_t attr;
     pthread_attr_init(&attr);
