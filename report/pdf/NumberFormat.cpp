@@ -11,6 +11,8 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace pdf {
 
@@ -592,11 +594,28 @@ QString FormatPattern(double v, const Section& s, const QLocale& loc)
     return out;
 }
 
+using ParsedCodes = QHash<QString, std::pair<QStringList, std::vector<Section>>>;
+
+// This thread's parsed codes. Not a thread_local object: MinGW's threads destroy such an
+// object after its storage is freed, and the heap broke as a report's threads ended.
+// Each thread that formats keeps its own for the life of the process instead.
+ParsedCodes& ThisThreadsCodes()
+{
+    thread_local ParsedCodes* mine = nullptr;
+    if (!mine) {
+        static std::mutex m;
+        static auto* const all = new std::deque<ParsedCodes>;  // reachable, not leaked
+        const std::lock_guard lock(m);
+        mine = &all->emplace_back();
+    }
+    return *mine;
+}
+
 // A code's sections, read once per thread: a sheet's cells and a column of TEXT
 // formulas repeat a few codes. Good until the next call.
 const std::pair<QStringList, std::vector<Section>>& Parsed(const QString& code)
 {
-    thread_local QHash<QString, std::pair<QStringList, std::vector<Section>>> known;
+    ParsedCodes& known = ThisThreadsCodes();
     if (const auto it = known.constFind(code); it != known.constEnd())
         return *it;
     constexpr qsizetype kKept = 512;

@@ -25,7 +25,7 @@
 #endif
 
 // A sanitizer's frames are several times larger than a release build's.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr unsigned kWindowsMainStack = 4u << 20;
 #else
 constexpr unsigned kWindowsMainStack = 1u << 20;
