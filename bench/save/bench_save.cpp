@@ -1,7 +1,8 @@
 // bench_save PROFILE.pf PROGRAM_FOLDER [CLICKS]
 // The window's "Сохранить" as a user meets it: the profile loaded through
 // "Загрузить", then the first click of the process timed (after the warm-up the
-// program runs once its window shows), then CLICKS more.
+// program runs once its window shows; none with ORGLIST_NO_WARM_UP set), then
+// CLICKS more.
 // Prints "first <ms>" and "click <median ms>".
 
 #include "Gn/TFrmGn.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     // As the program does: the report warmed up while the user reads the window.
     QTest::qWait(kReportWarmUpMs);
-    WarmUpReport(w.ProgramFolder);
+    if (!qEnvironmentVariableIsSet("ORGLIST_NO_WARM_UP"))  // what the warm-up saves the first click
+        WarmUpReport(w.ProgramFolder);
     dialogs.openFiles = {profile};
     QPushButton* load = w.findChild<QPushButton*>(QStringLiteral("BtnLoadPr"));
     QPushButton* save = w.findChild<QPushButton*>(QStringLiteral("BtnSavePr"));

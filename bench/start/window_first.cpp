@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     window.ProgramFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(".."));
     FirstFrame frame(window);
     window.show();
-    QTimer::singleShot(kReportWarmUpMs, &window, [&window] { WarmUpReport(window.ProgramFolder); });
+    // With ORGLIST_NO_WARM_UP set, without the warm-up: what the window itself costs.
+    if (!qEnvironmentVariableIsSet("ORGLIST_NO_WARM_UP"))
+        QTimer::singleShot(kReportWarmUpMs, &window, [&window] { WarmUpReport(window.ProgramFolder); });
     return app.exec();
 }
