@@ -14,8 +14,7 @@ namespace {
 
 void SlicesFromMalloc(int, char**, char**) { g_slice_set_config(G_SLICE_CONFIG_ALWAYS_MALLOC, TRUE); }
 
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kSlicesFromMalloc)(int, char**, char**) =
-    SlicesFromMalloc;
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kSlicesFromMalloc)(int, char**, char**) = SlicesFromMalloc;
 
 }  // namespace
 #endif
