@@ -45,17 +45,20 @@ QString TempName(const QString& fileName, int slot)
 #ifndef _WIN32
 
 struct StagedFile::Impl {
-    QString path;           // as given, for messages
-    int dir = -1;           // the folder, opened once: the checks and the rename see the same one
+    QString path;  // as given, for messages
+    int dir = -1;  // the folder, opened once: the checks and the rename see the same one
+    QString fileName;
     QByteArray name, temp;  // within it
     int fd = -1;            // the temporary, locked while it is ours
+    bool unnamed = false;   // the temporary has no name yet
     mode_t mode = 0;        // an existing file's permissions, kept
     bool replaces = false;
 
     ~Impl()
     {
         if (fd >= 0) {
-            unlinkat(dir, temp.constData(), 0);
+            if (!unnamed)
+                unlinkat(dir, temp.constData(), 0);
             close(fd);
         }
         if (dir >= 0)
@@ -86,8 +89,52 @@ struct StagedFile::Impl {
         return std::nullopt;
     }
 
+    // A new name's data goes into an unnamed file, which the commit links into place:
+    // the folder is changed once, not twice (the temporary made, then renamed), and
+    // many threads writing into one folder wait less for its lock. Linking needs the
+    // file's /proc name; without it, or on a file system without unnamed files, a
+    // named temporary serves.
+    std::optional<Error> createUnnamed()
+    {
+        static const bool kLinkable = access("/proc/self/fd", X_OK) == 0;
+        if (kLinkable && (fd = openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)) >= 0) {
+            unnamed = true;
+            return std::nullopt;
+        }
+        return createTemp();
+    }
+
+    // Links the unnamed file in at `at`; errno says why not.
+    bool linkAt(const QByteArray& at) const
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        return linkat(AT_FDCWD, self.constData(), dir, at.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    // The unnamed file given a temporary name of our own, locked, when its name was
+    // taken before the commit: it then replaces that file as a named temporary does.
+    std::optional<Error> nameTemp()
+    {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return failedErrno();
+        for (int slot = 0; slot < kTempSlots; ++slot) {
+            temp = QFile::encodeName(TempName(fileName, slot));
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (linkAt(temp)) {
+                    unnamed = false;
+                    return replaces && fchmod(fd, mode) != 0 ? std::optional(failedErrno()) : std::nullopt;
+                }
+                if (errno != EEXIST)
+                    return failedErrno();
+                if (!removeLeftover())
+                    break;
+            }
+        }
+        return failed(SystemErrorText(EBUSY) + u'.');
+    }
+
     // A temporary of our own, locked; one left unlocked by a killed process is taken over.
-    std::optional<Error> createTemp(const QString& fileName)
+    std::optional<Error> createTemp()
     {
         for (int slot = 0; slot < kTempSlots; ++slot) {
             temp = QFile::encodeName(TempName(fileName, slot));
@@ -160,7 +207,15 @@ struct StagedFile::Impl {
     {
         if (auto e = checkTarget())
             return e;
-        if (renameat(dir, temp.constData(), dir, name.constData()) != 0)
+        if (unnamed && !replaces && linkAt(name)) {
+            unnamed = false;
+        } else if (unnamed) {
+            if (!replaces && errno != EEXIST)
+                return failedErrno();
+            if (auto e = nameTemp())  // the name was taken after the file was staged
+                return e;
+        }
+        if (!temp.isEmpty() && renameat(dir, temp.constData(), dir, name.constData()) != 0)
             return failedErrno();
         close(fd);
         fd = -1;
@@ -195,6 +250,7 @@ Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
     d->path = path;
     const QFileInfo info(path);
     const QString fileName = info.fileName();
+    d->fileName = fileName;
     d->name = QFile::encodeName(fileName);
     if (d->name.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         return d->failed(kNotRegular);
@@ -203,7 +259,7 @@ Result<StagedFile> StageWholeFile(const QString& path, const Producer& produce)
         return d->failedErrno();
     if (auto e = d->checkTarget())
         return *e;
-    if (auto e = d->createTemp(fileName))
+    if (auto e = d->replaces ? d->createTemp() : d->createUnnamed())
         return *e;
     int writeErrno = 0;
     if (!produce([&](const QByteArray& piece) { return d->write(piece) || ((writeErrno = errno), false); }))

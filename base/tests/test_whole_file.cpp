@@ -200,6 +200,28 @@ TEST(WholeFile, StagedOutputsReplaceNothingUntilCommitted)
     EXPECT_EQ(FolderEntries(dir.path()), (QStringList{"a.pdf", "a.pf"}));
 }
 
+// A new name's file is named only by its commit; one another program made at that name
+// after the staging is replaced as any other file, and no temporary stays behind.
+TEST(WholeFile, NewNamesAppearAtTheCommitOnly)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.pdf"), raced = dir.filePath("raced.pdf");
+    auto a = StageWholeFile(fresh, QByteArray("fresh"));
+    auto b = StageWholeFile(raced, QByteArray("ours"));
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{}) << "nothing named before the commit";
+    {
+        QFile other(raced);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another program's");
+    }
+    ASSERT_FALSE(a->commit());
+    ASSERT_FALSE(b->commit());
+    EXPECT_EQ(ReadAll(fresh), "fresh");
+    EXPECT_EQ(ReadAll(raced), "ours");
+    EXPECT_EQ(FolderEntries(dir.path()), (QStringList{"fresh.pdf", "raced.pdf"}));
+}
+
 // The child of the next test: replaces the file it is given and prints the outcome.
 TEST(WholeFileChild, ReplaceFile)
 {
@@ -220,6 +242,7 @@ TEST(WholeFile, FailedFlushesLeaveThePreviousFile)
         const char* inject;
         const char* reason;
         bool replaced;
+        bool existed = true;  // else a new name, linked into place
     };
     const Case cases[] = {
         {"fdatasync:error=ENOSPC", "на диске нет места", false},
@@ -227,17 +250,22 @@ TEST(WholeFile, FailedFlushesLeaveThePreviousFile)
         {"fdatasync:error=EIO", "ошибка ввода-вывода", false},
         {"renameat:error=EACCES", "нет доступа", false},
         {"fsync:error=EIO", "ошибка ввода-вывода", true},
+        {"fdatasync:error=ENOSPC", "на диске нет места", false, false},
+        {"linkat:error=EDQUOT", "превышена квота на диске", false, false},
+        {"fsync:error=EIO", "ошибка ввода-вывода", true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.inject);
+        SCOPED_TRACE(std::string(c.inject) + (c.existed ? "" : ", new name"));
         QTemporaryDir dir;
         const QString out = dir.filePath("old");
-        ASSERT_FALSE(WriteWholeFile(out, kPrevious));
+        if (c.existed) {
+            ASSERT_FALSE(WriteWholeFile(out, kPrevious));
+        }
         const InjectedRun r = RunWithInjectedFault("WholeFileChild.ReplaceFile", c.inject, {"ORGLIST_OUT=" + out});
         EXPECT_TRUE(r.output.contains(QStringLiteral("[Не удается записать файл «%1»: %2.]").arg(out, c.reason)))
             << r.output.toStdString();
-        EXPECT_EQ(ReadAll(out), c.replaced ? QByteArray("new") : kPrevious);
-        EXPECT_EQ(FolderEntries(dir.path()), QStringList{"old"});
+        EXPECT_EQ(ReadAll(out), c.replaced ? QByteArray("new") : c.existed ? kPrevious : QByteArray());
+        EXPECT_EQ(FolderEntries(dir.path()), c.replaced || c.existed ? QStringList{"old"} : QStringList{});
     }
 }
 #endif

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <thread>
+#if defined(__linux__) && defined(__GLIBC__)
+#include <cstdlib>
+#include <glib.h>
+#endif
 
 using namespace pftool_test;
 
@@ -268,6 +272,22 @@ TEST_F(Batch, SameOutputWhateverTheLocale)
         EXPECT_FALSE(outputs[0].isEmpty()) << qPrintable(run.args.join(u' '));
         EXPECT_TRUE(outputs[0] == outputs[1]) << qPrintable(run.args.join(u' ')) << " " << qPrintable(run.file);
     }
+}
+
+// The test binary is linked with pftool's start-up setting: GLib took it before main.
+// A slice that comes from malloc goes back to it, and malloc hands that block out next.
+TEST(ReportThreads, SlicesComeFromMalloc)
+{
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr gsize kSize = 40;
+    void* slice = g_slice_alloc(kSize);
+    g_slice_free1(kSize, slice);
+    void* block = std::malloc(kSize);
+    EXPECT_EQ(block, slice);
+    std::free(block);
+#else
+    GTEST_SKIP() << "only glibc's own malloc reuses a block at once";
+#endif
 }
 
 TEST(ReportThreads, SameBytesAsSerial)
