@@ -184,14 +184,53 @@ void SummaryRow::add(const QVariant& v)
 // The group of profiles whose district code names none; after every district.
 constexpr int kUnknownDistrict = 1000;
 
-SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
+namespace {
+
+// What a cell adds to its column's total; 0 where nothing is summed or the text is no amount.
+double AmountOf(Kind kind, const SummaryCell& cell)
+{
+    if (kind == Int)
+        return ReadNumber(cell.text).value_or(0.0);
+    if (kind == Money)
+        return ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()))).value_or(0.0);
+    return 0.0;
+}
+
+// The same of a value before it is a cell: a whole number is exact in a double.
+double AmountOf(Kind kind, const QVariant& v)
+{
+    if (kind != Int && kind != Money)
+        return 0.0;
+    if (v.typeId() == QMetaType::LongLong)
+        return double(v.toLongLong());
+    const QByteArray text = v.toString().toUtf8();
+    return AmountOf(kind, SummaryCell{false, std::string_view(text.constData(), size_t(text.size()))});
+}
+
+SummaryRow MakeRow(const QString& file, const TProfileRec& rec, std::vector<double>* amounts)
 {
     SummaryRow row;
     const int idx = DistrictIndexFromCode(rec.RnCode);
     row.district = idx < 0 ? kUnknownDistrict : idx;
-    for (const Column& c : Columns())
-        row.add(c.value(SummaryInput{file, rec}));
+    const std::vector<Column>& cols = Columns();
+    if (amounts)
+        amounts->assign(cols.size(), 0.0);
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const QVariant v = cols[c].value(SummaryInput{file, rec});
+        if (amounts)
+            (*amounts)[c] = AmountOf(cols[c].kind, v);
+        row.add(v);
+    }
     return row;
+}
+
+}  // namespace
+
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec) { return MakeRow(file, rec, nullptr); }
+
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec, std::vector<double>& amounts)
+{
+    return MakeRow(file, rec, &amounts);
 }
 
 const SummaryColumns& SummaryColumnList()
@@ -219,11 +258,7 @@ std::vector<double> SummaryAmounts(const SummaryRow& row)
     std::vector<double> amounts(cols.size(), 0.0);
     size_t c = 0;
     row.forEach([&](const SummaryCell& cell) {
-        if (cols[c].kind == Int)
-            amounts[c] = ReadNumber(cell.text).value_or(0.0);
-        else if (cols[c].kind == Money)
-            amounts[c] = ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
-                             .value_or(0.0);  // no amount: out of the totals
+        amounts[c] = AmountOf(cols[c].kind, cell);  // no amount: out of the totals
         ++c;
     });
     return amounts;
@@ -424,10 +459,10 @@ void AppendCsvCells(QByteArray& out, const SummaryRow& row)
 
 // A profile's or a total's line: its cells, then the indicators computed from them;
 // nothing where one would divide by zero.
-void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+void AppendCsvLine(QByteArray& out, const SummaryRow& row, const std::vector<double>& amounts)
 {
     AppendCsvCells(out, row);
-    const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+    const IndicatorCounts counts = SummaryIndicatorCounts(amounts);
     for (int i = 0; i < IndicatorCount; ++i) {
         out += ';';
         if (const auto v = IndicatorValue(Indicator(i), counts))
@@ -446,10 +481,12 @@ QByteArray CsvCell(const QString& text)
     return out;
 }
 
-QByteArray SummaryCsvLine(const SummaryRow& row)
+QByteArray SummaryCsvLine(const SummaryRow& row) { return SummaryCsvLine(row, SummaryAmounts(row)); }
+
+QByteArray SummaryCsvLine(const SummaryRow& row, const std::vector<double>& amounts)
 {
     QByteArray line;
-    AppendCsvLine(line, row);
+    AppendCsvLine(line, row, amounts);
     return line;
 }
 
@@ -472,8 +509,8 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
                 return false;
             out.clear();
         }
-        AppendCsvLine(out, t.groupTotal(key));
+        out += SummaryCsvLine(t.groupTotal(key));
     }
-    AppendCsvLine(out, t.overallTotal());
+    out += SummaryCsvLine(t.overallTotal());
     return write(out);
 }
