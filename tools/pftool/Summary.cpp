@@ -328,6 +328,8 @@ Spill::~Spill() = default;
 std::optional<Error> Spill::append(const QByteArray& bytes)
 {
     constexpr qsizetype kInMemory = 256 << 10;
+    if (tail_.capacity() < kInMemory + bytes.size())
+        tail_.reserve(kInMemory + bytes.size());
     tail_ += bytes;
     if (tail_.size() < kInMemory)
         return std::nullopt;
@@ -340,13 +342,39 @@ std::optional<Error> Spill::append(const QByteArray& bytes)
     if (file_->write(tail_) != tail_.size())
         return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText() + u'.')};
     fileSize_ += tail_.size();
-    tail_.clear();
+    // Kept for the next rows: a buffer grown and freed again for every quarter megabyte of
+    // each district scattered the heap's free blocks, so that the peak grew with the count.
+    tail_.resize(0);
     return std::nullopt;
+}
+
+bool Spill::writeTo(const std::function<bool(const QByteArray&)>& write, std::optional<Error>& readError)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    if (file_ && !file_->flush()) {
+        readError = Error{QStringLiteral("Не удается прочитать временный файл «%1»: %2")
+                              .arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText())};
+        return false;
+    }
+    QByteArray copy;
+    for (qint64 at = 0; at < fileSize_; at += kPiece) {
+        const qint64 n = std::min(kPiece, fileSize_ - at);
+        // Mapped, the rows go from the spill's pages to the output's in one copy.
+        if (uchar* mapped = file_->map(at, n)) {
+            const bool written = write(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(n)));
+            file_->unmap(mapped);
+            if (!written)
+                return false;
+        } else if ((readError = read(at, n, copy)) || !write(copy)) {
+            return false;
+        }
+    }
+    return tail_.isEmpty() || write(tail_);
 }
 
 std::optional<Error> Spill::read(qint64 at, qint64 length, QByteArray& out)
 {
-    out.clear();
+    out.resize(0);
     if (at < fileSize_) {
         const qint64 n = std::min(length, fileSize_ - at);
         out.resize(qsizetype(n));
@@ -493,7 +521,6 @@ QByteArray SummaryCsvLine(const SummaryRow& row, const std::vector<double>& amou
 bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&)>& write,
                      std::optional<Error>& readError)
 {
-    constexpr qint64 kPiece = 1 << 20;
     QByteArray out("\xEF\xBB\xBF");
     SummaryRow header;
     for (const QString& h : SummaryColumnList().headers)
@@ -501,15 +528,9 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
     AppendCsvCells(out, header);
     out += "\r\n";
     for (auto& [key, g] : t.groups()) {
-        QByteArray piece;
-        for (qint64 at = 0; at < g.rows.size(); at += kPiece) {
-            if ((readError = g.rows.read(at, kPiece, piece)))
-                return false;
-            if (!write(out) || !write(piece))
-                return false;
-            out.clear();
-        }
-        out += SummaryCsvLine(t.groupTotal(key));
+        if (!write(out) || !g.rows.writeTo(write, readError))
+            return false;
+        out = SummaryCsvLine(t.groupTotal(key));
     }
     out += SummaryCsvLine(t.overallTotal());
     return write(out);

@@ -95,6 +95,9 @@ public:
     qint64 size() const { return fileSize_ + tail_.size(); }
     // Bytes [at, at + length), once the appending is over; not from two threads at once.
     std::optional<Error> read(qint64 at, qint64 length, QByteArray& out);
+    // All of them handed to `write` a megabyte or so at a time, once the appending is
+    // over; false when a write fails or they cannot be read back (`readError` says why).
+    bool writeTo(const std::function<bool(const QByteArray&)>& write, std::optional<Error>& readError);
 
 private:
     QString folder_;
