@@ -462,13 +462,14 @@ void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
         out += '"';
     if (formula)
         out += '\'';
-    for (const char ch : s) {
-        if (ch == '"' && quoted)
-            out += '"';
-        if (ch == '\0')
-            out += "\xEF\xBF\xBD";
-        else
-            out += ch;
+    // Whole runs between the characters that change, not a character at a time.
+    const std::string_view special = quoted ? std::string_view("\"\0", 2) : std::string_view("\0", 1);
+    for (size_t at = 0; at < s.size();) {
+        const size_t stop = std::min(s.find_first_of(special, at), s.size());
+        out.append(s.data() + at, qsizetype(stop - at));
+        if (stop < s.size())
+            out += s[stop] == '"' ? QByteArrayView("\"\"") : QByteArrayView("\xEF\xBF\xBD");
+        at = stop + 1;
     }
     if (quoted)
         out += '"';
@@ -514,6 +515,7 @@ QByteArray SummaryCsvLine(const SummaryRow& row) { return SummaryCsvLine(row, Su
 QByteArray SummaryCsvLine(const SummaryRow& row, const std::vector<double>& amounts)
 {
     QByteArray line;
+    line.reserve(row.packed().size() + 128);  // the cells less their lengths, with the indicators
     AppendCsvLine(line, row, amounts);
     return line;
 }
