@@ -40,6 +40,22 @@ ProfileReadResult ParseProfile(const char* data, qint64 size)
     return r;
 }
 
+bool ReadCurrentProfile(const NativePath& path, TProfileRec& rec, FileId& file)
+{
+    RegularFile f;
+    if (f.open(path))
+        return false;
+    QByteArray bytes;
+    bytes.reserve(sizeof(TProfileRec));  // read into as it is, never zeroed
+    if (f.read(sizeof(TProfileRec), bytes) || bytes.size() < qsizetype(sizeof(TProfileRec)))
+        return false;
+    std::memcpy(&rec, bytes.constData(), sizeof rec);
+    if (!HasSignature(rec.Signature) || (rec.Version != 2 && rec.Version != 3))
+        return false;
+    file = f.id();
+    return true;
+}
+
 ProfileReadResult ReadProfileFile(const NativePath& path)
 {
     ProfileReadResult r;

@@ -36,6 +36,10 @@ ProfileReadResult ReadProfileFile(const NativePath& path);
 ProfileReadResult ReadProfileFile(const QString& path);
 // The same on bytes already in memory.
 ProfileReadResult ParseProfile(const char* data, qint64 size);
+// The common case of a batch without the result's copies: a file of the current layout
+// whose signature and version are good, read straight into `rec`. False for anything
+// else, which ReadProfileFile then reads and names.
+bool ReadCurrentProfile(const NativePath& path, TProfileRec& rec, FileId& file);
 
 // The file's whole content: the record's 14532 bytes.
 QByteArray ProfileBytes(const TProfileRec& rec);

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -21,7 +23,24 @@
 
 #include "tests/ReadOnly.h"
 
-namespace {}  // namespace
+namespace {
+
+// The batch's fast path takes a file exactly when the load reads it as a good profile
+// of the current layout, and reads the same record and file.
+void ExpectFastPathAgrees(const QString& path)
+{
+    const ProfileReadResult r = ReadProfileFile(path);
+    auto rec = std::make_unique<TProfileRec>();
+    FileId file;
+    const bool taken = ReadCurrentProfile(NativePathOf(path), *rec, file);
+    EXPECT_EQ(taken, r.ok() && r.layout == ProfileLayout::Current);
+    if (taken) {
+        EXPECT_EQ(std::memcmp(rec.get(), &r.rec, sizeof r.rec), 0);
+        EXPECT_TRUE(file == r.file);
+    }
+}
+
+}  // namespace
 
 TEST(ProfileFile, LayoutBySize)
 {
@@ -44,6 +63,7 @@ TEST(ProfileFile, LayoutBySize)
         if (c.size >= 14400)
             raw.i32(c.size >= 14532 ? Cur::Year : Old::Year, 2020);
         const ProfileReadResult r = ReadProfileFile(PutFile(dir.filePath(QStringLiteral("p.pf")), raw.bytes));
+        ExpectFastPathAgrees(dir.filePath(QStringLiteral("p.pf")));
         EXPECT_EQ(r.code(), c.status);
         if (r.ok()) {
             EXPECT_EQ(r.layout, c.layout);
@@ -75,8 +95,11 @@ TEST(ProfileFile, SignatureAndVersion)
         if (c.signedFile)
             raw.sign(c.version);
         const auto r = ReadProfileFile(PutFile(dir.filePath(QStringLiteral("p.pf")), raw.bytes));
+        ExpectFastPathAgrees(dir.filePath(QStringLiteral("p.pf")));
         EXPECT_EQ(r.code(), c.status);
     }
+    ExpectFastPathAgrees(dir.filePath(QStringLiteral("missing.pf")));
+    ExpectFastPathAgrees(dir.path());
 
     // A text file longer than a record, named .pf.
     const QByteArray text = QByteArray("Просто текст, не профиль.\n").repeated(1000);

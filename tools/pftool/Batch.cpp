@@ -78,8 +78,12 @@ int JobCount(const BatchOptions& o) { return o.jobs > 0 ? o.jobs : std::max(1, Q
 
 ReadProfile ReadAnyProfile(const NativePath& path)
 {
-    const ProfileReadResult r = ReadProfileFile(path);
     ReadProfile out;
+    if (ReadCurrentProfile(path, out.rec, out.file)) {
+        out.ok = true;
+        return out;
+    }
+    const ProfileReadResult r = ReadProfileFile(path);
     out.file = r.file;
     if (!r.ok()) {
         out.reason = ReadFailureReason(r);

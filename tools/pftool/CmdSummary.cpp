@@ -164,9 +164,10 @@ int CmdSummary(const Args& given)
             const ReadProfile p = ReadAnyProfile(f.path);
             if (!p.ok)
                 return Read{std::move(f.shown), p.reason, 0, {}, {}, p.file};
-            const SummaryRow row = MakeSummaryRow(f.shown, p.rec);
-            return Read{std::move(f.shown),  {},    row.district, xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row),
-                        SummaryAmounts(row), p.file};
+            std::vector<double> amounts;
+            const SummaryRow row = MakeSummaryRow(f.shown, p.rec, amounts);
+            QByteArray bytes = xlsx ? SummaryXlsxRow(row) : SummaryCsvLine(row, amounts);
+            return Read{std::move(f.shown), {}, row.district, std::move(bytes), std::move(amounts), p.file};
         },
         [&](int, const FoundFile&, const Read& r) {
             if (outputId && r.file == *outputId)

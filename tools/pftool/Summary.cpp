@@ -184,14 +184,53 @@ void SummaryRow::add(const QVariant& v)
 // The group of profiles whose district code names none; after every district.
 constexpr int kUnknownDistrict = 1000;
 
-SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec)
+namespace {
+
+// What a cell adds to its column's total; 0 where nothing is summed or the text is no amount.
+double AmountOf(Kind kind, const SummaryCell& cell)
+{
+    if (kind == Int)
+        return ReadNumber(cell.text).value_or(0.0);
+    if (kind == Money)
+        return ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()))).value_or(0.0);
+    return 0.0;
+}
+
+// The same of a value before it is a cell: a whole number is exact in a double.
+double AmountOf(Kind kind, const QVariant& v)
+{
+    if (kind != Int && kind != Money)
+        return 0.0;
+    if (v.typeId() == QMetaType::LongLong)
+        return double(v.toLongLong());
+    const QByteArray text = v.toString().toUtf8();
+    return AmountOf(kind, SummaryCell{false, std::string_view(text.constData(), size_t(text.size()))});
+}
+
+SummaryRow MakeRow(const QString& file, const TProfileRec& rec, std::vector<double>* amounts)
 {
     SummaryRow row;
     const int idx = DistrictIndexFromCode(rec.RnCode);
     row.district = idx < 0 ? kUnknownDistrict : idx;
-    for (const Column& c : Columns())
-        row.add(c.value(SummaryInput{file, rec}));
+    const std::vector<Column>& cols = Columns();
+    if (amounts)
+        amounts->assign(cols.size(), 0.0);
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const QVariant v = cols[c].value(SummaryInput{file, rec});
+        if (amounts)
+            (*amounts)[c] = AmountOf(cols[c].kind, v);
+        row.add(v);
+    }
     return row;
+}
+
+}  // namespace
+
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec) { return MakeRow(file, rec, nullptr); }
+
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec, std::vector<double>& amounts)
+{
+    return MakeRow(file, rec, &amounts);
 }
 
 const SummaryColumns& SummaryColumnList()
@@ -219,11 +258,7 @@ std::vector<double> SummaryAmounts(const SummaryRow& row)
     std::vector<double> amounts(cols.size(), 0.0);
     size_t c = 0;
     row.forEach([&](const SummaryCell& cell) {
-        if (cols[c].kind == Int)
-            amounts[c] = ReadNumber(cell.text).value_or(0.0);
-        else if (cols[c].kind == Money)
-            amounts[c] = ReadAmount(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size())))
-                             .value_or(0.0);  // no amount: out of the totals
+        amounts[c] = AmountOf(cols[c].kind, cell);  // no amount: out of the totals
         ++c;
     });
     return amounts;
@@ -293,6 +328,8 @@ Spill::~Spill() = default;
 std::optional<Error> Spill::append(const QByteArray& bytes)
 {
     constexpr qsizetype kInMemory = 256 << 10;
+    if (tail_.capacity() < kInMemory + bytes.size())
+        tail_.reserve(kInMemory + bytes.size());
     tail_ += bytes;
     if (tail_.size() < kInMemory)
         return std::nullopt;
@@ -305,13 +342,39 @@ std::optional<Error> Spill::append(const QByteArray& bytes)
     if (file_->write(tail_) != tail_.size())
         return Error{kMsgCannotWrite.arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText() + u'.')};
     fileSize_ += tail_.size();
-    tail_.clear();
+    // Kept for the next rows: a buffer grown and freed again for every quarter megabyte of
+    // each district scattered the heap's free blocks, so that the peak grew with the count.
+    tail_.resize(0);
     return std::nullopt;
+}
+
+bool Spill::writeTo(const std::function<bool(const QByteArray&)>& write, std::optional<Error>& readError)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    if (file_ && !file_->flush()) {
+        readError = Error{QStringLiteral("Не удается прочитать временный файл «%1»: %2")
+                              .arg(QDir::toNativeSeparators(file_->fileName()), LastSystemErrorText())};
+        return false;
+    }
+    QByteArray copy;
+    for (qint64 at = 0; at < fileSize_; at += kPiece) {
+        const qint64 n = std::min(kPiece, fileSize_ - at);
+        // Mapped, the rows go from the spill's pages to the output's in one copy.
+        if (uchar* mapped = file_->map(at, n)) {
+            const bool written = write(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(n)));
+            file_->unmap(mapped);
+            if (!written)
+                return false;
+        } else if ((readError = read(at, n, copy)) || !write(copy)) {
+            return false;
+        }
+    }
+    return tail_.isEmpty() || write(tail_);
 }
 
 std::optional<Error> Spill::read(qint64 at, qint64 length, QByteArray& out)
 {
-    out.clear();
+    out.resize(0);
     if (at < fileSize_) {
         const qint64 n = std::min(length, fileSize_ - at);
         out.resize(qsizetype(n));
@@ -399,13 +462,14 @@ void AppendCsvCell(QByteArray& out, const SummaryCell& cell)
         out += '"';
     if (formula)
         out += '\'';
-    for (const char ch : s) {
-        if (ch == '"' && quoted)
-            out += '"';
-        if (ch == '\0')
-            out += "\xEF\xBF\xBD";
-        else
-            out += ch;
+    // Whole runs between the characters that change, not a character at a time.
+    const std::string_view special = quoted ? std::string_view("\"\0", 2) : std::string_view("\0", 1);
+    for (size_t at = 0; at < s.size();) {
+        const size_t stop = std::min(s.find_first_of(special, at), s.size());
+        out.append(s.data() + at, qsizetype(stop - at));
+        if (stop < s.size())
+            out += s[stop] == '"' ? QByteArrayView("\"\"") : QByteArrayView("\xEF\xBF\xBD");
+        at = stop + 1;
     }
     if (quoted)
         out += '"';
@@ -424,10 +488,10 @@ void AppendCsvCells(QByteArray& out, const SummaryRow& row)
 
 // A profile's or a total's line: its cells, then the indicators computed from them;
 // nothing where one would divide by zero.
-void AppendCsvLine(QByteArray& out, const SummaryRow& row)
+void AppendCsvLine(QByteArray& out, const SummaryRow& row, const std::vector<double>& amounts)
 {
     AppendCsvCells(out, row);
-    const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+    const IndicatorCounts counts = SummaryIndicatorCounts(amounts);
     for (int i = 0; i < IndicatorCount; ++i) {
         out += ';';
         if (const auto v = IndicatorValue(Indicator(i), counts))
@@ -446,17 +510,19 @@ QByteArray CsvCell(const QString& text)
     return out;
 }
 
-QByteArray SummaryCsvLine(const SummaryRow& row)
+QByteArray SummaryCsvLine(const SummaryRow& row) { return SummaryCsvLine(row, SummaryAmounts(row)); }
+
+QByteArray SummaryCsvLine(const SummaryRow& row, const std::vector<double>& amounts)
 {
     QByteArray line;
-    AppendCsvLine(line, row);
+    line.reserve(row.packed().size() + 128);  // the cells less their lengths, with the indicators
+    AppendCsvLine(line, row, amounts);
     return line;
 }
 
 bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&)>& write,
                      std::optional<Error>& readError)
 {
-    constexpr qint64 kPiece = 1 << 20;
     QByteArray out("\xEF\xBB\xBF");
     SummaryRow header;
     for (const QString& h : SummaryColumnList().headers)
@@ -464,16 +530,10 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
     AppendCsvCells(out, header);
     out += "\r\n";
     for (auto& [key, g] : t.groups()) {
-        QByteArray piece;
-        for (qint64 at = 0; at < g.rows.size(); at += kPiece) {
-            if ((readError = g.rows.read(at, kPiece, piece)))
-                return false;
-            if (!write(out) || !write(piece))
-                return false;
-            out.clear();
-        }
-        AppendCsvLine(out, t.groupTotal(key));
+        if (!write(out) || !g.rows.writeTo(write, readError))
+            return false;
+        out = SummaryCsvLine(t.groupTotal(key));
     }
-    AppendCsvLine(out, t.overallTotal());
+    out += SummaryCsvLine(t.overallTotal());
     return write(out);
 }

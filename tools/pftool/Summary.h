@@ -67,6 +67,9 @@ const SummaryColumns& SummaryColumnList();
 
 // A profile's row, made in the thread that read the file.
 SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec);
+// The same with what it adds to the totals (as SummaryAmounts would read them back),
+// taken from the values as they are made rather than parsed again from the cells.
+SummaryRow MakeSummaryRow(const QString& file, const TProfileRec& rec, std::vector<double>& amounts);
 
 // What a row adds to its totals: one value per column, 0 where nothing is summed.
 std::vector<double> SummaryAmounts(const SummaryRow& row);
@@ -92,6 +95,9 @@ public:
     qint64 size() const { return fileSize_ + tail_.size(); }
     // Bytes [at, at + length), once the appending is over; not from two threads at once.
     std::optional<Error> read(qint64 at, qint64 length, QByteArray& out);
+    // All of them handed to `write` a megabyte or so at a time, once the appending is
+    // over; false when a write fails or they cannot be read back (`readError` says why).
+    bool writeTo(const std::function<bool(const QByteArray&)>& write, std::optional<Error>& readError);
 
 private:
     QString folder_;
@@ -134,6 +140,8 @@ QByteArray CsvCell(const QString& text);
 
 // A row as a CSV line for Russian Excel: UTF-8, ";" between cells, CRLF at the end.
 QByteArray SummaryCsvLine(const SummaryRow& row);
+// The same with the row's amounts already known.
+QByteArray SummaryCsvLine(const SummaryRow& row, const std::vector<double>& amounts);
 
 // The CSV: a BOM, the header, the groups. Handed to `write` a megabyte or so at a time,
 // so that it is never held whole; false when a write fails or the spilled rows cannot

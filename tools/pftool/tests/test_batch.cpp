@@ -1,6 +1,7 @@
 // pftool check and summary over folders of generated profiles.
 #include "report/xlsx/Formula.h"
 #include "report/xlsx/Workbook.h"
+#include "tools/pftool/Summary.h"
 #include "tools/pftool/tests/BatchFixture.h"
 
 #include <QDir>
@@ -501,4 +502,42 @@ TEST_F(Batch, BadInputGoesOn)
     EXPECT_EQ(pftool({QStringLiteral("check"), QStringLiteral("--bogus"), dir.path()}).status, 2);
     EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("-o"), QStringLiteral("x.txt"), dir.path()}).status, 2);
     EXPECT_EQ(pftool({QStringLiteral("summary"), QStringLiteral("--jobs"), QStringLiteral("0"), dir.path()}).status, 2);
+}
+
+// The rows a summary keeps out of memory come back as they went in: whole, in order,
+// across the file's pieces and what was never written to it.
+TEST(Spill, GivesBackWhatItWasGiven)
+{
+    QTemporaryDir dir;
+    Spill spill(dir.path());
+    QByteArray given;
+    for (int i = 0; given.size() < (3 << 20) + 12345; ++i) {
+        const QByteArray row = QByteArray::number(i).repeated(1 + i % 700) + "\r\n";
+        given += row;
+        ASSERT_FALSE(spill.append(row).has_value());
+    }
+    ASSERT_EQ(spill.size(), given.size());
+    QByteArray back;
+    std::optional<Error> readError;
+    ASSERT_TRUE(spill.writeTo(
+        [&](const QByteArray& piece) {
+            back += piece;
+            return true;
+        },
+        readError));
+    EXPECT_FALSE(readError.has_value());
+    EXPECT_TRUE(back == given);
+    QByteArray part;
+    ASSERT_FALSE(spill.read(given.size() - 300000, 200000, part).has_value());
+    EXPECT_TRUE(part == given.mid(given.size() - 300000, 200000));
+
+    // A write that fails stops it.
+    int writes = 0;
+    EXPECT_FALSE(spill.writeTo(
+        [&](const QByteArray&) {
+            ++writes;
+            return false;
+        },
+        readError));
+    EXPECT_EQ(writes, 1);
 }

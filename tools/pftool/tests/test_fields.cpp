@@ -88,6 +88,10 @@ TEST(FieldList, EveryFieldReachesTheWindowTheFileTheReportAndTheSummary)
             ASSERT_GE(column, 0);
             EXPECT_EQ(t.widths[column], d.summaryWidth);
             EXPECT_EQ(Cells(MakeSummaryRow(QStringLiteral("a.pf"), rec)).value(column), s.summary);
+            // What the row adds to the totals, made with it, is what its cells read back as.
+            std::vector<double> amounts;
+            const SummaryRow row = MakeSummaryRow(QStringLiteral("a.pf"), rec, amounts);
+            EXPECT_EQ(amounts, SummaryAmounts(row));
         }
     }
 }
