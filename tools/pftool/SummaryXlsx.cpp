@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <charconv>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -59,25 +61,29 @@ bool IsShortestNumber(std::string_view t)
     return true;
 }
 
-void Append(QByteArray& x, std::string_view s) { x.append(s.data(), qsizetype(s.size())); }
+// The rows are made in a std::string: its appends are a copy, where QByteArray's
+// went through its general insert.
+using Xml = std::string;
+
+void Append(Xml& x, const QByteArray& s) { x.append(s.constData(), size_t(s.size())); }
 
 // The number `text` reads as, written as WriteNumber would write it.
-void AppendNumber(QByteArray& x, std::string_view text, double value)
+void AppendNumber(Xml& x, std::string_view text, double value)
 {
     if (IsShortestNumber(text))
-        Append(x, text);
+        x += text;
     else
-        x += xlsx::WriteNumber(value);
+        Append(x, xlsx::WriteNumber(value));
 }
 
 // A number cell's value as the sheet holds it: the text when it is ReadNumber's and
 // WriteNumber's, otherwise as they make it.
-void AppendWholeNumber(QByteArray& x, std::string_view text)
+void AppendWholeNumber(Xml& x, std::string_view text)
 {
     if (IsShortestNumber(text))
-        Append(x, text);
+        x += text;
     else
-        x += xlsx::WriteNumber(xlsx::ReadNumber(text).value_or(0.0));
+        Append(x, xlsx::WriteNumber(xlsx::ReadNumber(text).value_or(0.0)));
 }
 
 // An amount ("15,6") as ReadAmount reads it, into `point` with a point for the comma;
@@ -146,7 +152,7 @@ bool IsPlainText(std::string_view text, bool& preserve)
     return true;
 }
 
-void AppendPlainEscaped(QByteArray& x, std::string_view text)
+void AppendPlainEscaped(Xml& x, std::string_view text)
 {
     const char* run = text.data();
     for (const char& ch : text) {
@@ -157,11 +163,11 @@ void AppendPlainEscaped(QByteArray& x, std::string_view text)
                                          : nullptr;
         if (!entity)
             continue;
-        x.append(run, &ch - run);
+        x.append(run, size_t(&ch - run));
         x += entity;
         run = &ch + 1;
     }
-    x.append(run, text.data() + text.size() - run);
+    x.append(run, size_t(text.data() + text.size() - run));
 }
 
 // The workbook writer's escaping, for the texts the plain way cannot take.
@@ -184,9 +190,9 @@ QByteArray SlowEscape(const QString& s)
 // What every row shares: the columns' letters, which are summed, the indicators'
 // formulas escaped and cut where the row's number goes.
 struct SheetColumns {
-    std::vector<QByteArray> letters;  // of the row's cells, then of the indicators
+    std::vector<std::string> letters;  // of the row's cells, then of the indicators
     QList<bool> numeric;
-    std::vector<std::vector<QByteArray>> formulas;  // pieces between the row numbers
+    std::vector<std::vector<std::string>> formulas;  // pieces between the row numbers
 };
 
 const SheetColumns& Sheet()
@@ -195,11 +201,11 @@ const SheetColumns& Sheet()
         SheetColumns s;
         s.numeric = SummaryColumnList().numeric;
         for (int c = 1; c <= int(SummaryColumnList().headers.size()) + IndicatorCount; ++c)
-            s.letters.push_back(xlsx::ColumnName(c).toLatin1());
+            s.letters.push_back(xlsx::ColumnName(c).toStdString());
         for (int i = 0; i < IndicatorCount; ++i) {
-            std::vector<QByteArray> pieces;
+            std::vector<std::string> pieces;
             for (const QString& piece : SummaryIndicatorFormula(Indicator(i)).split(u'#'))
-                pieces.push_back(SlowEscape(piece));
+                pieces.push_back(SlowEscape(piece).toStdString());
             s.formulas.push_back(pieces);
         }
         return s;
@@ -207,7 +213,7 @@ const SheetColumns& Sheet()
     return columns;
 }
 
-void AppendCellStart(QByteArray& x, const QByteArray& letters, const QByteArray& number)
+void AppendCellStart(Xml& x, const std::string& letters, std::string_view number)
 {
     x += "<c r=\"";
     x += letters;
@@ -215,8 +221,7 @@ void AppendCellStart(QByteArray& x, const QByteArray& letters, const QByteArray&
     x += '"';
 }
 
-void AppendTextCell(QByteArray& x, std::string_view text, const QByteArray& letters, const QByteArray& number,
-                    bool bold)
+void AppendTextCell(Xml& x, std::string_view text, const std::string& letters, std::string_view number, bool bold)
 {
     AppendCellStart(x, letters, number);
     x += bold ? " s=\"2\" t=\"inlineStr\"><is><t" : " t=\"inlineStr\"><is><t";
@@ -227,16 +232,17 @@ void AppendTextCell(QByteArray& x, std::string_view text, const QByteArray& lett
     } else {
         const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
         x += t.front().isSpace() || t.back().isSpace() ? " xml:space=\"preserve\">" : ">";
-        x += SlowEscape(t);
+        Append(x, SlowEscape(t));
     }
     x += "</t></is></c>";
 }
 
 // A row of the sheet as sheet row r, its total rows bold.
-void AppendSheetRow(QByteArray& x, const SummaryRow& row, int r, bool bold)
+void AppendSheetRow(Xml& x, const SummaryRow& row, int r, bool bold)
 {
     const SheetColumns& columns = Sheet();
-    const QByteArray number = QByteArray::number(r);
+    char digits[16];
+    const std::string_view number(digits, size_t(std::to_chars(digits, digits + sizeof digits, r).ptr - digits));
     const char* const sAttr = bold ? " s=\"2\"><v>" : "><v>";
     x += "<row r=\"";
     x += number;
@@ -244,7 +250,7 @@ void AppendSheetRow(QByteArray& x, const SummaryRow& row, int r, bool bold)
     size_t c = 0;
     std::string point;
     row.forEach([&](const SummaryCell& cell) {
-        const QByteArray& letters = columns.letters[c];
+        const std::string& letters = columns.letters[c];
         const bool numeric = c < size_t(columns.numeric.size()) && columns.numeric[qsizetype(c)];
         ++c;
         if (cell.number) {
@@ -273,7 +279,7 @@ void AppendSheetRow(QByteArray& x, const SummaryRow& row, int r, bool bold)
         AppendCellStart(x, columns.letters[c], number);
         x += bold ? " s=\"4\"" : " s=\"3\"";
         x += value ? "><f>" : " t=\"str\"><f>";
-        const std::vector<QByteArray>& pieces = columns.formulas[size_t(i)];
+        const std::vector<std::string>& pieces = columns.formulas[size_t(i)];
         for (size_t k = 0; k < pieces.size(); ++k) {
             if (k)
                 x += number;
@@ -281,7 +287,7 @@ void AppendSheetRow(QByteArray& x, const SummaryRow& row, int r, bool bold)
         }
         x += "</f><v>";
         if (value)
-            x += xlsx::WriteNumber(*value);
+            Append(x, xlsx::WriteNumber(*value));
         x += "</v></c>";
     }
     x += "</row>";
@@ -353,12 +359,16 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
             int(pieces.size()), jobs, 1, 2,
             [&](int i) {
                 const SheetPiece& p = pieces[size_t(i)];
-                QByteArray xml;
-                xml.reserve(qsizetype(SummaryTable::kChunkRows) * 4096);  // a row is some 3.5 KB of XML
+                Xml xml;
+                xml.reserve(size_t(SummaryTable::kChunkRows) * 4096);  // a row is some 3.5 KB of XML
+                const auto deflate = [&] {
+                    return xlsx::DeflatePiece(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())), false,
+                                              sheet.deflateLevel);
+                };
                 int r = p.firstRow;
                 if (!p.group) {
                     AppendSheetRow(xml, t.overallTotal(), r, true);
-                    return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
+                    return deflate();
                 }
                 const std::vector<qint64>& starts = p.group->chunkStarts;
                 const qint64 end = size_t(p.chunk) + 1 < starts.size() ? starts[size_t(p.chunk) + 1]
@@ -372,7 +382,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                 ForEachRow(rows, [&](const SummaryRow& row) { AppendSheetRow(xml, row, r++, false); });
                 if (p.last)
                     AppendSheetRow(xml, t.groupTotal(p.district), r, true);
-                return xlsx::DeflatePiece(xml, false, sheet.deflateLevel);
+                return deflate();
             },
             [&](int, const xlsx::DeflatedPiece& piece) { written = written && put(piece); });
         return written && !readError;
