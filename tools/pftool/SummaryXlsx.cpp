@@ -237,8 +237,39 @@ void AppendTextCell(Xml& x, std::string_view text, const std::string& letters, s
     x += "</t></is></c>";
 }
 
-// A row of the sheet as sheet row r, its total rows bold.
-void AppendSheetRow(Xml& x, const SummaryRow& row, int r, bool bold)
+// Calls f(row) for each row of bytes made by SummaryXlsxRow.
+template <class F>
+void ForEachRow(const QByteArray& bytes, F f)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const auto len = qsizetype(ReadLength(p));
+        f(SummaryRow(QByteArray::fromRawData(reinterpret_cast<const char*>(p), len)));
+        p += len;
+    }
+}
+
+// A piece of the sheet: up to kChunkRows rows of a group, with the group's total row
+// after its last piece; or, without a group, the overall total.
+struct SheetPiece {
+    int district = 0;
+    SummaryGroup* group = nullptr;
+    int chunk = 0;
+    int firstRow = 0;  // in the sheet, from 1
+    bool last = false;
+};
+
+}  // namespace
+
+QByteArray SummaryXlsxRow(const SummaryRow& row)
+{
+    QByteArray out;
+    AppendLength(out, size_t(row.packed().size()));
+    return out + row.packed();
+}
+
+void AppendSummaryXlsxRow(std::string& x, const SummaryRow& row, int r, bool bold)
 {
     const SheetColumns& columns = Sheet();
     char digits[16];
@@ -293,38 +324,6 @@ void AppendSheetRow(Xml& x, const SummaryRow& row, int r, bool bold)
     x += "</row>";
 }
 
-// Calls f(row) for each row of bytes made by SummaryXlsxRow.
-template <class F>
-void ForEachRow(const QByteArray& bytes, F f)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const auto len = qsizetype(ReadLength(p));
-        f(SummaryRow(QByteArray::fromRawData(reinterpret_cast<const char*>(p), len)));
-        p += len;
-    }
-}
-
-// A piece of the sheet: up to kChunkRows rows of a group, with the group's total row
-// after its last piece; or, without a group, the overall total.
-struct SheetPiece {
-    int district = 0;
-    SummaryGroup* group = nullptr;
-    int chunk = 0;
-    int firstRow = 0;  // in the sheet, from 1
-    bool last = false;
-};
-
-}  // namespace
-
-QByteArray SummaryXlsxRow(const SummaryRow& row)
-{
-    QByteArray out;
-    AppendLength(out, size_t(row.packed().size()));
-    return out + row.packed();
-}
-
 std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int jobs)
 {
     std::vector<SheetPiece> pieces;
@@ -367,7 +366,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                 };
                 int r = p.firstRow;
                 if (!p.group) {
-                    AppendSheetRow(xml, t.overallTotal(), r, true);
+                    AppendSummaryXlsxRow(xml, t.overallTotal(), r, true);
                     return deflate();
                 }
                 const std::vector<qint64>& starts = p.group->chunkStarts;
@@ -379,9 +378,9 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
                     if (auto err = p.group->rows.read(starts[size_t(p.chunk)], end - starts[size_t(p.chunk)], rows))
                         readError = err;
                 }
-                ForEachRow(rows, [&](const SummaryRow& row) { AppendSheetRow(xml, row, r++, false); });
+                ForEachRow(rows, [&](const SummaryRow& row) { AppendSummaryXlsxRow(xml, row, r++, false); });
                 if (p.last)
-                    AppendSheetRow(xml, t.groupTotal(p.district), r, true);
+                    AppendSummaryXlsxRow(xml, t.groupTotal(p.district), r, true);
                 return deflate();
             },
             [&](int, const xlsx::DeflatedPiece& piece) { written = written && put(piece); });
