@@ -250,6 +250,31 @@ void ForEachRow(const QByteArray& bytes, F f)
     }
 }
 
+// The pieces' XML buffers, handed on from piece to piece: written into memory touched
+// before rather than fresh pages each time.
+class Buffers {
+public:
+    std::string take()
+    {
+        const std::lock_guard lock(m_);
+        if (free_.empty())
+            return {};
+        std::string x = std::move(free_.back());
+        free_.pop_back();
+        return x;
+    }
+    void give(std::string x)
+    {
+        x.clear();
+        const std::lock_guard lock(m_);
+        free_.push_back(std::move(x));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> free_;
+};
+
 // A piece of the sheet: up to kChunkRows rows of a group, with the group's total row
 // after its last piece; or, without a group, the overall total.
 struct SheetPiece {
@@ -349,6 +374,7 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
     // level 6 (5.5 MB against 4.1 MB, about the CSV's size) and the summary a third
     // less work, which brings the workbook within twice the CSV's time.
     sheet.deflateLevel = 1;
+    Buffers buffers;
     std::mutex reading;  // the spilled rows are read back one piece at a time
     std::optional<Error> readError;
     // Each piece's XML is made and deflated on the threads, then packed in order.
@@ -358,11 +384,13 @@ std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int 
             int(pieces.size()), jobs, 1, 2,
             [&](int i) {
                 const SheetPiece& p = pieces[size_t(i)];
-                Xml xml;
-                xml.reserve(size_t(SummaryTable::kChunkRows) * 4096);  // a row is some 3.5 KB of XML
+                Xml xml = buffers.take();
+                xml.reserve(size_t(SummaryTable::kChunkRows) * 6144);  // a row is some 5 KB of XML
                 const auto deflate = [&] {
-                    return xlsx::DeflatePiece(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())), false,
-                                              sheet.deflateLevel);
+                    xlsx::DeflatedPiece out = xlsx::DeflatePiece(
+                        QByteArray::fromRawData(xml.data(), qsizetype(xml.size())), false, sheet.deflateLevel);
+                    buffers.give(std::move(xml));
+                    return out;
                 };
                 int r = p.firstRow;
                 if (!p.group) {
