@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -152,6 +153,9 @@ bool WriteSummaryCsv(SummaryTable& t, const std::function<bool(const QByteArray&
 // XLSX through the report engine's workbook writer, on `jobs` threads; the table's
 // rows as packed rows (SummaryXlsxRow). The error text on failure.
 QByteArray SummaryXlsxRow(const SummaryRow& row);
+// A row's XML, appended to `x`, as sheet row `r` of that workbook, bold for a total;
+// exactly what the workbook writer's AppendSimpleRow makes of the row's values.
+void AppendSummaryXlsxRow(std::string& x, const SummaryRow& row, int r, bool bold);
 std::optional<Error> WriteSummaryXlsx(SummaryTable& t, const QString& path, int jobs);
 
 template <class F>

@@ -1,5 +1,6 @@
 // pftool check and summary over folders of generated profiles.
 #include "report/xlsx/Formula.h"
+#include "report/xlsx/Numbers.h"
 #include "report/xlsx/Workbook.h"
 #include "tools/pftool/Summary.h"
 #include "tools/pftool/tests/BatchFixture.h"
@@ -540,4 +541,88 @@ TEST(Spill, GivesBackWhatItWasGiven)
         },
         readError));
     EXPECT_EQ(writes, 1);
+}
+
+// The workbook's rows are written straight from the packed rows; the workbook writer,
+// given the cells' values, is what they must match byte for byte. Each case fills every
+// column, summed or not, with one cell.
+TEST(SummaryXlsxRows, MatchTheWorkbookWritersRows)
+{
+    const SummaryColumns& columns = SummaryColumnList();
+    const int cells = int(columns.numeric.size()) - IndicatorCount;
+    const QList<QVariant> cases = {qint64(0),
+                                   qint64(-5),
+                                   qint64(7),
+                                   qint64(10000),
+                                   qint64(100000),
+                                   qint64(1000000),
+                                   qint64(-120),
+                                   qint64(1234567890123),
+                                   qint64(9007199254740993),
+                                   QString(),
+                                   QStringLiteral("15,6"),
+                                   QStringLiteral("15,60"),
+                                   QStringLiteral("0,05"),
+                                   QStringLiteral("0,001"),
+                                   QStringLiteral("0,0001"),
+                                   QStringLiteral("0,00001"),
+                                   QStringLiteral("-0"),
+                                   QStringLiteral("-0,5"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("007"),
+                                   QStringLiteral("1e5"),
+                                   QStringLiteral("+7"),
+                                   QStringLiteral(" 12 "),
+                                   QStringLiteral("100000"),
+                                   QStringLiteral("1234567,125"),
+                                   QStringLiteral("12345678901,5"),
+                                   QStringLiteral("0,1234567890123456"),
+                                   QStringLiteral("inf"),
+                                   QStringLiteral("1,2,3"),
+                                   QStringLiteral("Ромашка"),
+                                   QStringLiteral(" впереди"),
+                                   QStringLiteral("позади "),
+                                   QStringLiteral("a&b<c>\"d'e"),
+                                   QStringLiteral("x_x0041_y"),
+                                   QStringLiteral("_x00e9"),
+                                   QStringLiteral("таб\tы"),
+                                   QStringLiteral("строка\r\nвторая"),
+                                   QStringLiteral("\u00a0неразрывный"),
+                                   QStringLiteral("конец\u3000"),
+                                   QStringLiteral("смайл😀"),
+                                   QStringLiteral("\uFEFFbom"),
+                                   QStringLiteral("упр\x01"),
+                                   QStringLiteral("«Ёлка»"),
+                                   QStringLiteral("\uFFFE"),
+                                   QStringLiteral("\uE000частный"),
+                                   QStringLiteral("ключ\x7F")};
+    for (const QVariant& v : cases) {
+        SummaryRow row;
+        for (int c = 0; c < cells; ++c)
+            row.add(v);
+        // The values as the workbook writer takes them: a whole number, an amount in a
+        // summed column, a text; the indicators as formulas with their values.
+        QList<xlsx::SimpleSheet::Value> values;
+        int c = 0;
+        row.forEach([&](const SummaryCell& cell) {
+            const QString text = QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()));
+            if (cell.number)
+                values << xlsx::ReadNumber(cell.text).value_or(0.0);
+            else if (const auto amount = columns.numeric[c] ? ReadAmount(text) : std::nullopt)
+                values << *amount;
+            else
+                values << text;
+            ++c;
+        });
+        const IndicatorCounts counts = SummaryIndicatorCounts(SummaryAmounts(row));
+        for (int i = 0; i < IndicatorCount; ++i)
+            values << xlsx::SimpleFormula{SummaryIndicatorFormula(Indicator(i)), IndicatorValue(Indicator(i), counts)};
+        for (const bool total : {false, true}) {
+            QByteArray expected;
+            xlsx::AppendSimpleRow(expected, values, 123457, total);
+            std::string made;
+            AppendSummaryXlsxRow(made, row, 123457, total);
+            EXPECT_EQ(QByteArray::fromStdString(made), expected) << v.toString().toStdString();
+        }
+    }
 }
