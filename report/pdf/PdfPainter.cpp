@@ -579,6 +579,7 @@ PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString&
                               double inner, QByteArray& utf8)
 {
     // Many pages of their own texts would otherwise keep them all.
+    auto& layouts = laid.layouts;
     if (layouts.size() > 4096)
         layouts.clear();
     utf8 = s.toUtf8();
@@ -622,11 +623,24 @@ PangoLayout* TextLayouts::get(const Cell& cell, const Font& font, const QString&
     return layout;
 }
 
+PangoLayout* TextLayouts::spare()
+{
+    if (!laid.spare)
+        laid.spare.reset(pango_layout_new(ctx));
+    return laid.spare.get();
+}
+
+// Set up as a copy of the shared layout would be: what get() sets, and the text.
 void CellLayout::setText(const QByteArray& text)
 {
-    if (!own) {
-        own.reset(pango_layout_copy(layout));
-        layout = own.get();
+    if (layout != spare) {
+        pango_layout_set_font_description(spare, pango_layout_get_font_description(layout));
+        pango_layout_set_attributes(spare, pango_layout_get_attributes(layout));
+        pango_layout_set_alignment(spare, pango_layout_get_alignment(layout));
+        pango_layout_set_width(spare, pango_layout_get_width(layout));
+        pango_layout_set_wrap(spare, pango_layout_get_wrap(layout));
+        pango_layout_set_justify(spare, pango_layout_get_justify(layout));
+        layout = spare;
     }
     pango_layout_set_text(layout, text.constData(), int(text.size()));
 }
@@ -726,6 +740,7 @@ void Painter::text(const Band& band, const Cell& cell, const Range& cells)
 
     CellLayout laid;
     laid.layout = texts.get(cell, t.font, s, t.wrap, t.stacked, t.h, t.inner, laid.utf8);
+    laid.spare = texts.spare();
     laid.measure();
     // A number that does not fit shows as "#" across the cell.
     if (number && t.angle == 0 && !t.stacked && !st.shrink && (laid.tw > t.inner + 0.01 || s == QLatin1String("#")))

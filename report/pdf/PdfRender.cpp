@@ -45,7 +45,8 @@ std::vector<PagePlan> PlanPagesWith(const Workbook& wb, FontUse& fonts)
     const Owned<cairo_surface_t> nowhere(cairo_pdf_surface_create_for_stream(nullptr, nullptr, 595, 842));
     const Owned<cairo_t> cr(cairo_create(nowhere.get()));
     const Owned<PangoContext> ctx = PageContext(cr.get(), fonts);
-    TextLayouts texts{ctx.get(), fonts, {}};
+    LaidTexts laid;
+    TextLayouts texts{ctx.get(), fonts, laid};
     const Plan plan = PlanAll(wb, texts);
     std::vector<PagePlan> out;
     if (plan.pages > kMaxPages)
@@ -163,8 +164,18 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     Owned<cairo_surface_t> ownedSurface(cairo_pdf_surface_create_for_stream(AppendToBuffer, &raw, 595, 842));
     cairo_surface_t* surface = ownedSurface.get();
     Owned<cairo_t> ownedCr(cairo_create(surface));
-    Owned<PangoContext> ownedCtx = PageContext(ownedCr.get(), fonts);
-    TextLayouts texts{ownedCtx.get(), fonts, {}};
+    // The thread's kept context is as a new one would be: every PDF surface gives the
+    // same font options, and each report ends at the scale it started at.
+    Owned<PangoContext> ownedCtx;
+    LaidTexts ownLaid;
+    ThreadLayouts::Kept* kept = ThreadLayouts::of(fonts.fixed);
+    if (kept && !kept->ctx)
+        kept->ctx = PageContext(ownedCr.get(), fonts);
+    else if (!kept)
+        ownedCtx = PageContext(ownedCr.get(), fonts);
+    PangoContext* ctx = kept ? kept->ctx.get() : ownedCtx.get();
+    LayOutAtScale(ctx, 1);
+    TextLayouts texts{ctx, fonts, kept ? kept->laid : ownLaid};
     const Plan plan = PlanAll(wb, texts);
     if (auto refused = Unprintable(plan))
         return *refused;
@@ -177,7 +188,7 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     SetMetadata(surface, options);
 
     const FormulaEvaluator evaluate = options.evaluate ? options.evaluate : RuleEvaluator(options.now);
-    Painter painter{ownedCr.get(), ownedCtx.get(), texts, wb, wb.styles(), plan.mdw, evaluate, {}, {}, {}, {}};
+    Painter painter{ownedCr.get(), ctx, texts, wb, wb.styles(), plan.mdw, evaluate, {}, {}, {}, {}};
     PageNumber n{0, int(plan.pages)};
     std::vector<int> firstPages;
     for (const Job& j : plan.jobs) {
@@ -198,7 +209,6 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     ownedSurface.reset();
-    ownedCtx.reset();
     if (status != CAIRO_STATUS_SUCCESS)
         return Error{
             QStringLiteral("Ошибка построения PDF: %1").arg(QString::fromUtf8(cairo_status_to_string(status)))};
@@ -208,7 +218,26 @@ Result<QByteArray> RenderPdfWith(const Workbook& wb, const RenderOptions& option
     return finished.ok() ? finished : Result<QByteArray>(std::move(raw));
 }
 
+thread_local ThreadLayouts* threadLayouts = nullptr;  // not a thread_local object: see ThreadLayouts
+
 }  // namespace
+
+ThreadLayouts::ThreadLayouts() : kept_(std::make_unique<Kept[]>(2))
+{
+    if (!threadLayouts)
+        threadLayouts = this;
+}
+
+ThreadLayouts::~ThreadLayouts()
+{
+    if (threadLayouts == this)
+        threadLayouts = nullptr;
+}
+
+ThreadLayouts::Kept* ThreadLayouts::of(bool fixed)
+{
+    return threadLayouts ? &threadLayouts->kept_[fixed ? 1 : 0] : nullptr;
+}
 
 // Lays out with the fixed fonts when they are preferred and have every family the
 // workbook asks for; otherwise again with the system's.
@@ -235,7 +264,13 @@ Result<QByteArray> RenderPdf(const Workbook& wb, const RenderOptions& options, Q
     QStringList told;  // from the attempt that is kept
     auto out = WithReportFonts([&](FontUse& fonts) {
         told.clear();
-        return RenderPdfWith(wb, options, warnings ? &told : nullptr, fonts);
+        auto pdf = RenderPdfWith(wb, options, warnings ? &told : nullptr, fonts);
+        // Kept layouts only of families the fixed fonts have: one that lacks them must
+        // tell its report so, whichever report laid it out first.
+        if (fonts.familyMissing)
+            if (ThreadLayouts::Kept* kept = ThreadLayouts::of(fonts.fixed))
+                kept->laid.layouts.clear();
+        return pdf;
     });
     if (warnings)
         *warnings += told;

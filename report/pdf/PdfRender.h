@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,25 @@ std::vector<PagePlan> PlanPages(const xlsx::Workbook& wb);
 // the workbook asks for; other workbooks still use the system's fonts. For a process
 // that only prints: one with windows has read the system's fonts already.
 void PreferReportFonts();
+
+// While one lives, the reports its thread prints keep their contexts and laid-out
+// texts for the next: a thread that prints many makes and frees far fewer objects,
+// and threads meet less often at GObject's locks as objects go. Made on the thread
+// that prints, by a worker that outlives its reports; one lives on a thread at a time.
+class ThreadLayouts {
+public:
+    ThreadLayouts();
+    ~ThreadLayouts();
+    ThreadLayouts(const ThreadLayouts&) = delete;
+    ThreadLayouts& operator=(const ThreadLayouts&) = delete;
+
+    struct Kept;
+    // This thread's kept layouts for the fixed fonts or the system's, or nothing.
+    static Kept* of(bool fixed);
+
+private:
+    std::unique_ptr<Kept[]> kept_;  // the system's fonts', the fixed ones'
+};
 
 // `warnings`, when given, receives one line for each sheet with things that are
 // not printed (charts, shapes).

@@ -46,16 +46,30 @@ Owned<PangoContext> NewContext(const FontUse& fonts);
 
 // ------------------------------------------------------------ laid-out texts
 
+// The texts laid out in one context, for as long as it lives.
+struct LaidTexts {
+    std::unordered_map<std::string, Owned<PangoLayout>> layouts;
+    Owned<PangoLayout> spare;  // a cell's own text, set anew for each cell that cuts its text
+};
+
+// What a thread keeps from one report to the next: the context and its texts.
+struct ThreadLayouts::Kept {
+    Owned<PangoContext> ctx;
+    LaidTexts laid;
+};
+
 // The cells' texts laid out, by all that shapes them: captions, "0" and "-" repeat
 // over the pages, and the wrapped texts the plan measures are those the pages show.
 struct TextLayouts {
     PangoContext* ctx;
     FontUse& fonts;
-    std::unordered_map<std::string, Owned<PangoLayout>> layouts;
+    LaidTexts& laid;
 
     // The layout of a cell's text `s` in `font`; `utf8` receives the text as laid out.
     PangoLayout* get(const xlsx::Cell& cell, const xlsx::Font& font, const QString& s, bool wrap, bool stacked,
                      xlsx::HAlign h, double inner, QByteArray& utf8);
+    // A layout for a text cut from a shared one's; one cell's at a time.
+    PangoLayout* spare();
 };
 
 // The alignment a cell's text shows with.
@@ -137,11 +151,11 @@ struct Band {
     Box box(const xlsx::Range& cells) const { return {x(cells.c1), y(cells.r1), x(cells.c2 + 1), y(cells.r2 + 1)}; }
 };
 
-// A cell's text laid out: a layout the cells share, or the cell's own copy where it
-// shows less or other text; its extents in points.
+// A cell's text laid out: a layout the cells share, or the spare one set up as it
+// where the cell shows less or other text; its extents in points.
 struct CellLayout {
     PangoLayout* layout = nullptr;
-    Owned<PangoLayout> own;
+    PangoLayout* spare = nullptr;
     QByteArray utf8;
     double tw = 0, th = 0;
 

@@ -362,6 +362,12 @@ TEST_F(PdfTest, FixedFontsPrintTheSameBytesAsTheSystemsOnes)
     pdf::PreferReportFonts();
     for (size_t i = 0; i < books.size(); ++i)
         EXPECT_EQ(*pdf::RenderPdf(*books[i], options), before[i]) << "book " << i;
+    // Also with the layouts kept from book to book, twice over: a book whose family
+    // the fixed fonts lack still goes to the system's.
+    const pdf::ThreadLayouts kept;
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < books.size(); ++i)
+            EXPECT_EQ(*pdf::RenderPdf(*books[i], options), before[i]) << "kept, round " << round << ", book " << i;
 }
 
 TEST_F(PdfTest, FontsAreMatchedInTheThreadThatPrints)

@@ -250,9 +250,10 @@ int ToFolder(const BatchOptions& o, const Template& t)
         std::find_if(pdfNames.begin(), pdfNames.end(), [](const QString& s) { return !s.isEmpty(); }) -
         pdfNames.begin());
     QStringList warnings;
-    const auto errors = ParallelMap<std::optional<Error>>(
+    // Each thread keeps its laid-out texts from one profile's report to the next.
+    const auto errors = ParallelMapWith<std::optional<Error>, pdf::ThreadLayouts>(
         n, jobs,
-        [&](int i) -> std::optional<Error> {
+        [&](pdf::ThreadLayouts&, int i) -> std::optional<Error> {
             if (pdfNames[i].isEmpty())
                 return std::nullopt;
             const QString pdf = outDir.filePath(pdfNames[i]);

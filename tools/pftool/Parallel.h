@@ -44,15 +44,18 @@ private:
     int value_ = 0;
 };
 
-// Runs work(i) for i in [0, n) on `jobs` threads; results keep the input order.
-template <class R, class Work>
-std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(int)>& progress = {})
+// Runs work(state, i) for i in [0, n) on `jobs` threads, each with a State of its
+// own, made on the thread before its first item and gone before the thread ends;
+// results keep the input order.
+template <class R, class State, class Work>
+std::vector<R> ParallelMapWith(int n, int jobs, Work work, const std::function<void(int)>& progress = {})
 {
     std::vector<R> out(n);
     std::atomic<int> next{0}, done{0};
     auto run = [&] {
+        State state;
         for (int i; (i = next.fetch_add(1)) < n;) {
-            out[i] = work(i);
+            out[i] = work(state, i);
             const int d = done.fetch_add(1) + 1;
             if (progress && (d % 64 == 0 || d == n))
                 progress(d);
@@ -66,6 +69,15 @@ std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(
     for (auto& t : threads)
         t.join();
     return out;
+}
+
+// Runs work(i) for i in [0, n) on `jobs` threads; results keep the input order.
+template <class R, class Work>
+std::vector<R> ParallelMap(int n, int jobs, Work work, const std::function<void(int)>& progress = {})
+{
+    struct Nothing {};
+    return ParallelMapWith<R, Nothing>(
+        n, jobs, [&work](Nothing&, int i) { return work(i); }, progress);
 }
 
 // Runs work(item) on `jobs` threads for each item that next() gives (an optional;

@@ -329,6 +329,21 @@ TEST(ReportThreads, SameBytesAsSerial)
     for (int t = 0; t < kThreads; ++t)
         for (const QByteArray& b : parallel[t])
             EXPECT_EQ(b, serial[t]) << "thread " << t;
+
+    // As the batch prints: each thread keeps its layouts from one profile to the next.
+    std::vector<std::vector<QByteArray>> kept(kThreads);
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const pdf::ThreadLayouts layouts;
+            for (int k = 0; k < kThreads; ++k)
+                kept[t].push_back(render((t + k) % kThreads));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kThreads; ++k)
+            EXPECT_EQ(kept[t][size_t(k)], serial[size_t((t + k) % kThreads)]) << "thread " << t << ", report " << k;
 }
 
 TEST_F(Batch, ReportPrintsStoredDatesWhateverTheLocale)
