@@ -14,9 +14,7 @@ namespace xlsx {
 
 // ---------------------------------------------------------------- new workbooks
 
-namespace {
-
-QByteArray Escape(const QString& s)
+QByteArray EscapedForXml(const QString& s)
 {
     QString out;
     for (QChar ch : EncodeEscapes(s)) {
@@ -31,6 +29,8 @@ QByteArray Escape(const QString& s)
     }
     return out.toUtf8();
 }
+
+namespace {
 
 // Sheet names: at most 31 characters, none of []:*?/\ , unique.
 QString SheetName(QString name, int index, const QStringList& taken)
@@ -54,7 +54,7 @@ void AppendTextCell(QByteArray& x, int row, int col, const QString& t, int style
          (style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray()) + " t=\"inlineStr\"><is><t";
     if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
         x += " xml:space=\"preserve\"";
-    x += ">" + Escape(t) + "</t></is></c>";
+    x += ">" + EscapedForXml(t) + "</t></is></c>";
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void AppendSimpleRow(QByteArray& x, const QList<SimpleSheet::Value>& row, int r,
             // Two decimals (styles 3 and 4); an empty result is an empty text.
             x += "<c r=\"" + ColumnLetters(c + 1) + number + "\" s=\"" + QByteArray::number(bold ? 4 : 3) + "\"" +
                  (f->value ? "" : " t=\"str\"") + "><f>" +
-                 Escape(QString(f->expr).replace(u'#', QString::fromLatin1(number))) + "</f><v>" +
+                 EscapedForXml(QString(f->expr).replace(u'#', QString::fromLatin1(number))) + "</f><v>" +
                  (f->value ? WriteNumber(*f->value) : QByteArray()) + "</v></c>";
         } else {
             const double v = std::get<double>(row[c]);
@@ -244,7 +244,7 @@ Result<std::vector<Part>> SimpleWorkbookParts(const QList<SimpleSheet>& list)
                   "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
                   "Target=\"worksheets/sheet" +
                   n + ".xml\"/>";
-        wb += "<sheet name=\"" + Escape(name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        wb += "<sheet name=\"" + EscapedForXml(name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
 
         int r = 0;
         const QByteArray head = SheetHead(s, r);

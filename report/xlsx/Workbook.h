@@ -452,6 +452,8 @@ QString ColumnName(int col);
 // "_xHHHH_" with its underscore escaped as "_x005F_".
 QString EncodeEscapes(const QString& s);
 QString DecodeEscapes(const QString& s);
+// A text as a new workbook's XML holds it: escaped as above, then for XML, in UTF-8.
+QByteArray EscapedForXml(const QString& s);
 
 // Writing a new workbook: one sheet per table, a bold header row, texts and numbers.
 // A formula cell of a simple sheet and the value computed for it, so that a reader

@@ -170,23 +170,6 @@ void AppendPlainEscaped(Xml& x, std::string_view text)
     x.append(run, size_t(text.data() + text.size() - run));
 }
 
-// The workbook writer's escaping, for the texts the plain way cannot take.
-QByteArray SlowEscape(const QString& s)
-{
-    QString out;
-    for (QChar ch : xlsx::EncodeEscapes(s)) {
-        switch (ch.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += ch;
-        }
-    }
-    return out.toUtf8();
-}
-
 // What every row shares: the columns' letters, which are summed, the indicators'
 // formulas escaped and cut where the row's number goes.
 struct SheetColumns {
@@ -205,7 +188,7 @@ const SheetColumns& Sheet()
         for (int i = 0; i < IndicatorCount; ++i) {
             std::vector<std::string> pieces;
             for (const QString& piece : SummaryIndicatorFormula(Indicator(i)).split(u'#'))
-                pieces.push_back(SlowEscape(piece).toStdString());
+                pieces.push_back(xlsx::EscapedForXml(piece).toStdString());
             s.formulas.push_back(pieces);
         }
         return s;
@@ -232,7 +215,7 @@ void AppendTextCell(Xml& x, std::string_view text, const std::string& letters, s
     } else {
         const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
         x += t.front().isSpace() || t.back().isSpace() ? " xml:space=\"preserve\">" : ">";
-        Append(x, SlowEscape(t));
+        Append(x, xlsx::EscapedForXml(t));
     }
     x += "</t></is></c>";
 }
