@@ -117,13 +117,29 @@ struct StagedFile::Impl {
     {
         if (flock(fd, LOCK_EX | LOCK_NB) != 0)
             return failedErrno();
+        if (auto e = claimTempName([this] { return linkAt(temp) ? Claim::Taken : Claim::Failed; }))
+            return e;
+        unnamed = false;
+        return replaces && fchmod(fd, mode) != 0 ? std::optional(failedErrno()) : std::nullopt;
+    }
+
+    // How a try at a temporary name went: taken, lost to a race (try again), or failed
+    // (errno says why; EEXIST for a name in use).
+    enum class Claim { Taken, Again, Failed };
+
+    // The first temporary name `tryName` takes, at `temp`; one left unlocked by a killed
+    // process is taken over.
+    template <class Try>
+    std::optional<Error> claimTempName(Try tryName)
+    {
         for (int slot = 0; slot < kTempSlots; ++slot) {
             temp = QFile::encodeName(TempName(fileName, slot));
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (linkAt(temp)) {
-                    unnamed = false;
-                    return replaces && fchmod(fd, mode) != 0 ? std::optional(failedErrno()) : std::nullopt;
-                }
+                const Claim c = tryName();
+                if (c == Claim::Taken)
+                    return std::nullopt;
+                if (c == Claim::Again)
+                    continue;
                 if (errno != EEXIST)
                     return failedErrno();
                 if (!removeLeftover())
@@ -133,27 +149,19 @@ struct StagedFile::Impl {
         return failed(SystemErrorText(EBUSY) + u'.');
     }
 
-    // A temporary of our own, locked; one left unlocked by a killed process is taken over.
+    // A temporary of our own, locked.
     std::optional<Error> createTemp()
     {
-        for (int slot = 0; slot < kTempSlots; ++slot) {
-            temp = QFile::encodeName(TempName(fileName, slot));
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                fd = openat(dir, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-                if (fd >= 0) {
-                    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd))
-                        return std::nullopt;
-                    close(fd);  // another process's cleanup took it between the two calls
-                    fd = -1;
-                    continue;
-                }
-                if (errno != EEXIST)
-                    return failedErrno();
-                if (!removeLeftover())
-                    break;
-            }
-        }
-        return failed(SystemErrorText(EBUSY) + u'.');
+        return claimTempName([this] {
+            fd = openat(dir, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return Claim::Failed;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd))
+                return Claim::Taken;
+            close(fd);  // another process's cleanup took it between the two calls
+            fd = -1;
+            return Claim::Again;
+        });
     }
 
     bool stillNamed(int f) const
